@@ -1,0 +1,29 @@
+// Number formats of BIFF8 workbooks: built-in codes, date detection, the
+// stored-number text and the display renderer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tabulix {
+
+// True when the code has a d, m, y, h or s token outside quotes, brackets and
+// escapes; [h], [mm] and [ss] count as time tokens, E+/E- of scientific
+// formats and "General" do not.
+bool isDateTimeFormat(std::string_view code);
+
+// The value's own text: at most 15 significant digits, shortest form, plain
+// digits for 1E-5 <= |v| < 1E15, otherwise mantissa "E" exponent (1E15, 1.5E-7).
+std::string numberText(double v);
+
+// "yyyy/M/d H:mm:ss" for a date serial; false when the serial is negative or
+// not below the serial of 10000-01-01.
+bool shortDateTimeText(double serial, bool date1904, std::string& out);
+
+// Format code of a built-in number format index; empty for unknown indices.
+std::string_view builtinFormatCode(int index);
+
+// The value rendered under a format code, as a sheet shows it.
+std::string formatNumber(double value, std::string_view code, bool date1904);
+
+}  // namespace tabulix
