@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+
+// The built-in pictures, drawn by our own code so that a fresh install looks finished on
+// a projector: they stand in whenever a replaceable picture is missing.
+enum class Artwork {
+    UnansweredTile,         // bright tile of an open question
+    AnsweredTile,           // subdued tile with a clear mark for a used question
+    MainBackground,         // behind the main screen
+    QuestionPageBackground, // behind the question page
+    KindText,               // KindPicker buttons, 350 x 100: 文字题库
+    KindPicture,            //   图片题
+    KindMedia,              //   音视频题
+    KindCustom,             //   自定义题
+};
+
+// The picture at its natural size (KindPicker buttons 350 x 100; tiles 200 x 150;
+// backgrounds 1920 x 1080). Cached after the first call.
+QImage builtinPicture(Artwork which);

@@ -1,0 +1,114 @@
+#include "common/installdir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+InstallDir::InstallDir(QString root) : m_root(QDir::cleanPath(QDir(root).absolutePath())) {}
+
+static QString normalizeSeparators(QString relative)
+{
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    return relative;
+}
+
+QString resolvePathCaseInsensitive(const QString &absolutePath)
+{
+    const QString clean = QDir::cleanPath(absolutePath);
+    if (QFileInfo::exists(clean))
+        return clean;
+    const QStringList parts = clean.split(QLatin1Char('/'));
+    QString current = parts.value(0); // "" for a leading '/', or a drive on Windows
+    bool existing = true;
+    for (int i = 1; i < parts.size(); ++i) {
+        const QString &part = parts[i];
+        if (part.isEmpty())
+            continue;
+        QString next = current + QLatin1Char('/') + part;
+        if (existing && !QFileInfo::exists(next)) {
+            const QDir dir(current.isEmpty() ? QStringLiteral("/") : current);
+            const QStringList entries =
+                dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            const auto it = std::find_if(entries.begin(), entries.end(), [&](const QString &e) {
+                return e.compare(part, Qt::CaseInsensitive) == 0;
+            });
+            if (it != entries.end())
+                next = current + QLatin1Char('/') + *it;
+            else
+                existing = false;
+        }
+        current = next;
+    }
+    return current.isEmpty() ? QStringLiteral("/") : current;
+}
+
+QString InstallDir::path(const QString &relative) const
+{
+    const QString rel = normalizeSeparators(relative);
+    if (rel.isEmpty())
+        return m_root;
+    return resolvePathCaseInsensitive(m_root + QLatin1Char('/') + rel);
+}
+
+bool InstallDir::exists(const QString &relative) const { return QFileInfo::exists(path(relative)); }
+
+static QList<QRegularExpression> compilePatterns(const QString &patterns)
+{
+    QList<QRegularExpression> out;
+    for (QString p : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        p = p.trimmed();
+        if (p.isEmpty())
+            continue;
+        // "*.*" means every file on Windows, names without a dot included.
+        if (p == QLatin1String("*.*"))
+            p = QStringLiteral("*");
+        out.append(QRegularExpression(
+            QRegularExpression::wildcardToRegularExpression(p, QRegularExpression::UnanchoredWildcardConversion),
+            QRegularExpression::CaseInsensitiveOption));
+    }
+    return out;
+}
+
+static bool matchesCompiled(const QString &name, const QList<QRegularExpression> &res)
+{
+    if (res.isEmpty())
+        return true;
+    for (const auto &re : res) {
+        const auto m = re.match(name);
+        if (m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == name.size())
+            return true;
+    }
+    return false;
+}
+
+bool matchesPatterns(const QString &name, const QString &patterns)
+{
+    return matchesCompiled(name, compilePatterns(patterns));
+}
+
+QStringList listFilesIn(const QString &absoluteFolder, const QString &patterns)
+{
+    const QDir dir(resolvePathCaseInsensitive(absoluteFolder));
+    if (!dir.exists())
+        return {};
+    const auto res = compilePatterns(patterns);
+    QStringList out;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (matchesCompiled(name, res))
+            out.append(name);
+    }
+    std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return out;
+}
+
+QStringList InstallDir::listFiles(const QString &folder, const QString &patterns) const
+{
+    return listFilesIn(path(folder), patterns);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QWidget>
+
+class Contest;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+// The settings screen ("参数设置 | 文字题库加载"). Its fields are the program's settings
+// store: every screen reads a setting from here at the moment it needs it. Created hidden
+// once per run; closing it only hides it.
+class SettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsScreen(Contest &contest, QWidget *parent = nullptr);
+    ~SettingsScreen() override;
+
+    // Settings as the fields hold them now (saved or not).
+    int boardColumns() const;  // Text6
+    int boardRows() const;     // Text7
+    int rangeStart() const;    // Text11
+    int rangeEnd() const;      // Text13
+    int answerSeconds() const; // Text8
+    int warningSeconds() const; // Text9
+    bool countdownWarning() const; // Check1
+    bool autoCountdown() const;    // Check2
+    bool keyboardBuzzIn() const;   // Check3
+    QFont questionFont() const;    // the hidden holder label Label18
+    QColor questionFontColor() const;
+    QString bankSourcePath() const;  // Text12
+    QString currentBankName() const; // Text14
+
+    QImage unansweredPicture() const; // Image2
+    QImage answeredPicture() const;   // Image1
+    QImage backgroundPicture() const; // Image3
+    QImage questionPagePicture() const; // Image4 (built in)
+
+    // Validates the contest parameters and writes their nine settings files.
+    // False when a check refused (with its message) or a write failed (silently).
+    bool saveSettings();
+
+    // Replaces the whole content of data/<file> by the value; false when it fails.
+    bool writeSetting(const QString &file, const QString &value);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void loadAll();
+
+    struct Ui;
+    Contest &m_contest;
+    Ui *m_ui;
+};
