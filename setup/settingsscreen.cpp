@@ -1,0 +1,469 @@
+#include "setup/settingsscreen.h"
+
+#include "app/contest.h"
+#include "common/artwork.h"
+#include "common/pictures.h"
+#include "common/textfile.h"
+#include "setup/settingsvalues.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+// The question list can be scrolled further right than its lines need, so that long
+// questions can be read to their end whatever the item widths say.
+class ExtentList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    void setHorizontalExtent(int pixels)
+    {
+        m_extent = pixels;
+        updateGeometries();
+    }
+    int horizontalExtent() const { return m_extent; }
+
+protected:
+    void updateGeometries() override
+    {
+        QListWidget::updateGeometries();
+        QScrollBar *bar = horizontalScrollBar();
+        const int needed = m_extent - viewport()->width();
+        if (needed > bar->maximum())
+            bar->setRange(0, needed);
+    }
+
+private:
+    int m_extent = 0;
+};
+
+QLineEdit *numericField(const char *name, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(QLatin1String(name));
+    field->setAlignment(Qt::AlignRight);
+    field->setMaximumWidth(80);
+    // The field never holds anything but a non-negative whole number: every change,
+    // typed, pasted or assigned, is normalised at once.
+    QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString &text) {
+        const QString normal = numericFieldText(text);
+        if (normal != text)
+            field->setText(normal);
+    });
+    field->setText(QStringLiteral("0"));
+    return field;
+}
+
+QLabel *label(const QString &text, QWidget *parent)
+{
+    return new QLabel(text, parent);
+}
+
+QPushButton *button(const QString &text, const char *name, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QLineEdit *textField(const char *name, const QString &text, QWidget *parent)
+{
+    auto *field = new QLineEdit(text, parent);
+    field->setObjectName(QLatin1String(name));
+    return field;
+}
+
+QLabel *picturePreview(const char *name, QWidget *parent)
+{
+    auto *preview = new QLabel(parent);
+    preview->setObjectName(QLatin1String(name));
+    preview->setFixedSize(120, 80);
+    preview->setFrameShape(QFrame::StyledPanel);
+    preview->setScaledContents(true);
+    return preview;
+}
+
+} // namespace
+
+struct SettingsScreen::Ui {
+    QLineEdit *columns = nullptr;        // Text6
+    QLineEdit *rows = nullptr;           // Text7
+    QLineEdit *rangeStart = nullptr;     // Text11
+    QLineEdit *rangeEnd = nullptr;       // Text13
+    QLineEdit *answerSeconds = nullptr;  // Text8
+    QLineEdit *warningSeconds = nullptr; // Text9
+    QCheckBox *countdownWarning = nullptr; // Check1
+    QCheckBox *autoCountdown = nullptr;    // Check2
+    QCheckBox *keyboardBuzzIn = nullptr;   // Check3
+    QLabel *questionFontHolder = nullptr;  // Label18
+    QLineEdit *bankSourcePath = nullptr;   // Text12
+    QLineEdit *currentBankName = nullptr;  // Text14
+    ExtentList *questionList = nullptr;    // List1
+
+    QLabel *unansweredPreview = nullptr; // Image2
+    QLabel *answeredPreview = nullptr;   // Image1
+    QLabel *backgroundPreview = nullptr; // Image3
+    QLabel *questionPagePreview = nullptr; // Image4, never shown
+    QImage unanswered;
+    QImage answered;
+    QImage background;
+    QImage questionPage;
+};
+
+SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
+    : QWidget(parent), m_contest(contest), m_ui(new Ui)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("参数设置 | 文字题库加载"));
+    Ui &ui = *m_ui;
+
+    // Menu: the bank template help (shown by a later piece of work).
+    auto *menuBar = new QMenuBar(this);
+    QMenu *templateMenu = menuBar->addMenu(QStringLiteral("模版样式"));
+    templateMenu->setObjectName(QStringLiteral("cadie"));
+    QAction *templateHelp = templateMenu->addAction(QStringLiteral("题目模版样式"));
+    templateHelp->setObjectName(QStringLiteral("ticme"));
+
+    // Basic parameters.
+    auto *basic = new QGroupBox(QStringLiteral("基本参数"), this);
+    basic->setObjectName(QStringLiteral("basicGroup"));
+    auto *grid = new QGridLayout(basic);
+    ui.columns = numericField("Text6", basic);
+    ui.rows = numericField("Text7", basic);
+    ui.rangeStart = numericField("Text11", basic);
+    ui.rangeEnd = numericField("Text13", basic);
+    ui.answerSeconds = numericField("Text8", basic);
+    ui.warningSeconds = numericField("Text9", basic);
+    ui.countdownWarning = new QCheckBox(QStringLiteral("倒计时提示："), basic);
+    ui.countdownWarning->setObjectName(QStringLiteral("Check1"));
+    ui.autoCountdown = new QCheckBox(QStringLiteral("开题后自动倒计时"), basic);
+    ui.autoCountdown->setObjectName(QStringLiteral("Check2"));
+    ui.keyboardBuzzIn = new QCheckBox(QStringLiteral("电脑抢答模式(F1至F12键)"), basic);
+    ui.keyboardBuzzIn->setObjectName(QStringLiteral("Check3"));
+    auto *saveButton = button(QStringLiteral("保存"), "saveButton", basic);
+    auto *gridHelp = button(QStringLiteral("*"), "boardHelpButton", basic);
+    auto *tileFontHelp = button(QStringLiteral("*"), "tileFontHelpButton", basic);
+    gridHelp->setFixedWidth(28);
+    tileFontHelp->setFixedWidth(28);
+
+    grid->addWidget(label(QStringLiteral("题板分布："), basic), 0, 0, Qt::AlignRight);
+    grid->addWidget(ui.columns, 0, 1);
+    grid->addWidget(label(QStringLiteral("乘"), basic), 0, 2, Qt::AlignCenter);
+    grid->addWidget(ui.rows, 0, 3);
+    grid->addWidget(gridHelp, 0, 4);
+    grid->addWidget(label(QStringLiteral("题目范围："), basic), 1, 0, Qt::AlignRight);
+    grid->addWidget(ui.rangeStart, 1, 1);
+    grid->addWidget(label(QStringLiteral("至"), basic), 1, 2, Qt::AlignCenter);
+    grid->addWidget(ui.rangeEnd, 1, 3);
+    grid->addWidget(label(QStringLiteral("按纽字体："), basic), 2, 0, Qt::AlignRight);
+    grid->addWidget(button(QStringLiteral("选择"), "tileFontButton", basic), 2, 1, 1, 3);
+    grid->addWidget(tileFontHelp, 2, 4);
+    grid->addWidget(label(QStringLiteral("答题总倒计时："), basic), 3, 0, Qt::AlignRight);
+    grid->addWidget(ui.answerSeconds, 3, 1);
+    grid->addWidget(label(QStringLiteral("秒"), basic), 3, 2);
+    grid->addWidget(ui.countdownWarning, 4, 0, Qt::AlignRight);
+    grid->addWidget(ui.warningSeconds, 4, 1);
+    grid->addWidget(label(QStringLiteral("秒"), basic), 4, 2);
+    grid->addWidget(ui.autoCountdown, 5, 0, 1, 5);
+    grid->addWidget(ui.keyboardBuzzIn, 6, 0, 1, 5);
+    grid->addWidget(saveButton, 7, 0, 1, 5);
+    grid->setColumnStretch(5, 1);
+    connect(saveButton, &QPushButton::clicked, this, [this] { saveSettings(); });
+
+    // Fonts and pictures.
+    auto *looks = new QGroupBox(this);
+    looks->setObjectName(QStringLiteral("looksGroup"));
+    auto *looksGrid = new QGridLayout(looks);
+    looksGrid->addWidget(button(QStringLiteral("字体字号"), "questionFontButton", looks), 0, 0);
+    ui.questionFontHolder = new QLabel(QStringLiteral("字样"), looks);
+    ui.questionFontHolder->setObjectName(QStringLiteral("Label18"));
+    ui.questionFontHolder->hide();
+    ui.unansweredPreview = picturePreview("Image2", looks);
+    ui.answeredPreview = picturePreview("Image1", looks);
+    ui.backgroundPreview = picturePreview("Image3", looks);
+    ui.questionPagePreview = new QLabel(looks);
+    ui.questionPagePreview->setObjectName(QStringLiteral("Image4"));
+    ui.questionPagePreview->hide();
+    const struct {
+        QString caption;
+        const char *chooser;
+        const char *remover;
+        QLabel *preview;
+    } pictureRows[] = {
+        {QStringLiteral("未答题图"), "unansweredPictureButton", "unansweredDeleteButton",
+         ui.unansweredPreview},
+        {QStringLiteral("已答题图"), "answeredPictureButton", "answeredDeleteButton",
+         ui.answeredPreview},
+        {QStringLiteral("主背景图"), "backgroundPictureButton", "backgroundDeleteButton",
+         ui.backgroundPreview},
+    };
+    int row = 1;
+    for (const auto &p : pictureRows) {
+        looksGrid->addWidget(button(p.caption, p.chooser, looks), row, 0);
+        looksGrid->addWidget(p.preview, row, 1);
+        auto *remove = button(QStringLiteral("删"), p.remover, looks);
+        remove->setFixedWidth(36);
+        looksGrid->addWidget(remove, row, 2);
+        ++row;
+    }
+    looksGrid->addWidget(label(QStringLiteral("注：RBG模式500K以下"), looks), row, 0, 1, 3);
+    looksGrid->setColumnStretch(3, 1);
+
+    // Text banks.
+    auto *banks = new QGroupBox(QStringLiteral("文字题"), this);
+    banks->setObjectName(QStringLiteral("bankGroup"));
+    auto *bankBox = new QVBoxLayout(banks);
+    auto *bankButtons = new QHBoxLayout;
+    bankButtons->addWidget(button(QStringLiteral("1、打开"), "openBankButton", banks));
+    bankButtons->addWidget(button(QStringLiteral("2、添加到题库"), "addBankButton", banks));
+    bankButtons->addWidget(
+        button(QStringLiteral("删除、添加、修改 题库"), "bankFolderButton", banks));
+    bankButtons->addWidget(button(QStringLiteral("添加 + 生成题板"), "buildBoardButton", banks));
+    bankBox->addLayout(bankButtons);
+    auto *bankFields = new QGridLayout;
+    ui.bankSourcePath = textField("Text12", QString(), banks);
+    ui.currentBankName = textField("Text14", QString(), banks);
+    bankFields->addWidget(label(QStringLiteral("路径："), banks), 0, 0, Qt::AlignRight);
+    bankFields->addWidget(ui.bankSourcePath, 0, 1);
+    bankFields->addWidget(label(QStringLiteral("名称："), banks), 1, 0, Qt::AlignRight);
+    bankFields->addWidget(ui.currentBankName, 1, 1);
+    bankBox->addLayout(bankFields);
+    ui.questionList = new ExtentList(banks);
+    ui.questionList->setObjectName(QStringLiteral("List1"));
+    ui.questionList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ui.questionList->setMinimumSize(420, 200);
+    bankBox->addWidget(ui.questionList, 1);
+    auto *preview = new QGridLayout;
+    const struct {
+        const char *name;
+        const char *text;
+    } options[] = {{"Text1", "A"}, {"Text2", "B"}, {"Text3", "C"}, {"Text4", "D"}, {"Text10", "E"}};
+    int col = 0;
+    for (const auto &o : options)
+        preview->addWidget(textField(o.name, QLatin1String(o.text), banks), 0, col++);
+    preview->addWidget(label(QStringLiteral("答案"), banks), 1, 0, Qt::AlignRight);
+    preview->addWidget(textField("Text5", QString(), banks), 1, 1);
+    bankBox->addLayout(preview);
+    auto *status = label(QStringLiteral("状态："), banks);
+    status->setObjectName(QStringLiteral("bankStatus"));
+    bankBox->addWidget(status);
+    for (const QString &note :
+         {QStringLiteral("有效列数：7列，ABCDE是答案内容，F是正确答案，G列是题目。"),
+          QStringLiteral("1、题库形式：2003 Excel格式(具体模版样式从左上角这个菜单中查看)，如不是"
+                         "打开后另存为这个格式；"),
+          QStringLiteral("2、或：打开Excel将这7列一起复制到记事本txt中，保存后，打开。")}) {
+        auto *l = label(note, banks);
+        l->setWordWrap(true);
+        bankBox->addWidget(l);
+    }
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(basic);
+    left->addWidget(looks);
+    left->addStretch(1);
+    auto *main = new QHBoxLayout(this);
+    main->setMenuBar(menuBar);
+    main->addLayout(left);
+    main->addWidget(banks, 1);
+
+    // Lay the design out now, hidden, so the list has its design width when loading
+    // derives the scroll extent from it.
+    resize(sizeHint());
+    layout()->activate();
+
+    loadAll();
+}
+
+SettingsScreen::~SettingsScreen() { delete m_ui; }
+
+void SettingsScreen::loadAll()
+{
+    Ui &ui = *m_ui;
+    m_contest.random().reseed();
+    m_contest.state().settingsLoading = SettingsLoading::Loading;
+    // The width in twips taken as pixels: a generous reach for long questions.
+    ui.questionList->setHorizontalExtent(ui.questionList->width() * 15 + 100);
+    m_contest.setLoadingLabelVisible(true);
+
+    const struct {
+        const char16_t *file;
+        Artwork builtin;
+        QImage *picture;
+        QLabel *preview;
+    } pictures[] = {
+        {u"image/未答题图.jpg", Artwork::UnansweredTile, &ui.unanswered, ui.unansweredPreview},
+        {u"image/已答题图.jpg", Artwork::AnsweredTile, &ui.answered, ui.answeredPreview},
+        {u"image/主背景图.jpg", Artwork::MainBackground, &ui.background, ui.backgroundPreview},
+    };
+    for (const auto &p : pictures) {
+        QImage loaded = loadPictureByContent(m_contest.dir().path(QString::fromUtf16(p.file)));
+        *p.picture = loaded.isNull() ? builtinPicture(p.builtin) : std::move(loaded);
+        p.preview->setPixmap(QPixmap::fromImage(*p.picture));
+    }
+    ui.questionPage = builtinPicture(Artwork::QuestionPageBackground);
+    ui.questionPagePreview->setPixmap(QPixmap::fromImage(ui.questionPage));
+
+    // Defaults first; each file that exists and converts then overrides its setting.
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(30);
+    font.setBold(true);
+    font.setItalic(false);
+    QColor color = QPalette().color(QPalette::ButtonText);
+    ui.columns->setText(QStringLiteral("5"));
+    ui.rows->setText(QStringLiteral("4"));
+    ui.rangeStart->setText(QStringLiteral("1"));
+    ui.rangeEnd->setText(QStringLiteral("20"));
+    ui.answerSeconds->setText(QStringLiteral("15"));
+    ui.warningSeconds->setText(QStringLiteral("10"));
+    ui.countdownWarning->setChecked(true);
+    ui.autoCountdown->setChecked(false);
+    ui.keyboardBuzzIn->setChecked(true);
+
+    auto numberField = [](QLineEdit *field) {
+        return [field](const QString &text) { field->setText(text.trimmed()); };
+    };
+    auto checkBox = [](QCheckBox *box) {
+        return [box](const QString &text) {
+            if (auto on = parseOnOff(text))
+                box->setChecked(*on);
+        };
+    };
+    const std::pair<const char *, std::function<void(const QString &)>> files[] = {
+        {"dcolor.txt",
+         [&](const QString &t) {
+             if (auto c = parseColor(t))
+                 color = *c;
+         }},
+        {"dfontname.txt",
+         [&](const QString &t) {
+             // An unknown face is left to the font system to substitute.
+             if (!t.trimmed().isEmpty())
+                 font.setFamily(t.trimmed());
+         }},
+        {"dFontItalic.txt",
+         [&](const QString &t) {
+             if (auto b = parseBoolean(t))
+                 font.setItalic(*b);
+         }},
+        {"dao13.txt", checkBox(ui.keyboardBuzzIn)},
+        {"dFontSize.txt",
+         [&](const QString &t) {
+             if (auto s = parseSize(t))
+                 font.setPointSizeF(*s);
+         }},
+        {"dFontBold.txt",
+         [&](const QString &t) {
+             if (auto b = parseBoolean(t))
+                 font.setBold(*b);
+         }},
+        {"chang.txt", numberField(ui.columns)},
+        {"kuan.txt", numberField(ui.rows)},
+        {"check1.txt", checkBox(ui.countdownWarning)},
+        {"check2.txt", checkBox(ui.autoCountdown)},
+        {"daozhi.txt", numberField(ui.rangeEnd)},
+        {"youxiao.txt", numberField(ui.rangeStart)},
+        {"zhong.txt", numberField(ui.answerSeconds)},
+        {"dao.txt", numberField(ui.warningSeconds)},
+    };
+    for (const auto &[file, apply] : files) {
+        if (auto text = readTextFile(m_contest.dir().path(QStringLiteral("data/") +
+                                                          QLatin1String(file))))
+            apply(*text);
+    }
+    ui.questionFontHolder->setFont(font);
+    QPalette palette = ui.questionFontHolder->palette();
+    palette.setColor(QPalette::WindowText, color);
+    ui.questionFontHolder->setPalette(palette);
+
+    m_contest.setLoadingLabelVisible(false);
+    m_contest.state().settingsLoading = SettingsLoading::Loaded;
+}
+
+int SettingsScreen::boardColumns() const { return numericFieldValue(m_ui->columns->text()); }
+int SettingsScreen::boardRows() const { return numericFieldValue(m_ui->rows->text()); }
+int SettingsScreen::rangeStart() const { return numericFieldValue(m_ui->rangeStart->text()); }
+int SettingsScreen::rangeEnd() const { return numericFieldValue(m_ui->rangeEnd->text()); }
+int SettingsScreen::answerSeconds() const
+{
+    return numericFieldValue(m_ui->answerSeconds->text());
+}
+int SettingsScreen::warningSeconds() const
+{
+    return numericFieldValue(m_ui->warningSeconds->text());
+}
+bool SettingsScreen::countdownWarning() const { return m_ui->countdownWarning->isChecked(); }
+bool SettingsScreen::autoCountdown() const { return m_ui->autoCountdown->isChecked(); }
+bool SettingsScreen::keyboardBuzzIn() const { return m_ui->keyboardBuzzIn->isChecked(); }
+QFont SettingsScreen::questionFont() const { return m_ui->questionFontHolder->font(); }
+QColor SettingsScreen::questionFontColor() const
+{
+    return m_ui->questionFontHolder->palette().color(QPalette::WindowText);
+}
+QString SettingsScreen::bankSourcePath() const { return m_ui->bankSourcePath->text(); }
+QString SettingsScreen::currentBankName() const { return m_ui->currentBankName->text(); }
+QImage SettingsScreen::unansweredPicture() const { return m_ui->unanswered; }
+QImage SettingsScreen::answeredPicture() const { return m_ui->answered; }
+QImage SettingsScreen::backgroundPicture() const { return m_ui->background; }
+QImage SettingsScreen::questionPagePicture() const { return m_ui->questionPage; }
+
+bool SettingsScreen::saveSettings()
+{
+    Ui &ui = *m_ui;
+    // In 64 bits: two saturated fields cannot overflow the product.
+    if (qint64(boardColumns()) * qint64(boardRows()) > 400) {
+        m_contest.prompter().message(
+            this, QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。"));
+        return false;
+    }
+    if (rangeEnd() < rangeStart()) {
+        m_contest.prompter().message(this,
+                                     QStringLiteral("注：“题目范围”出错！保存设置没有成功！"));
+        return false;
+    }
+    if (boardColumns() <= 0)
+        ui.columns->setText(QStringLiteral("1"));
+    if (boardRows() <= 0)
+        ui.rows->setText(QStringLiteral("1"));
+
+    const std::pair<const char *, QString> files[] = {
+        {"daozhi.txt", ui.rangeEnd->text()},
+        {"dao13.txt", formatOnOff(keyboardBuzzIn())},
+        {"check1.txt", formatOnOff(countdownWarning())},
+        {"check2.txt", formatOnOff(autoCountdown())},
+        {"chang.txt", ui.columns->text()},
+        {"kuan.txt", ui.rows->text()},
+        {"youxiao.txt", ui.rangeStart->text()},
+        {"zhong.txt", ui.answerSeconds->text()},
+        {"dao.txt", ui.warningSeconds->text()},
+    };
+    for (const auto &[file, value] : files) {
+        if (!writeSetting(QLatin1String(file), value))
+            return false;
+    }
+    return true;
+}
+
+bool SettingsScreen::writeSetting(const QString &file, const QString &value)
+{
+    return writeTextFile(m_contest.dir().path(QStringLiteral("data/") + file), value);
+}
+
+void SettingsScreen::closeEvent(QCloseEvent *event)
+{
+    // The fields are the settings store: the window goes away, the values stay.
+    event->ignore();
+    hide();
+}
