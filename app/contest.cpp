@@ -1,0 +1,50 @@
+#include "app/contest.h"
+
+#include "app/mainscreen.h"
+#include "common/textfile.h"
+#include "setup/settingsscreen.h"
+#include "sound/cueplayer.h"
+
+namespace {
+// A neutral page about the program; the host can point data/homepage.txt elsewhere.
+const QString kDefaultHomePage = QStringLiteral("https://quizmara.example/");
+} // namespace
+
+Contest::Contest(const QString &installRoot, const Seams &seams)
+    : m_dir(installRoot), m_seams(seams), m_cues(std::make_unique<CuePlayer>(m_dir, seams.wave))
+{
+    m_main = std::make_unique<MainScreen>(*this);
+}
+
+Contest::~Contest()
+{
+    // The settings screen reads the main screen's state while it goes; drop it first.
+    m_settings.reset();
+    m_main.reset();
+}
+
+SettingsScreen &Contest::settings()
+{
+    if (!m_settings)
+        m_settings = std::make_unique<SettingsScreen>(*this);
+    return *m_settings;
+}
+
+void Contest::setLoadingLabelVisible(bool visible)
+{
+    if (m_main)
+        m_main->setLoadingLabelVisible(visible);
+}
+
+QString Contest::homePageAddress()
+{
+    const auto text = readTextFile(m_dir.path(QStringLiteral("data/homepage.txt")));
+    if (text) {
+        const QString address = text->trimmed();
+        if (!address.isEmpty())
+            return address;
+    }
+    return kDefaultHomePage;
+}
+
+void Contest::start() { m_main->startUp(); }

@@ -1,0 +1,87 @@
+#include "app/contest.h"
+#include "app/mainscreen.h"
+#include "common/fonts.h"
+#include "common/seams_qt.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quizmara"));
+    installFontSubstitutions();
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Quizmara: quiz contests on a projector"));
+    parser.addHelpOption();
+    QCommandLineOption home(QStringLiteral("home"),
+                            QStringLiteral("Install folder (default: QUIZMARA_HOME, else the program's folder)."),
+                            QStringLiteral("DIR"));
+    QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Save the main window as a PNG once start-up has finished, then quit."),
+                                  QStringLiteral("FILE"));
+    QCommandLineOption size(QStringLiteral("size"),
+                            QStringLiteral("Window size WIDTHxHEIGHT instead of maximised (screenshots)."),
+                            QStringLiteral("WxH"));
+    QCommandLineOption delay(QStringLiteral("startup-delay"),
+                             QStringLiteral("Milliseconds before the first view shows (default 500)."),
+                             QStringLiteral("MS"));
+    QCommandLineOption exitReady(QStringLiteral("exit-when-ready"),
+                                 QStringLiteral("Quit as soon as the first view shows (start-up timing)."));
+    parser.addOptions({home, screenshot, size, delay, exitReady});
+    parser.process(app);
+
+    QString root = parser.value(home);
+    if (root.isEmpty())
+        root = qEnvironmentVariable("QUIZMARA_HOME");
+    if (root.isEmpty())
+        root = QCoreApplication::applicationDirPath();
+    if (!QDir(root).exists()) {
+        std::fprintf(stderr, "quizmara: install folder %s does not exist\n", qPrintable(root));
+        return 2;
+    }
+
+    QtPrompter prompter;
+    SteadyClock clock;
+    TimeSeededRandom random;
+    DesktopShell shell;
+    QtWavePlayer wave;
+    Contest contest(root, Contest::Seams{prompter, clock, random, shell, wave});
+    MainScreen &main = contest.mainScreen();
+
+    if (parser.isSet(delay))
+        main.setStartupDelay(qMax(0, parser.value(delay).toInt()));
+
+    const QString shotFile = parser.value(screenshot);
+    QObject::connect(&main, &MainScreen::startupFinished, &app, [&] {
+        if (parser.isSet(exitReady)) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (shotFile.isEmpty())
+            return;
+        // Let the view paint once before grabbing it.
+        QTimer::singleShot(200, &app, [&] {
+            const bool ok = main.grab().save(shotFile, "PNG");
+            std::printf("%s\n", qPrintable(shotFile));
+            std::fflush(stdout);
+            QCoreApplication::exit(ok ? 0 : 1);
+        });
+    });
+
+    contest.start();
+    if (parser.isSet(size)) {
+        const QStringList wh = parser.value(size).split(QLatin1Char('x'));
+        if (wh.size() == 2) {
+            main.showNormal();
+            main.resize(wh[0].toInt(), wh[1].toInt());
+        }
+    }
+    return app.exec();
+}

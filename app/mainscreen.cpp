@@ -1,0 +1,398 @@
+#include "app/mainscreen.h"
+
+#include "app/contest.h"
+#include "common/artwork.h"
+#include "common/textfile.h"
+#include "lots/lotdrawscreen.h"
+#include "setup/settingsscreen.h"
+#include "setup/settingsvalues.h"
+#include "sound/cueplayer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kLastWalked = 401; // operations walk elements 0 to 401
+
+const QString kTextFolder = QStringLiteral("文字题");
+const QString kPictureFolder = QStringLiteral("图片题");
+const QString kMediaFolder = QStringLiteral("音视频题");
+const QString kCustomFolder = QStringLiteral("自定义题");
+const QString kBankPatterns = QStringLiteral("*.xls;*.txt");
+const QString kPicturePatterns = QStringLiteral("*.bmp");
+const QString kMediaPatterns = QStringLiteral("*.mp3;*.wav;*.avi;*.mpeg");
+
+// Paints the background picture stretched over the whole client area.
+class Canvas : public QWidget {
+public:
+    explicit Canvas(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    void setPicture(const QImage &picture)
+    {
+        m_picture = picture;
+        m_scaled = QPixmap();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (m_picture.isNull()) {
+            p.fillRect(rect(), QColor(0x10, 0x1c, 0x3c));
+            return;
+        }
+        if (m_scaled.size() != size())
+            m_scaled = QPixmap::fromImage(m_picture.scaled(size(), Qt::IgnoreAspectRatio,
+                                                           Qt::SmoothTransformation));
+        p.drawPixmap(0, 0, m_scaled);
+    }
+
+private:
+    QImage m_picture;
+    QPixmap m_scaled;
+};
+
+} // namespace
+
+FolderListing::FolderListing(QObject *parent, const QString &name, const QString &folder,
+                             const QString &patterns)
+    : QObject(parent), m_folder(folder), m_patterns(patterns)
+{
+    setObjectName(name);
+}
+
+const QStringList &FolderListing::refresh(const InstallDir &dir)
+{
+    m_files = dir.listFiles(m_folder, m_patterns);
+    return m_files;
+}
+
+MainScreen::MainScreen(Contest &contest) : m_contest(contest)
+{
+    setObjectName(QStringLiteral("Form3"));
+    auto *canvas = new Canvas(this);
+    m_canvas = canvas;
+    setCentralWidget(canvas);
+    canvas->setPicture(builtinPicture(Artwork::MainBackground));
+    resize(1024, 768);
+
+    // Button arrays; elements beyond the template are made when first used.
+    m_command1 = std::make_unique<ButtonArray>(canvas, QStringLiteral("Command1"), QStringLiteral("1"));
+    m_command2 = std::make_unique<ButtonArray>(canvas, QStringLiteral("Command2"),
+                                               QStringLiteral("请选择题目类型"));
+    m_command6 = std::make_unique<ButtonArray>(canvas, QStringLiteral("Command6"), QStringLiteral("看图答题"));
+    m_command7 = std::make_unique<ButtonArray>(canvas, QStringLiteral("Command7"), QStringLiteral("听看答题"));
+    m_command8 = std::make_unique<ButtonArray>(canvas, QStringLiteral("Command8"), QStringLiteral("自定义题目"));
+    QFont tileFont(QStringLiteral("宋体"));
+    tileFont.setPointSizeF(42);
+    m_command1->setFont(tileFont);
+
+    const Artwork kinds[4] = {Artwork::KindText, Artwork::KindPicture, Artwork::KindMedia,
+                              Artwork::KindCustom};
+    for (int i = 0; i < 4; ++i) {
+        m_kind[i] = new PictureButton(canvas);
+        m_kind[i]->setObjectName(QStringLiteral("Image2"));
+        m_kind[i]->setProperty("index", i);
+        m_kind[i]->setPicture(builtinPicture(kinds[i]));
+        m_kind[i]->hide();
+        connect(m_kind[i], &PictureButton::released, this, [this, i] { kindPickerClicked(i); });
+    }
+
+    m_label1 = new QLabel(QStringLiteral("加载数据中。。。"), canvas);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setStyleSheet(QStringLiteral("color: #ffe14d; font-size: 28px; font-weight: bold;"));
+    m_label1->move(40, 40);
+    m_label1->adjustSize();
+    auto makeSizingLabel = [canvas](const char *name, const QString &caption) {
+        auto *l = new QLabel(caption, canvas);
+        l->setObjectName(QString::fromLatin1(name));
+        l->hide();
+        return l;
+    };
+    m_label2 = makeSizingLabel("Label2", QStringLiteral("158"));
+    m_label3 = makeSizingLabel("Label3", QStringLiteral("159"));
+    m_label4 = makeSizingLabel("Label4", QStringLiteral("159"));
+
+    m_file1 = new FolderListing(this, QStringLiteral("File1"), kTextFolder, kBankPatterns);
+    m_file2 = new FolderListing(this, QStringLiteral("File2"), kPictureFolder, kPicturePatterns);
+    m_file3 = new FolderListing(this, QStringLiteral("File3"), kMediaFolder, kMediaPatterns);
+    m_file4 = new FolderListing(this, QStringLiteral("File4"), kCustomFolder, QString());
+    m_list1 = new QListWidget(canvas);
+    m_list1->setObjectName(QStringLiteral("List1"));
+    m_list1->hide();
+
+    // Hidden buttons that other screens run to play one fixed cue.
+    auto makeCueButton = [this, canvas](const char *name, const QString &caption,
+                                        std::function<void()> action) {
+        auto *b = new QPushButton(caption, canvas);
+        b->setObjectName(QString::fromLatin1(name));
+        b->hide();
+        connect(b, &QPushButton::clicked, this, std::move(action));
+        return b;
+    };
+    CuePlayer &cues = m_contest.cues();
+    m_command4 = makeCueButton("Command4", QStringLiteral("胜"), [&cues] { cues.playCue(QStringLiteral("打开.wav")); });
+    m_command5 = makeCueButton("Command5", QStringLiteral("败"), [&cues] { cues.playCue(QStringLiteral("惊讶.wav")); });
+    m_command9 = makeCueButton("Command9", QStringLiteral("东"), [&cues] { cues.playCue(QStringLiteral("dong.wav")); });
+    m_command10 = makeCueButton("Command10", QStringLiteral("停音"), [&cues] { cues.stopSound(); });
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(500);
+    connect(m_timer1, &QTimer::timeout, this, &MainScreen::startupTick);
+    m_timer2 = new QTimer(this);
+    m_timer2->setObjectName(QStringLiteral("Timer2"));
+
+    buildMenus();
+
+    // Start-up, in order: the random generator, the bank menu, the tile font, the mute
+    // caption, the caption.
+    m_contest.random().reseed();
+    fillBankMenu();
+    restoreTileFont();
+    m_contest.cues().restoreMuteCaption();
+    setWindowTitle(QStringLiteral("Quizmara V3.3"));
+}
+
+MainScreen::~MainScreen() = default;
+
+void MainScreen::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    auto menu = [](QMenu *parentMenu, QMenuBar *parentBar, const char *name, const QString &caption) {
+        QMenu *m = parentMenu ? parentMenu->addMenu(caption) : parentBar->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    auto item = [this](QMenu *m, const char *name, const QString &caption, const char *shortcut,
+                       std::function<void()> action) {
+        QAction *a = m->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        if (shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+        if (action)
+            connect(a, &QAction::triggered, this, std::move(action));
+        return a;
+    };
+
+    QMenu *wen = menu(nullptr, bar, "wen", QStringLiteral("菜单"));
+    item(wen, "SHUDE", QStringLiteral("主画面"), "Ctrl+T", [this] { showKindPicker(); });
+    wen->addSeparator();
+    item(wen, "scdtb", QStringLiteral("参数设置 | 文字题库加载"), nullptr, [this] { showSettingsScreen(); });
+    QMenu *wenpzi = menu(wen, nullptr, "wenpzi", QStringLiteral("文字题"));
+    m_bankMenu = menu(wenpzi, nullptr, "TIKU", QStringLiteral("直接选择题库"));
+    QAction *none = item(m_bankMenu, "wuke", QStringLiteral("无"), nullptr, nullptr);
+    none->setProperty("index", 0);
+    m_wuke.append(none);
+    wenpzi->addSeparator();
+    item(wenpzi, "shuzjku", QStringLiteral("文字题库列表"), "Ctrl+W", nullptr);
+    item(wen, "fuwei", QStringLiteral("初始化“当前文字题库”"), nullptr, nullptr);
+    wen->addSeparator();
+    QMenu *tutu = menu(wen, nullptr, "tutu", QStringLiteral("图片题"));
+    item(tutu, "rensub", QStringLiteral("备注说明"), nullptr, nullptr);
+    tutu->addSeparator();
+    item(tutu, "picte", QStringLiteral("图片题列表"), "Ctrl+P", nullptr);
+    item(tutu, "fomrntd", QStringLiteral("初始化图片题"), nullptr, nullptr);
+    QMenu *mtvs = menu(wen, nullptr, "MTVS", QStringLiteral("音视频题"));
+    item(mtvs, "dfedddd", QStringLiteral("备注说明"), nullptr, nullptr);
+    mtvs->addSeparator();
+    item(mtvs, "SAMK", QStringLiteral("音视频题列表"), "Ctrl+M", nullptr);
+    item(mtvs, "PPPUD", QStringLiteral("初始化音视频题"), nullptr, nullptr);
+    QMenu *zdinyi = menu(wen, nullptr, "zdinyi", QStringLiteral("自定义题"));
+    item(zdinyi, "atuot", QStringLiteral("说明"), nullptr, nullptr);
+    zdinyi->addSeparator();
+    item(zdinyi, "sjhiu", QStringLiteral("自定义填列表"), nullptr, nullptr);
+    item(zdinyi, "chudwei", QStringLiteral("初始化自定义填"), nullptr, nullptr);
+    wen->addSeparator();
+    item(wen, "faall", QStringLiteral("初始化所有题目(不可恢复)"), nullptr, nullptr);
+    wen->addSeparator();
+    CuePlayer &cues = m_contest.cues();
+    item(wen, "saet5", QStringLiteral("暂停播放"), "Ctrl+Z", [&cues] { cues.stopSound(); });
+    QMenu *sonde3 = menu(wen, nullptr, "sonde3", QStringLiteral("即时音效"));
+    buildSoundEffectMenu(sonde3, cues);
+    QAction *mute = item(wen, "jingying", QStringLiteral("静音"), nullptr, [&cues] { cues.toggleMute(); });
+    cues.setMuteAction(mute);
+    wen->addSeparator();
+    item(wen, "guangfang", QStringLiteral("官方网站"), nullptr,
+         [this] { openSite(m_contest.homePageAddress()); });
+    item(wen, "gusb", QStringLiteral("关闭"), nullptr, [this] { requestClose(); });
+
+    QMenu *chti = menu(nullptr, bar, "chti", QStringLiteral("随机选择"));
+    item(chti, "RNDS", QStringLiteral("文字题随机选题"), "Ctrl+R", nullptr);
+    item(chti, "chongjiag", QStringLiteral("抽签"), "Ctrl+K", [this] { showLotDrawScreen(); });
+}
+
+void MainScreen::fillBankMenu()
+{
+    const QStringList &files = m_file1->refresh(m_contest.dir());
+    for (int k = 1; k <= files.size(); ++k) {
+        if (k > 1 && k - 1 >= m_wuke.size()) {
+            QAction *a = m_bankMenu->addAction(QString());
+            a->setObjectName(QStringLiteral("wuke"));
+            a->setProperty("index", int(m_wuke.size()));
+            m_wuke.append(a);
+        }
+        // Item k - 1 shows file k: "无" is replaced by the first bank.
+        m_wuke[k - 1]->setText(files[k - 1]);
+        m_wuke[k - 1]->setVisible(true);
+    }
+}
+
+void MainScreen::restoreTileFont()
+{
+    // Each file only when it exists; the design font stays otherwise.
+    const InstallDir &dir = m_contest.dir();
+    QFont f = m_command1->templateButton()->font();
+    if (auto name = readTextFile(dir.path(QStringLiteral("data/fontname.txt"))))
+        f.setFamily(name->trimmed());
+    if (auto italic = readTextFile(dir.path(QStringLiteral("data/FontItalic.txt"))))
+        if (auto v = parseBoolean(*italic))
+            f.setItalic(*v);
+    if (auto size = readTextFile(dir.path(QStringLiteral("data/FontSize.txt"))))
+        if (auto v = parseSize(*size); v && *v > 0)
+            f.setPointSizeF(*v);
+    if (auto bold = readTextFile(dir.path(QStringLiteral("data/FontBold.txt"))))
+        if (auto v = parseBoolean(*bold))
+            f.setBold(*v);
+    m_command1->setFont(f, ButtonArray::Size - 1);
+}
+
+void MainScreen::setStartupDelay(int ms) { m_timer1->setInterval(ms); }
+
+void MainScreen::startUp()
+{
+    showMaximized();
+    m_timer1->start();
+}
+
+void MainScreen::startupTick()
+{
+    m_contest.cues().playCue(QStringLiteral("打开.wav"));
+    showKindPicker();
+    m_timer1->stop();
+    emit startupFinished();
+}
+
+int MainScreen::scaleWidth() const { return m_canvas->width() * kTwipsPerPixel; }
+int MainScreen::scaleHeight() const { return m_canvas->height() * kTwipsPerPixel; }
+
+void MainScreen::showKindPicker()
+{
+    for (ButtonArray *a : {m_command1.get(), m_command2.get(), m_command6.get(), m_command7.get(),
+                           m_command8.get()})
+        a->hideRange(0, kLastWalked);
+    int h = scaleHeight() / 6;
+    if (h < 0)
+        h = 300;
+    const int w = int(qint64(h) * 5250 / 1500);
+    // Centred on the outer width of the window, as the pictures always were.
+    const int windowWidth = frameGeometry().width() * kTwipsPerPixel;
+    const int left = (windowWidth - w) / 2;
+    for (int i = 0; i < 4; ++i) {
+        const int top = (i + 1) * h;
+        m_kind[i]->setGeometry(left / kTwipsPerPixel, top / kTwipsPerPixel, w / kTwipsPerPixel,
+                               h / kTwipsPerPixel);
+        m_kind[i]->show();
+    }
+    setWindowTitle(QStringLiteral("Quizmara  -  主画面"));
+}
+
+bool MainScreen::kindPickerShowing() const { return !m_kind[0]->isHidden(); }
+
+void MainScreen::kindPickerClicked(int picture)
+{
+    FolderListing *listing[4] = {m_file1, m_file2, m_file3, m_file4};
+    if (picture < 0 || picture > 3)
+        return;
+    if (listing[picture]->refresh(m_contest.dir()).isEmpty()) {
+        m_command5->click();
+        return;
+    }
+    // The bank list and the file boards come with their own screens.
+}
+
+void MainScreen::setLoadingLabelVisible(bool visible)
+{
+    m_label1->setVisible(visible);
+    if (visible)
+        m_label1->raise();
+}
+
+void MainScreen::updateBackground()
+{
+    static_cast<Canvas *>(m_canvas)->setPicture(m_contest.settings().backgroundPicture());
+}
+
+void MainScreen::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // The first resize creates the settings store, which loads every settings file.
+    updateBackground();
+    if (kindPickerShowing())
+        showKindPicker();
+}
+
+bool MainScreen::confirmClose()
+{
+    if (!m_contest.prompter().question(this, QStringLiteral("是否关闭软件")))
+        return false;
+    m_closing = true;
+    // Ends the program at once: nothing further is saved.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != this)
+            w->close();
+    }
+    QCoreApplication::quit();
+    return true;
+}
+
+bool MainScreen::requestClose()
+{
+    if (!confirmClose())
+        return false;
+    close();
+    return true;
+}
+
+void MainScreen::closeEvent(QCloseEvent *event)
+{
+    if (m_closing || confirmClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainScreen::openSite(const QString &address)
+{
+    if (!m_contest.shell().openUrl(address))
+        m_contest.cues().playCue(QStringLiteral("惊讶.wav"));
+}
+
+void MainScreen::showSettingsScreen()
+{
+    SettingsScreen &s = m_contest.settings();
+    s.show();
+    if (s.windowHandle() && windowHandle())
+        s.windowHandle()->setTransientParent(windowHandle());
+    s.raise();
+    s.activateWindow();
+}
+
+void MainScreen::showLotDrawScreen()
+{
+    if (!m_lotDraw)
+        m_lotDraw = new LotDrawScreen(m_contest, this);
+    m_lotDraw->show();
+    m_lotDraw->setWindowState(m_lotDraw->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    m_lotDraw->raise();
+}
