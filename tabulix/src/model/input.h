@@ -9,11 +9,12 @@ namespace tabulix {
 
 struct ParsedInput {
     enum class Kind { Text, Number, DateTime } kind;
-    double value;
+    double value;       // numbers; dates as 1900-system serials (subtract 1462 for 1904 workbooks)
     int builtinFormat;  // 0 when no format should be applied
-    std::string text;
+    std::string text;   // Text: what the cell stores; otherwise the input as typed
 };
 
+// Rules and their reasons are described in input.cpp.
 ParsedInput parseTypedInput(std::string_view utf8);
 
 }  // namespace tabulix
