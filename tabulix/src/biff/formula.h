@@ -1,0 +1,39 @@
+// BIFF8 formula tokens: A1 text rendering and shared-formula expansion.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tabulix {
+struct Workbook;
+}
+
+namespace tabulix::biff {
+
+// The formula in Excel's A1 syntax without the leading "=". col/row are the
+// cell the tokens belong to (for relative tokens that were not expanded).
+// Tokens that cannot be decoded give "#FORMULA?" in their place.
+std::string formulaToText(const Workbook& wb, std::span<const uint8_t> tokens,
+                          std::span<const uint8_t> extra, uint32_t col, uint32_t row);
+
+// Rewrites the tokens of a shared formula for the cell (col, row): relative
+// tRefN/tAreaN (and their 3-D forms) become plain references. False when the
+// token stream is malformed.
+bool expandSharedTokens(std::span<const uint8_t> tokens, uint32_t col, uint32_t row,
+                        std::vector<uint8_t>& out);
+
+// Byte length of the token at pos (including the token byte); 0 when
+// unknown or truncated.
+size_t tokenLength(std::span<const uint8_t> tokens, size_t pos);
+
+// Built-in function name by index (empty for unknown) and its fixed argument
+// count (-1 when it takes a variable number).
+const char* functionName(uint16_t index);
+int functionArgCount(uint16_t index);
+
+// "Sheet1", "'Sheet 3'": a sheet name as formulas show it.
+std::string quoteSheetName(const std::string& name);
+
+}  // namespace tabulix::biff

@@ -1,0 +1,47 @@
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "biff/reader.h"
+#include "cfb/cfb.h"
+#include "model/workbook.h"
+
+namespace tabulix {
+
+LoadStatus loadWorkbookFromMemory(std::span<const uint8_t> data, Workbook& wb, std::string* detail) {
+    std::span<const uint8_t> stream;
+    std::vector<uint8_t> scratch;
+    cfb::Status st = cfb::readWorkbookStream(data, stream, scratch, detail);
+    if (st != cfb::Status::Ok) return LoadStatus::NotWorkbook;
+    return biff::readWorkbook(stream, wb, detail);
+}
+
+LoadStatus loadWorkbook(const std::string& path, Workbook& wb, std::string* detail) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (detail) *detail = "no file at " + path;
+        return LoadStatus::NoFile;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        if (detail) *detail = "cannot open " + path;
+        return LoadStatus::NoFile;
+    }
+    std::vector<uint8_t> data;
+    uint8_t buf[1 << 16];
+    // Read to the end rather than trusting the size stat gave.
+    if (info.st_size > 0) data.reserve(static_cast<size_t>(info.st_size));
+    for (;;) {
+        size_t n = std::fread(buf, 1, sizeof buf, f);
+        if (n == 0) break;
+        data.insert(data.end(), buf, buf + n);
+    }
+    bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    if (readError) {
+        if (detail) *detail = "read error in " + path;
+        return LoadStatus::NotWorkbook;
+    }
+    return loadWorkbookFromMemory(data, wb, detail);
+}
+
+}  // namespace tabulix
