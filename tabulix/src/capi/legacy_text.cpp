@@ -1,0 +1,206 @@
+#include "capi/legacy_text.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
+namespace tabulix::capi {
+namespace {
+
+// Decodes one UTF-8 sequence at s[i]; invalid bytes give U+FFFD and advance by one.
+uint32_t nextCodePoint(std::string_view s, size_t& i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    int len = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    if (len == 0 || i + len > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    uint32_t cp = b & (0xFF >> (len + 1));
+    for (int k = 1; k < len; ++k) {
+        auto c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    i += len;
+    return cp;
+}
+
+void appendUtf8(uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(char(cp));
+    } else if (cp < 0x800) {
+        out.push_back(char(0xC0 | (cp >> 6)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(char(0xE0 | (cp >> 12)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (cp >> 18)));
+        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+#ifdef _WIN32
+
+std::string convert(UINT from, UINT to, std::string_view in) {
+    if (in.empty()) return {};
+    int wn = MultiByteToWideChar(from, 0, in.data(), int(in.size()), nullptr, 0);
+    std::wstring w(size_t(wn), L'\0');
+    MultiByteToWideChar(from, 0, in.data(), int(in.size()), w.data(), wn);
+    int n = WideCharToMultiByte(to, 0, w.data(), wn, nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(to, 0, w.data(), wn, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+}  // namespace
+
+void appendLegacy(std::string_view utf8, std::string& out) { out += convert(CP_UTF8, CP_ACP, utf8); }
+std::string fromLegacy(const char* text) { return text ? convert(CP_ACP, CP_UTF8, text) : std::string(); }
+std::string nativePath(const char* legacyPath) { return legacyPath ? legacyPath : ""; }
+
+#else
+
+// iconv descriptors are opened once; per-call setup would dominate the cost
+// of converting short cell texts.
+struct Iconv {
+    iconv_t cd;
+    Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (cd != iconv_t(-1)) iconv_close(cd);
+    }
+    // Converts a whole input; false when the input holds anything that fails.
+    bool run(const char* in, size_t n, char* out, size_t cap, size_t& written) {
+        if (cd == iconv_t(-1)) return false;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* ip = const_cast<char*>(in);
+        char* op = out;
+        size_t il = n, ol = cap;
+        if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1)) return false;
+        written = cap - ol;
+        return true;
+    }
+};
+
+Iconv& toGb() {
+    static Iconv cd("GB18030", "UTF-32LE");
+    return cd;
+}
+Iconv& fromGb() {
+    static Iconv cd("UTF-32LE", "GB18030");
+    return cd;
+}
+
+// Lazily filled map from BMP code points to their GB18030 bytes (packed low
+// byte first; GB18030 multi-byte sequences never contain a zero byte). Cell
+// texts reuse a small set of characters, so each one costs iconv once.
+uint32_t gbBytes(uint32_t cp) {
+    static std::unique_ptr<uint32_t[]> table(new uint32_t[0x10000]());
+    uint32_t packed = cp < 0x10000 ? table[cp] : 0;
+    if (packed) return packed;
+    char out[8];
+    size_t n = 0;
+    uint32_t in = cp;
+    packed = '?';
+    if (toGb().run(reinterpret_cast<const char*>(&in), 4, out, sizeof out, n) && n >= 1 && n <= 4) {
+        packed = 0;
+        for (size_t k = 0; k < n; ++k) packed |= uint32_t(static_cast<unsigned char>(out[k])) << (8 * k);
+    }
+    if (cp < 0x10000) table[cp] = packed;
+    return packed;
+}
+
+// GB18030 two-byte sequences decoded through a lazily filled table as well;
+// 0 means not looked up yet, 0xFFFFFFFF invalid.
+uint32_t gbTwoByte(unsigned char lead, unsigned char trail) {
+    static std::unique_ptr<uint32_t[]> table(new uint32_t[126 * 191]());
+    uint32_t& slot = table[size_t(lead - 0x81) * 191 + (trail - 0x40)];
+    if (slot) return slot;
+    char in[2] = {char(lead), char(trail)};
+    uint32_t cp = 0;
+    size_t n = 0;
+    slot = fromGb().run(in, 2, reinterpret_cast<char*>(&cp), 4, n) && n == 4 ? cp : 0xFFFFFFFFu;
+    return slot;
+}
+
+}  // namespace
+
+void appendLegacy(std::string_view utf8, std::string& out) {
+    size_t i = 0;
+    while (i < utf8.size()) {
+        auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            // Runs of ASCII are copied as they are.
+            size_t j = i + 1;
+            while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
+            out.append(utf8.data() + i, j - i);
+            i = j;
+            continue;
+        }
+        uint32_t packed = gbBytes(nextCodePoint(utf8, i));
+        while (packed) {
+            out.push_back(char(packed & 0xFF));
+            packed >>= 8;
+        }
+    }
+}
+
+std::string fromLegacy(const char* text) {
+    std::string out;
+    if (!text) return out;
+    size_t n = std::strlen(text);
+    out.reserve(n + n / 2);
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    while (i < n) {
+        unsigned char b = s[i];
+        if (b < 0x80) {
+            out.push_back(char(b));
+            ++i;
+        } else if (b >= 0x81 && b <= 0xFE && i + 1 < n && s[i + 1] >= 0x40 && s[i + 1] <= 0xFE && s[i + 1] != 0x7F) {
+            uint32_t cp = gbTwoByte(b, s[i + 1]);
+            appendUtf8(cp == 0xFFFFFFFFu ? 0xFFFD : cp, out);
+            i += 2;
+        } else if (b >= 0x81 && b <= 0xFE && i + 3 < n && s[i + 1] >= 0x30 && s[i + 1] <= 0x39) {
+            uint32_t cp = 0;
+            size_t w = 0;
+            bool ok = fromGb().run(text + i, 4, reinterpret_cast<char*>(&cp), 4, w) && w == 4;
+            appendUtf8(ok ? cp : 0xFFFD, out);
+            i += 4;
+        } else {
+            appendUtf8(0xFFFD, out);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string nativePath(const char* legacyPath) { return fromLegacy(legacyPath); }
+
+#endif
+
+std::string toLegacy(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    appendLegacy(utf8, out);
+    return out;
+}
+
+}  // namespace tabulix::capi
