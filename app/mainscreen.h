@@ -44,6 +44,8 @@ public:
     void startUp();
     // The delay of the start-up timer (500 ms); benchmarks set 0.
     void setStartupDelay(int ms);
+    // The start-up timer's one tick: the open cue and the KindPicker.
+    void startupTick();
 
     // Views.
     void showKindPicker();
@@ -84,7 +86,6 @@ protected:
 private:
     void buildMenus();
     void restoreTileFont();
-    void startupTick();
     void showSettingsScreen();
     void showLotDrawScreen();
     void updateBackground();

@@ -85,6 +85,11 @@ bool TestInstall::exists(const QString &rel) const { return QFileInfo::exists(pa
 
 Contest &TestInstall::contest()
 {
+    return m_contest ? *m_contest : restartContest();
+}
+
+Contest &TestInstall::restartContest()
+{
     m_contest.reset();
     m_contest = std::make_unique<Contest>(root(), Contest::Seams{prompter, clock, random, shell, wave});
     return *m_contest;

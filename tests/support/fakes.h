@@ -78,9 +78,10 @@ public:
     QByteArray readFile(const QString &rel) const;
     bool exists(const QString &rel) const;
 
-    // A fresh Contest over this folder (the previous one is destroyed first).
+    // The Contest over this folder, made on first use.
     Contest &contest();
-    void resetContest() { m_contest.reset(); }
+    // Ends the current Contest and starts a fresh one over the same folder (a restart).
+    Contest &restartContest();
 
     ScriptedPrompter prompter;
     ManualClock clock;
