@@ -1,6 +1,7 @@
 #include "model/numfmt.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -345,7 +346,8 @@ Section parseSection(std::string_view s) {
                 sec.condValue = std::strtod(std::string(in.substr(k)).c_str(), nullptr);
                 continue;
             }
-            // Colours, [DBNum1] and other switches change nothing in the text.
+            // Colours and other switches change nothing in the text; the
+            // Chinese numerals of [DBNum1]..[DBNum3] show as plain digits.
         } else if (startsWithNoCase(s, i, "General")) {
             toks.push_back({Tok::General, 0, {}});
             sec.isGeneral = true;
@@ -954,6 +956,13 @@ bool isDateTimeFormat(std::string_view code) {
 std::string numberText(double v) {
     if (std::isnan(v)) return "#NUM!";
     if (std::isinf(v)) return "#NUM!";
+    // Whole numbers below 1E15 are exact: skip the decimal conversion (most
+    // numbers in a question bank are years and counts).
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v));
+        return std::string(buf, r.ptr);
+    }
     Decimal d = toDecimal15(v);
     if (d.digits.empty()) return "0";
     std::string out = v < 0 ? "-" : "";

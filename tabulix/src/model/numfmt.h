@@ -14,6 +14,7 @@ bool isDateTimeFormat(std::string_view code);
 
 // The value's own text: at most 15 significant digits, shortest form, plain
 // digits for 1E-5 <= |v| < 1E15, otherwise mantissa "E" exponent (1E15, 1.5E-7).
+// NaN and infinities (never stored by the sheet) give "#NUM!".
 std::string numberText(double v);
 
 // "yyyy/M/d H:mm:ss" for a date serial; false when the serial is negative or
@@ -23,7 +24,9 @@ bool shortDateTimeText(double serial, bool date1904, std::string& out);
 // Format code of a built-in number format index; empty for unknown indices.
 std::string_view builtinFormatCode(int index);
 
-// The value rendered under a format code, as a sheet shows it.
+// The value rendered under a format code, as a sheet shows it. Dates outside
+// the calendar (negative, past 9999) and values no section accepts give
+// "########"; the text section of a code and "@" give numberText(value).
 std::string formatNumber(double value, std::string_view code, bool date1904);
 
 }  // namespace tabulix
