@@ -343,7 +343,11 @@ Section parseSection(std::string_view s) {
                 while (k < in.size() && (in[k] == '<' || in[k] == '>' || in[k] == '=')) ++k;
                 sec.hasCondition = true;
                 sec.condOp = std::string(in.substr(0, k));
-                sec.condValue = std::strtod(std::string(in.substr(k)).c_str(), nullptr);
+                // from_chars: the process locale may use a decimal comma.
+                std::string_view num = in.substr(k);
+                while (!num.empty() && num.front() == ' ') num.remove_prefix(1);
+                if (!num.empty() && num.front() == '+') num.remove_prefix(1);
+                std::from_chars(num.data(), num.data() + num.size(), sec.condValue);
                 continue;
             }
             // Colours and other switches change nothing in the text; the
@@ -701,8 +705,9 @@ std::string renderFraction(double a, const std::vector<Token>& toks, size_t slas
         den = fixedDen;
         num = std::llround(frac * static_cast<double>(den));
     } else {
+        // Four denominator digits at most: the search is linear in the bound.
         int64_t maxDen = 1;
-        for (int q = 0; q < std::max(denWidth, 1); ++q) maxDen *= 10;
+        for (int q = 0; q < std::clamp(denWidth, 1, 4); ++q) maxDen *= 10;
         maxDen -= 1;
         double bestErr = 2.0;
         for (int64_t dd = 1; dd <= maxDen; ++dd) {
