@@ -22,11 +22,13 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 // The question list can be scrolled further right than its lines need, so that long
 // questions can be read to their end whatever the item widths say.
-class ExtentList : public QListWidget {
+class ExtentList : public QListWidget
+{
 public:
     using QListWidget::QListWidget;
     void setHorizontalExtent(int pixels)
@@ -99,12 +101,12 @@ QLabel *picturePreview(const char *name, QWidget *parent)
 } // namespace
 
 struct SettingsScreen::Ui {
-    QLineEdit *columns = nullptr;        // Text6
-    QLineEdit *rows = nullptr;           // Text7
-    QLineEdit *rangeStart = nullptr;     // Text11
-    QLineEdit *rangeEnd = nullptr;       // Text13
-    QLineEdit *answerSeconds = nullptr;  // Text8
-    QLineEdit *warningSeconds = nullptr; // Text9
+    QLineEdit *columns = nullptr;          // Text6
+    QLineEdit *rows = nullptr;             // Text7
+    QLineEdit *rangeStart = nullptr;       // Text11
+    QLineEdit *rangeEnd = nullptr;         // Text13
+    QLineEdit *answerSeconds = nullptr;    // Text8
+    QLineEdit *warningSeconds = nullptr;   // Text9
     QCheckBox *countdownWarning = nullptr; // Check1
     QCheckBox *autoCountdown = nullptr;    // Check2
     QCheckBox *keyboardBuzzIn = nullptr;   // Check3
@@ -113,9 +115,9 @@ struct SettingsScreen::Ui {
     QLineEdit *currentBankName = nullptr;  // Text14
     ExtentList *questionList = nullptr;    // List1
 
-    QLabel *unansweredPreview = nullptr; // Image2
-    QLabel *answeredPreview = nullptr;   // Image1
-    QLabel *backgroundPreview = nullptr; // Image3
+    QLabel *unansweredPreview = nullptr;   // Image2
+    QLabel *answeredPreview = nullptr;     // Image1
+    QLabel *backgroundPreview = nullptr;   // Image3
     QLabel *questionPagePreview = nullptr; // Image4, never shown
     QImage unanswered;
     QImage answered;
@@ -287,7 +289,10 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     loadAll();
 }
 
-SettingsScreen::~SettingsScreen() { delete m_ui; }
+SettingsScreen::~SettingsScreen()
+{
+    delete m_ui;
+}
 
 void SettingsScreen::loadAll()
 {
@@ -379,8 +384,8 @@ void SettingsScreen::loadAll()
         {"dao.txt", numberField(ui.warningSeconds)},
     };
     for (const auto &[file, apply] : files) {
-        if (auto text = readTextFile(m_contest.dir().path(QStringLiteral("data/") +
-                                                          QLatin1String(file))))
+        if (auto text =
+                readTextFile(m_contest.dir().path(QStringLiteral("data/") + QLatin1String(file))))
             apply(*text);
     }
     ui.questionFontHolder->setFont(font);
@@ -392,10 +397,22 @@ void SettingsScreen::loadAll()
     m_contest.state().settingsLoading = SettingsLoading::Loaded;
 }
 
-int SettingsScreen::boardColumns() const { return numericFieldValue(m_ui->columns->text()); }
-int SettingsScreen::boardRows() const { return numericFieldValue(m_ui->rows->text()); }
-int SettingsScreen::rangeStart() const { return numericFieldValue(m_ui->rangeStart->text()); }
-int SettingsScreen::rangeEnd() const { return numericFieldValue(m_ui->rangeEnd->text()); }
+int SettingsScreen::boardColumns() const
+{
+    return numericFieldValue(m_ui->columns->text());
+}
+int SettingsScreen::boardRows() const
+{
+    return numericFieldValue(m_ui->rows->text());
+}
+int SettingsScreen::rangeStart() const
+{
+    return numericFieldValue(m_ui->rangeStart->text());
+}
+int SettingsScreen::rangeEnd() const
+{
+    return numericFieldValue(m_ui->rangeEnd->text());
+}
 int SettingsScreen::answerSeconds() const
 {
     return numericFieldValue(m_ui->answerSeconds->text());
@@ -404,20 +421,50 @@ int SettingsScreen::warningSeconds() const
 {
     return numericFieldValue(m_ui->warningSeconds->text());
 }
-bool SettingsScreen::countdownWarning() const { return m_ui->countdownWarning->isChecked(); }
-bool SettingsScreen::autoCountdown() const { return m_ui->autoCountdown->isChecked(); }
-bool SettingsScreen::keyboardBuzzIn() const { return m_ui->keyboardBuzzIn->isChecked(); }
-QFont SettingsScreen::questionFont() const { return m_ui->questionFontHolder->font(); }
+bool SettingsScreen::countdownWarning() const
+{
+    return m_ui->countdownWarning->isChecked();
+}
+bool SettingsScreen::autoCountdown() const
+{
+    return m_ui->autoCountdown->isChecked();
+}
+bool SettingsScreen::keyboardBuzzIn() const
+{
+    return m_ui->keyboardBuzzIn->isChecked();
+}
+QFont SettingsScreen::questionFont() const
+{
+    return m_ui->questionFontHolder->font();
+}
 QColor SettingsScreen::questionFontColor() const
 {
     return m_ui->questionFontHolder->palette().color(QPalette::WindowText);
 }
-QString SettingsScreen::bankSourcePath() const { return m_ui->bankSourcePath->text(); }
-QString SettingsScreen::currentBankName() const { return m_ui->currentBankName->text(); }
-QImage SettingsScreen::unansweredPicture() const { return m_ui->unanswered; }
-QImage SettingsScreen::answeredPicture() const { return m_ui->answered; }
-QImage SettingsScreen::backgroundPicture() const { return m_ui->background; }
-QImage SettingsScreen::questionPagePicture() const { return m_ui->questionPage; }
+QString SettingsScreen::bankSourcePath() const
+{
+    return m_ui->bankSourcePath->text();
+}
+QString SettingsScreen::currentBankName() const
+{
+    return m_ui->currentBankName->text();
+}
+QImage SettingsScreen::unansweredPicture() const
+{
+    return m_ui->unanswered;
+}
+QImage SettingsScreen::answeredPicture() const
+{
+    return m_ui->answered;
+}
+QImage SettingsScreen::backgroundPicture() const
+{
+    return m_ui->background;
+}
+QImage SettingsScreen::questionPagePicture() const
+{
+    return m_ui->questionPage;
+}
 
 bool SettingsScreen::saveSettings()
 {

@@ -66,7 +66,10 @@ std::optional<bool> parseOnOff(const QString &text)
     return v == 1;
 }
 
-QString formatOnOff(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+QString formatOnOff(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 std::optional<bool> parseBoolean(const QString &text)
 {

@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const QString kTooMany =
     QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。");
@@ -134,8 +135,8 @@ TEST(SettingsLoad, DefaultsAndHandEditedFiles)
 
         // The fields themselves hold the normalised text; every reader sees the same.
         const std::pair<const char *, int> numbers[] = {
-            {"Text6", e.columns},       {"Text7", e.rows},          {"Text11", e.rangeStart},
-            {"Text13", e.rangeEnd},     {"Text8", e.answerSeconds}, {"Text9", e.warningSeconds},
+            {"Text6", e.columns},   {"Text7", e.rows},          {"Text11", e.rangeStart},
+            {"Text13", e.rangeEnd}, {"Text8", e.answerSeconds}, {"Text9", e.warningSeconds},
         };
         for (const auto &[name, value] : numbers)
             EXPECT_EQ(field(s, name)->text(), QString::number(value)) << name;
@@ -154,8 +155,7 @@ TEST(SettingsLoad, DefaultsAndHandEditedFiles)
         EXPECT_DOUBLE_EQ(font.pointSizeF(), e.size);
         EXPECT_EQ(font.bold(), e.bold);
         EXPECT_EQ(font.italic(), e.italic);
-        EXPECT_EQ(s.questionFontColor(),
-                  e.color.value_or(QPalette().color(QPalette::ButtonText)));
+        EXPECT_EQ(s.questionFontColor(), e.color.value_or(QPalette().color(QPalette::ButtonText)));
         auto *holder = s.findChild<QLabel *>(QStringLiteral("Label18"));
         ASSERT_NE(holder, nullptr);
         EXPECT_EQ(holder->font(), font);
@@ -225,13 +225,17 @@ TEST(SaveSettings, ChecksComeBeforeAnyWrite)
         int columns, rows, start, end;
         QString message; // empty: saved
     } cases[] = {
-        {21, 20, 1, 20, kTooMany},  {20, 20, 1, 20, {}},       {401, 1, 1, 20, kTooMany},
-        {5, 4, 30, 20, kBadRange},  {5, 4, 20, 20, {}},        {21, 20, 30, 20, kTooMany},
+        {21, 20, 1, 20, kTooMany},
+        {20, 20, 1, 20, {}},
+        {401, 1, 1, 20, kTooMany},
+        {5, 4, 30, 20, kBadRange},
+        {5, 4, 20, 20, {}},
+        {21, 20, 30, 20, kTooMany},
         {2147483647, 2147483647, 1, 20, kTooMany},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows << " " << c.start << ".."
-                                        << c.end);
+        SCOPED_TRACE(testing::Message()
+                     << c.columns << "x" << c.rows << " " << c.start << ".." << c.end);
         TestInstall install;
         SettingsScreen &s = install.contest().settings();
         field(s, "Text6")->setText(QString::number(c.columns));
@@ -270,8 +274,8 @@ TEST(SaveSettings, WritesTheNineFilesFromTheFields)
     EXPECT_TRUE(install.prompter.messages.isEmpty());
     EXPECT_EQ(field(s, "Text6")->text(), QStringLiteral("1"));
     const std::pair<const char *, QByteArray> written[] = {
-        {"daozhi.txt", "17"}, {"dao13.txt", "0"}, {"check1.txt", "0"},
-        {"check2.txt", "1"},  {"chang.txt", "1"}, {"kuan.txt", "5"},
+        {"daozhi.txt", "17"}, {"dao13.txt", "0"},  {"check1.txt", "0"},
+        {"check2.txt", "1"},  {"chang.txt", "1"},  {"kuan.txt", "5"},
         {"youxiao.txt", "3"}, {"zhong.txt", "25"}, {"dao.txt", "8"},
     };
     for (const auto &[file, bytes] : written)
