@@ -82,7 +82,6 @@ MainScreen::MainScreen(Contest &contest) : m_contest(contest)
     auto *canvas = new Canvas(this);
     m_canvas = canvas;
     setCentralWidget(canvas);
-    canvas->setPicture(builtinPicture(Artwork::MainBackground));
     resize(1024, 768);
 
     // Button arrays; elements beyond the template are made when first used.
