@@ -705,20 +705,33 @@ std::string renderFraction(double a, const std::vector<Token>& toks, size_t slas
         den = fixedDen;
         num = std::llround(frac * static_cast<double>(den));
     } else {
-        // Four denominator digits at most: the search is linear in the bound.
+        // The last convergent of the continued fraction whose denominator
+        // fits the placeholders (0.23 under ??/?? is 3/13, not the closer
+        // 20/87), as the sheet shows fractions.
         int64_t maxDen = 1;
-        for (int q = 0; q < std::clamp(denWidth, 1, 4); ++q) maxDen *= 10;
+        for (int q = 0; q < std::clamp(denWidth, 1, 9); ++q) maxDen *= 10;
         maxDen -= 1;
-        double bestErr = 2.0;
-        for (int64_t dd = 1; dd <= maxDen; ++dd) {
-            int64_t nn = std::llround(frac * static_cast<double>(dd));
-            double err = std::fabs(frac - static_cast<double>(nn) / static_cast<double>(dd));
-            if (err < bestErr - 1e-12) {
-                bestErr = err;
-                num = nn;
-                den = dd;
-            }
+        int64_t h1 = 1, h2 = 0, k1 = 0, k2 = 1;
+        double x = frac;
+        // An improper fraction of a huge value would overflow: those show
+        // the rounded value over 1.
+        bool huge = !hasWhole && a >= 1e9;
+        for (int iter = 0; iter < 64 && !huge; ++iter) {
+            double fa = std::floor(x);
+            if (k1 > 0 && fa > static_cast<double>(maxDen)) break;
+            int64_t ai = static_cast<int64_t>(fa);
+            int64_t h = ai * h1 + h2;
+            int64_t kk = ai * k1 + k2;
+            if (kk > maxDen) break;
+            num = h;
+            den = kk;
+            h2 = h1, h1 = h;
+            k2 = k1, k1 = kk;
+            double rem = x - fa;
+            if (rem < 1e-10) break;
+            x = 1.0 / rem;
         }
+        if (huge) den = 1;
     }
     if (hasWhole && num == den) {
         whole += 1;
@@ -744,6 +757,11 @@ std::string renderFraction(double a, const std::vector<Token>& toks, size_t slas
         }
     }
     std::string numText = std::to_string(num);
+    if (!hasWhole && fixedDen == 0 && a >= 1e9) {
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.0f", a);
+        numText = buf;
+    }
     std::string denText = std::to_string(den);
     if (static_cast<int>(numText.size()) < numWidth) numText.insert(0, numWidth - numText.size(), ' ');
     if (fixedDen == 0 && static_cast<int>(denText.size()) < denWidth) denText.append(denWidth - denText.size(), ' ');
