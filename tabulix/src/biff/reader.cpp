@@ -580,12 +580,16 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs) {
                 sh.colInfos.push_back(ci);
                 break;
             }
-            case rec::DEFCOLWIDTH: sh.defColWidth = readU16(d); break;
+            case rec::DEFCOLWIDTH:
+                sh.hasDefColWidth = true;
+                sh.defColWidth = readU16(d);
+                break;
             case rec::STANDARDWIDTH:
                 sh.hasStandardWidth = true;
                 sh.standardWidth = readU16(d);
                 break;
             case rec::DEFAULTROWHEIGHT:
+                sh.hasDefaultRowHeight = true;
                 sh.defaultRowFlags = readU16(d);
                 sh.defaultRowHeight = readU16(d + 2);
                 break;

@@ -194,9 +194,11 @@ struct Sheet {
     std::vector<Merge> merges;
     std::vector<ColInfo> colInfos;    // sorted, non-overlapping
     std::vector<RowInfo> rowInfos;    // sorted by row
+    bool hasDefColWidth = false;      // a DEFCOLWIDTH record was read
     uint16_t defColWidth = 8;         // DEFCOLWIDTH, characters
     bool hasStandardWidth = false;
     uint16_t standardWidth = 0;       // STANDARDWIDTH, 1/256 character
+    bool hasDefaultRowHeight = false; // a DEFAULTROWHEIGHT record was read
     uint16_t defaultRowHeight = 255;  // DEFAULTROWHEIGHT, twips
     uint16_t defaultRowFlags = 0;
     std::vector<uint8_t> window2;     // raw WINDOW2 data, empty when none was read
