@@ -1,4 +1,5 @@
 #include "app/contest.h"
+#include "app/mainscreen.h"
 #include "common/artwork.h"
 #include "common/textfile.h"
 #include "setup/settingsscreen.h"
@@ -163,6 +164,9 @@ TEST(SettingsLoad, DefaultsAndHandEditedFiles)
         EXPECT_TRUE(s.currentBankName().isEmpty());
         EXPECT_FALSE(s.isVisible());
         EXPECT_EQ(contest.state().settingsLoading, SettingsLoading::Loaded);
+        auto *loadingLabel = contest.mainScreen().findChild<QLabel *>(QStringLiteral("Label1"));
+        ASSERT_NE(loadingLabel, nullptr);
+        EXPECT_TRUE(loadingLabel->isHidden());
         EXPECT_EQ(install.random.reseeds, reseedsBefore + 1);
         // Loading reads; it never writes.
         EXPECT_EQ(dataFiles(install).size(), qsizetype(c.files.size()));
