@@ -318,8 +318,6 @@ void SettingsScreen::loadAll()
         *p.picture = loaded.isNull() ? builtinPicture(p.builtin) : std::move(loaded);
         p.preview->setPixmap(QPixmap::fromImage(*p.picture));
     }
-    ui.questionPage = builtinPicture(Artwork::QuestionPageBackground);
-    ui.questionPagePreview->setPixmap(QPixmap::fromImage(ui.questionPage));
 
     // Defaults first; each file that exists and converts then overrides its setting.
     QFont font(QStringLiteral("宋体"));
@@ -463,6 +461,12 @@ QImage SettingsScreen::backgroundPicture() const
 }
 QImage SettingsScreen::questionPagePicture() const
 {
+    // Drawn on first use: nothing needs it before the first question opens, and start-up
+    // stays quick.
+    if (m_ui->questionPage.isNull()) {
+        m_ui->questionPage = builtinPicture(Artwork::QuestionPageBackground);
+        m_ui->questionPagePreview->setPixmap(QPixmap::fromImage(m_ui->questionPage));
+    }
     return m_ui->questionPage;
 }
 
