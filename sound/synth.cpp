@@ -444,8 +444,11 @@ std::vector<CueDef> cueDefs()
                  const double t0 = pulse * 0.45;
                  for (std::ptrdiff_t i = 0; i < at(0.38); ++i) {
                      const double t = i / kRate;
-                     const double sq = (std::sin(2 * kPi * 110 * t) > 0 ? 1 : -1) +
-                                       (std::sin(2 * kPi * 116.5 * t) > 0 ? 1 : -1);
+                     // Odd harmonics up to about 4 kHz: harsh, but without aliasing hiss.
+                     double sq = 0;
+                     for (int k = 1; k <= 35; k += 2)
+                         sq += (std::sin(2 * kPi * 110 * k * t) + std::sin(2 * kPi * 116.5 * k * t)) /
+                               k;
                      b.add(at(t0) + i, 0.25 * envelope(t, 0.38, 0.005, 10.0) * sq);
                  }
              }
