@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+// The questions of the current bank, one row per bank row, nine text columns:
+// 0 to 4 options A to E, 5 the correct answer, 6 the question text, 7 the filler that
+// takes an eighth field, 8 never written. Cells are kept as spans of the bank text,
+// so a bank of tens of thousands of rows costs one copy of its text.
+class QuestionTable {
+public:
+    static constexpr int ColumnCount = 9;
+
+    int rowCount() const { return int(m_cells.size() / kStored); }
+    bool isEmpty() const { return m_cells.empty(); }
+    // The cell's text; empty outside the table.
+    QString cell(int row, int column) const;
+
+private:
+    friend QuestionTable buildQuestionTable(const QString &text);
+    static constexpr int kStored = 8; // column 8 is never written
+
+    struct Cell {
+        qint32 offset; // into m_text; -1 for a cell made only of filler spaces
+        qint32 length;
+        qint32 spaces; // filler spaces that follow
+    };
+    QString m_text;
+    std::vector<Cell> m_cells;
+};
+
+// How a bank text is cut into rows: at every CR LF when it holds one, otherwise at every
+// LF (a bank saved on Linux or macOS). A text ending with a line end has one more, empty
+// row. Pieces as spans of the text.
+std::vector<QStringView> splitBankRows(QStringView text);
+
+// Fills a table from a non-empty bank text. Every row gets the filler " \t  \t" and seven
+// times " \t" appended before it is split at TAB, so the last field present ends with one
+// space and missing fields hold one or two spaces.
+QuestionTable buildQuestionTable(const QString &text);
+
+// The question list's line for row i: "第" i+1 "题：" and the question text.
+QString questionListEntry(const QuestionTable &table, int row);
+QStringList questionListEntries(const QuestionTable &table);

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "questions/questiontable.h"
+
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+class Contest;
+class QLabel;
+class QListWidget;
+class QLineEdit;
+class SettingsScreen;
+class TemplateHelpScreen;
+class TileButton;
+
+// The settings screen's bank and board operations: it holds the current bank's
+// QuestionTable, opens and imports banks, and builds the main screen's text board from
+// the settings. One instance lives as a child of the settings screen.
+class BankBoard : public QObject {
+    Q_OBJECT
+public:
+    // The instance of the contest's settings screen, made (and wired to the screen's
+    // controls) on first use.
+    static BankBoard &of(Contest &contest);
+    BankBoard(Contest &contest, SettingsScreen &screen);
+    ~BankBoard() override;
+
+    const QuestionTable &questionTable() const { return m_table; }
+
+    // Bank operations. False when they stopped early (with their message, if any).
+    bool openBank();        // "1、打开": choose a bank file and load it for preview
+    bool reopenBank();      // reload the bank at the path field, no dialog
+    bool addBankToFolder(); // "2、添加到题库": copy the bank into 文字题
+    void openBankFolder();  // "删除、添加、修改 题库"
+    // Fills the table and the question list from a bank text; refuses an empty text.
+    bool fillQuestionTable(const QString &text);
+
+    // Board operations on the main screen's text tiles.
+    bool buildBoard();       // "添加 + 生成题板"
+    bool rebuildBoard();     // after a bank is picked: restores used tiles from its marker
+    bool resetBoard();       // a fresh board; the bank's marker is deleted
+    void layoutBoard();      // sizes and positions only
+    bool autoTileFontSize(); // fits the caption size to the tile height
+    // Writes every tile caption of the board to the bank's marker.
+    void saveBoardMarker();
+
+    void showTemplateHelp();
+
+private:
+    void connectControls();
+    void hideOtherViews();
+    void giveTilesUnansweredPicture();
+    bool checkBoard(const QString &emptyListMessage);
+    void writeBoardSettings();
+    void layOut(bool withVisibility);
+    bool importBank();
+    bool refuseUnlessPlainName(const QString &name);
+    std::optional<QString> loadBankFile(const QString &path);
+    void setStatus(const QString &text);
+    void playOpenCue();
+    int boardTiles() const;
+
+    QLineEdit *field(const char *name) const;
+    QListWidget *questionList() const;
+
+    Contest &m_contest;
+    SettingsScreen &m_screen;
+    QuestionTable m_table;
+    QPointer<TemplateHelpScreen> m_templateHelp;
+};
