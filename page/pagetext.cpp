@@ -1,0 +1,115 @@
+#include "page/pagetext.h"
+
+#include <QtGlobal>
+
+#include <cmath>
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+}
+
+QString trimSpaces(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString questionPageText(const QString &question, const QStringList &optionsAToE)
+{
+    QString text = question;
+    for (int i = 0; i < 5; ++i)
+        text += kCrLf + optionsAToE.value(i);
+    text = trimSpaces(text);
+    // Missing options leave empty lines; a run of line breaks becomes one.
+    const QString doubled = kCrLf + kCrLf;
+    while (text.contains(doubled))
+        text.replace(doubled, kCrLf);
+    return text;
+}
+
+QString answerLine(const QString &answer)
+{
+    return kCrLf + QStringLiteral("正确答案：") + trimSpaces(answer);
+}
+
+int remainingHundredths(double answerSeconds, double elapsedSeconds)
+{
+    // The small allowance absorbs binary noise (15 - 0.01 is 14.98999...), never a
+    // real hundredth, so the display still only ever rounds down.
+    return int(std::floor(100.0 * (answerSeconds - elapsedSeconds) + 1e-6));
+}
+
+QString countdownText(int hundredths)
+{
+    // Below zero the shown text is that of r + 0.001 cut to two decimals: -0.01 shows
+    // "-0.00", -0.05 shows "-0.04".
+    const bool negative = hundredths < 0;
+    const int shown = negative ? -hundredths - 1 : hundredths;
+    return QStringLiteral("%1%2.%3")
+        .arg(negative ? QStringLiteral("-") : QString())
+        .arg(shown / 100)
+        .arg(shown % 100, 2, 10, QLatin1Char('0'));
+}
+
+bool countdownWarningDue(int hundredths, int warningSeconds)
+{
+    // r + 0.001 <= WarningSeconds + 0.1, in thousandths.
+    return qint64(hundredths) * 10 + 1 <= qint64(warningSeconds) * 1000 + 100;
+}
+
+QString buzzWinText(int station)
+{
+    return QString::number(station) + QStringLiteral("号台抢答成功");
+}
+
+QString buzzFoulText(int station)
+{
+    return QString::number(station) + QStringLiteral("号台抢答犯规");
+}
+
+int virtualKeyCode(int qtKey)
+{
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return 112 + (qtKey - Qt::Key_F1);
+    if (qtKey == Qt::Key_K)
+        return 75;
+    return 0;
+}
+
+PageGeometry pageGeometry(const PageGeometryInput &in)
+{
+    PageGeometry g;
+    const int lw = qRound(0.9 * in.outerWidth);
+    const int lh = qRound(0.9 * in.outerHeight);
+    g.label1 = QRect((in.outerWidth - lw) / 2, (in.outerHeight - lh) / 2, lw, lh);
+
+    const QSize c = in.closeButton;
+    g.closeButton = QRect(in.outerWidth - c.width() - 300, in.clientHeight - c.height() - 700,
+                          c.width(), c.height());
+    const int top = g.closeButton.top();
+    g.answerButton = QRect(g.closeButton.left() - in.answerButton.width() - 100, top,
+                           in.answerButton.width(), in.answerButton.height());
+    g.countdownButton = QRect(g.answerButton.left() - in.countdownButton.width() - 100, top,
+                              in.countdownButton.width(), in.countdownButton.height());
+    g.buzzButton = QRect(g.countdownButton.left() - in.buzzButton.width() - 100, top,
+                         in.buzzButton.width(), in.buzzButton.height());
+
+    const int pw = qRound(0.6 * in.screen.width());
+    const int ph = qRound(0.6 * in.screen.height());
+    g.player = QRect((in.screen.width() - pw) / 2, (in.screen.height() - ph) / 2 - 500, pw, ph);
+    return g;
+}
+
+QPoint centredOn(QSize window, QSize label)
+{
+    return QPoint((window.width() - label.width()) / 2, (window.height() - label.height()) / 2);
+}
+
+QPoint placedAbove(const QRect &anchor, int labelHeight, int gap)
+{
+    return QPoint(anchor.left(), anchor.top() - labelHeight - gap);
+}

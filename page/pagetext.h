@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// Computations of the question page, free of widgets. Geometry is in twips
+// (15 twips per pixel at 96 dpi).
+
+// Spaces only, as the bank texts are padded with spaces; tabs and line breaks stay.
+QString trimSpaces(const QString &text);
+
+// The text of a text question: the question, then options A to E, one per line (CR LF),
+// trimmed of surrounding spaces, with runs of line breaks (empty lines) collapsed to one.
+QString questionPageText(const QString &question, const QStringList &optionsAToE);
+
+// The line appended under the options on reveal: CR LF, "正确答案：" and the answer.
+QString answerLine(const QString &answer);
+
+// Countdown display. The remaining time is cut down (never rounded up) to hundredths.
+int remainingHundredths(double answerSeconds, double elapsedSeconds);
+// "14.99", "0.00"; late ticks below zero show as "-0.00", "-0.04", ...
+QString countdownText(int hundredths);
+// The warning starts once the remaining time is at most WarningSeconds + 0.09.
+bool countdownWarningDue(int hundredths, int warningSeconds);
+// The displayed value has reached zero.
+inline bool countdownTimeUp(int hundredths) { return hundredths <= 0; }
+
+// Buzz-in result messages: "3号台抢答成功", "5号台抢答犯规".
+QString buzzWinText(int station);
+QString buzzFoulText(int station);
+// Windows virtual-key code of a Qt key as the key handler expects it: F1..F12 give
+// 112..123, K gives 75; 0 for any other key.
+int virtualKeyCode(int qtKey);
+
+struct PageGeometryInput {
+    int outerWidth = 0;   // W: the window's outer size
+    int outerHeight = 0;  // H
+    int clientHeight = 0; // CH
+    QSize answerButton, countdownButton, closeButton, buzzButton;
+    QSize screen; // whole screen
+};
+
+struct PageGeometry {
+    QRect label1;
+    QRect answerButton, countdownButton, closeButton, buzzButton;
+    QRect player; // also where a picture question's picture goes
+};
+
+// Label1 takes 90 % of the window, centred; the buttons stand in one row at the bottom
+// right ("准备抢答", "开始计时", "答案", "关闭", 100 twips apart); the player takes 60 % of
+// the screen, centred, 500 twips above the middle.
+PageGeometry pageGeometry(const PageGeometryInput &in);
+
+// A label of the given size centred on the window.
+QPoint centredOn(QSize window, QSize label);
+// A label of the given height placed `gap` above the anchor, aligned with its left edge.
+QPoint placedAbove(const QRect &anchor, int labelHeight, int gap);

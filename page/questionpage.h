@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+class Contest;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QuestionTable;
+
+// The question page ("Form2"): one question shown full screen to the audience, with the
+// answer reveal, the answer countdown and buzz-in from the keyboard. The main screen makes
+// a fresh page for every question, fills it and shows it; "关闭" unloads it.
+//
+// The question kind is never stored: a visible Image2 means a picture question, a visible
+// player an audio-video question, anything else a text question.
+class QuestionPage : public QWidget {
+    Q_OBJECT
+public:
+    // Creating the page loads it: background picture, question font, timers idle.
+    explicit QuestionPage(Contest &contest, QWidget *owner = nullptr);
+    ~QuestionPage() override;
+
+    // Where the correct answer of a text question is read from: the current bank's table
+    // at the moment of the reveal (no table: the reveal stops quietly).
+    using TableSource = std::function<const QuestionTable *()>;
+    void setQuestionTableSource(TableSource source);
+
+    // Caption of Label1 as the main screen sets it (line breaks are CR LF).
+    void setQuestionText(const QString &text);
+    QString questionText() const;
+
+    // Controls, by their names.
+    QLabel *questionLabel() const { return m_label1; }   // Label1
+    QLabel *statusLabel() const { return m_label2; }     // Label2
+    QLabel *pageImage() const { return m_image1; }       // Image1
+    QLabel *questionPicture() const { return m_image2; } // Image2
+    QWidget *player() const { return m_player; }         // WindowsMediaPlayer1
+    QPushButton *answerButton() const { return m_command1; }    // "答案"
+    QPushButton *countdownButton() const { return m_command2; } // "开始计时"
+    QPushButton *closeButton() const { return m_command3; }     // "关闭"
+    QPushButton *buzzButton() const { return m_command4; }      // "准备抢答"
+    QTimer *countdownTimer() const { return m_timer1; } // Timer1, 25 ms
+    QTimer *warningTimer() const { return m_timer2; }   // Timer2, one-shot 20 ms
+    QTimer *buzzTimer() const { return m_timer3; }      // Timer3, 50 ms
+    QTimer *repaintTimer() const { return m_timer4; }   // Timer4, one-shot 300 ms
+
+    bool answerRevealed() const { return m_answerRevealed; }
+    // The stage of the ③②① count, kept in Label2's tooltip.
+    QString buzzStage() const;
+
+    // The player of an audio-video question starts and pauses through these.
+    std::function<void()> playMedia;
+    std::function<void()> pauseMedia;
+
+    // Handlers (the controls' events call these; other screens and tests may too).
+    void paintBackground();
+    void layoutPage();       // resize
+    void repaintTick();      // Timer4
+    void revealAnswer();     // "答案"
+    void closePage();        // "关闭"
+    void countdownClick();   // "开始计时"
+    void countdownTick();    // Timer1
+    void warningTick();      // Timer2
+    void armBuzzIn();        // "准备抢答"
+    void buzzTick();         // Timer3
+    void keyDown(int virtualKey); // any key on the buttons or the player
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class Kind { Text, Picture, Media };
+    Kind kind() const;
+    bool mediaPlacement() const;
+    bool statusShowsHint() const;
+    void setStatus(const QString &caption, int pointSize);
+    void placeStatus();
+    void placeStatusAboveCountdown();
+    void stopAllTimers();
+
+    Contest &m_contest;
+    TableSource m_table;
+    QImage m_background;
+    bool m_answerRevealed = false;
+    bool m_laidOut = false;
+    bool m_autoCountdownDue = true; // the first layout, and the one after a restore
+    QLabel *m_label1, *m_label2, *m_image1, *m_image2;
+    QWidget *m_player;
+    QPushButton *m_command1, *m_command2, *m_command3, *m_command4;
+    QTimer *m_timer1, *m_timer2, *m_timer3, *m_timer4;
+};
