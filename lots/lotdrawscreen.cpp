@@ -1,9 +1,221 @@
 #include "lots/lotdrawscreen.h"
 
+#include "app/contest.h"
+#include "app/mainscreen.h"
+#include "common/textfile.h"
+#include "lots/lotdraw.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTickMs = 30;
+const QString kLargestFile = QStringLiteral("data/R1.txt");
+const QString kFontSizeFile = QStringLiteral("data/R2.txt");
+const QString kSmallestFile = QStringLiteral("data/R3.txt");
+const QString kSoundFile = QStringLiteral("data/RC.txt");
+
+QLineEdit *makeField(QWidget *parent, const char *name, const QString &text)
+{
+    auto *field = new QLineEdit(text, parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setAlignment(Qt::AlignRight);
+    return field;
+}
+
+// Runs a field's rule on every change of its text, typed or set by code. The rules
+// reach a fixed point after one step, so setting the text from the handler ends there.
+void keepFieldRule(QLineEdit *field, QString (*rule)(const QString &))
+{
+    QObject::connect(field, &QLineEdit::textChanged, field, [field, rule](const QString &text) {
+        const QString fixed = rule(text);
+        if (fixed != text)
+            field->setText(fixed);
+    });
+}
+
+// The value of an on/off file: "0" or "1"; nothing for anything else.
+std::optional<bool> soundBoxValue(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok || (v != 0 && v != 1))
+        return std::nullopt;
+    return v == 1;
+}
+
+} // namespace
+
 LotDrawScreen::LotDrawScreen(Contest &contest, QWidget *parent)
     : QWidget(parent, Qt::Window), m_contest(contest)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("抽签"));
-    resize(640, 420);
+
+    m_command1 = new QPushButton(QStringLiteral("开始"), this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setFont(QFont(QStringLiteral("黑体"), 80));
+    m_command1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_command1->setMinimumSize(480, 240);
+    m_command1->setFocusPolicy(Qt::StrongFocus);
+
+    auto *settings = new QGroupBox(this);
+    m_text3 = makeField(settings, "Text3", QStringLiteral("1"));
+    m_text1 = makeField(settings, "Text1", QStringLiteral("1500"));
+    m_text2 = makeField(settings, "Text2", QStringLiteral("80"));
+    m_check1 = new QCheckBox(QStringLiteral("音效"), settings);
+    m_check1->setObjectName(QStringLiteral("Check1"));
+    m_check1->setChecked(true);
+    m_command2 = new QPushButton(QStringLiteral("保存"), settings);
+    m_command2->setObjectName(QStringLiteral("Command2"));
+
+    auto *bounds = new QFormLayout;
+    bounds->addRow(QStringLiteral("最小数字："), m_text3);
+    bounds->addRow(QStringLiteral("最大数字："), m_text1);
+    auto *look = new QFormLayout;
+    look->addRow(QStringLiteral("字号："), m_text2);
+    look->addRow(m_check1);
+    auto *row = new QHBoxLayout(settings);
+    row->addLayout(bounds, 2);
+    row->addSpacing(24);
+    row->addLayout(look, 1);
+    row->addSpacing(24);
+    row->addWidget(m_command2, 0, Qt::AlignBottom);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_command1, 1);
+    layout->addWidget(settings, 0);
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(kTickMs);
+
+    keepFieldRule(m_text1, lotBoundFieldText);
+    keepFieldRule(m_text3, lotBoundFieldText);
+    keepFieldRule(m_text2, lotFontSizeFieldText);
+    connect(m_command1, &QPushButton::clicked, this, &LotDrawScreen::startStop);
+    connect(m_command2, &QPushButton::clicked, this, &LotDrawScreen::saveSettings);
+    // Only the host's click counts: a value loaded from RC.txt must not stop the sound.
+    connect(m_check1, &QCheckBox::clicked, this, &LotDrawScreen::soundBoxClicked);
+    connect(m_timer1, &QTimer::timeout, this, &LotDrawScreen::drawTick);
+
+    resize(760, 480);
+    loadSettings();
+}
+
+bool LotDrawScreen::isDrawing() const { return m_timer1->isActive(); }
+
+void LotDrawScreen::loadSettings()
+{
+    InstallDir &dir = m_contest.dir();
+    const QString *files[] = {&kLargestFile, &kFontSizeFile, &kSmallestFile};
+    QLineEdit *fields[] = {m_text1, m_text2, m_text3};
+    for (int i = 0; i < 3; ++i) {
+        const QString path = dir.path(*files[i]);
+        if (!QFileInfo::exists(path))
+            continue;
+        const std::optional<QString> text = readTextFile(path);
+        if (!text)
+            return; // an unreadable file ends the loading; earlier values stay
+        // The program writes no line end, but a hand edit may leave one.
+        fields[i]->setText(text->trimmed());
+    }
+    const QString path = dir.path(kSoundFile);
+    if (!QFileInfo::exists(path))
+        return;
+    const std::optional<QString> text = readTextFile(path);
+    if (!text)
+        return;
+    if (const std::optional<bool> ticked = soundBoxValue(*text))
+        m_check1->setChecked(*ticked);
+}
+
+void LotDrawScreen::saveSettings()
+{
+    InstallDir &dir = m_contest.dir();
+    const std::pair<const QString *, QString> values[] = {
+        {&kLargestFile, m_text1->text()},
+        {&kFontSizeFile, m_text2->text()},
+        {&kSmallestFile, m_text3->text()},
+        {&kSoundFile, m_check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
+    };
+    for (const auto &[file, text] : values) {
+        if (!writeTextFile(dir.path(*file), text))
+            return;
+    }
+}
+
+void LotDrawScreen::startStop()
+{
+    if (lotFieldValue(m_text2->text()) <= 10.0)
+        m_text2->setText(QStringLiteral("10"));
+
+    const double largest = lotFieldValue(m_text1->text());
+    const double smallest = lotFieldValue(m_text3->text());
+    if (largest < smallest)
+        m_contest.prompter().message(
+            this, QStringLiteral("结果可能异常，原因：最小的数字 大于 最大的数字"));
+
+    QFont font = m_command1->font();
+    font.setPointSizeF(lotFieldValue(m_text2->text()));
+    m_command1->setFont(font);
+
+    m_contest.random().reseed();
+
+    if (m_timer1->isActive()) {
+        m_timer1->stop();
+        if (m_check1->isChecked())
+            runMainButton("Command9"); // "dong", which also ends the drum
+    } else {
+        m_timer1->start(kTickMs);
+        if (m_check1->isChecked())
+            runMainMenuItem("duikang"); // the looped drum
+    }
+    saveSettings();
+}
+
+void LotDrawScreen::drawTick()
+{
+    const double largest = lotFieldValue(m_text1->text());
+    const double smallest = lotFieldValue(m_text3->text());
+    const double value = lotValue(largest, smallest, m_contest.random().next());
+    if (const std::optional<QString> caption = lotCaption(m_text1->text(), value))
+        m_command1->setText(*caption);
+}
+
+void LotDrawScreen::soundBoxClicked(bool ticked)
+{
+    // Ticking starts nothing: the drum comes with the next drawing.
+    if (!ticked)
+        runMainButton("Command10");
+}
+
+void LotDrawScreen::runMainButton(const char *name)
+{
+    if (auto *button = m_contest.mainScreen().findChild<QPushButton *>(QString::fromLatin1(name)))
+        button->click();
+}
+
+void LotDrawScreen::runMainMenuItem(const char *name)
+{
+    if (auto *item = m_contest.mainScreen().findChild<QAction *>(QString::fromLatin1(name)))
+        item->trigger();
+}
+
+void LotDrawScreen::closeEvent(QCloseEvent *event)
+{
+    // The ticks end with the window; a looped drum keeps sounding until another sound starts.
+    m_timer1->stop();
+    saveSettings();
+    QWidget::closeEvent(event);
 }
