@@ -2,6 +2,7 @@
 #include "app/mainscreen.h"
 #include "common/fonts.h"
 #include "common/seams_qt.h"
+#include "setup/bankboard.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -34,7 +35,11 @@ int main(int argc, char **argv)
                              QStringLiteral("MS"));
     QCommandLineOption exitReady(QStringLiteral("exit-when-ready"),
                                  QStringLiteral("Quit as soon as the first view shows (start-up timing)."));
+    QCommandLineOption bank(QStringLiteral("bank"),
+                            QStringLiteral("Once started, pick this bank of 文字题 (file name with extension) and show its board."),
+                            QStringLiteral("NAME"));
     parser.addOptions({home, screenshot, size, delay, exitReady});
+    parser.addOption(bank);
     parser.process(app);
 
     QString root = parser.value(home);
@@ -64,6 +69,8 @@ int main(int argc, char **argv)
             QCoreApplication::exit(0);
             return;
         }
+        if (parser.isSet(bank))
+            BankBoard::of(contest).pickBank(parser.value(bank));
         if (shotFile.isEmpty())
             return;
         // Let the view paint once before grabbing it.

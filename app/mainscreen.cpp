@@ -4,6 +4,7 @@
 #include "common/artwork.h"
 #include "common/textfile.h"
 #include "lots/lotdrawscreen.h"
+#include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 #include "setup/settingsvalues.h"
 #include "sound/cueplayer.h"
@@ -337,6 +338,8 @@ void MainScreen::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     // The first resize creates the settings store, which loads every settings file.
     updateBackground();
+    if (m_command1->firstShowing())
+        BankBoard::of(m_contest).layoutBoard();
     if (kindPickerShowing())
         showKindPicker();
 }
