@@ -72,9 +72,9 @@ void BankBoard::connectControls()
         if (b)
             connect(b, &QPushButton::clicked, this, [this, slot] { (this->*slot)(); });
     };
-    wire(find({"Command2", "openBankButton"}), &BankBoard::openBank);
-    wire(find({"Command17", "addBankButton"}), &BankBoard::addBankToFolder);
-    wire(find({"Command18", "bankFolderButton"}), &BankBoard::openBankFolder);
+    wire(find({"Command2"}), &BankBoard::openBank);
+    wire(find({"Command17"}), &BankBoard::addBankToFolder);
+    wire(find({"Command18"}), &BankBoard::openBankFolder);
     wire(find({"buildBoardButton"}), &BankBoard::buildBoard);
 
     // Entry points that only code runs: hidden buttons, as the other screens expect.
@@ -106,10 +106,7 @@ QListWidget *BankBoard::questionList() const
 
 void BankBoard::setStatus(const QString &text)
 {
-    QLabel *status = m_screen.findChild<QLabel *>(QStringLiteral("Label15"));
-    if (!status)
-        status = m_screen.findChild<QLabel *>(QStringLiteral("bankStatus"));
-    if (status)
+    if (auto *status = m_screen.findChild<QLabel *>(QStringLiteral("Label15")))
         status->setText(text);
 }
 
@@ -499,6 +496,27 @@ void BankBoard::saveBoardMarker()
         captions.append(t ? t->text() : tiles.templateButton()->text());
     }
     writeTextFile(boardMarkerPath(m_contest.dir(), name), boardMarkerText(captions));
+}
+
+bool BankBoard::pickBank(const QString &fileName)
+{
+    const QString name = fileName.trimmed();
+    if (name.size() <= 4) {
+        m_contest.prompter().message(&m_screen, QStringLiteral("文件名不能少于4个字母"));
+        return false;
+    }
+    if (QLineEdit *source = field("Text12"))
+        source->setText(m_contest.dir().path(QStringLiteral("文字题/") + name));
+    if (QLineEdit *bank = field("Text14"))
+        bank->setText(name);
+    if (QListWidget *list = questionList())
+        list->clear();
+    reopenBank();
+    rebuildBoard();
+    autoTileFontSize();
+    m_contest.mainScreen().setWindowTitle(QStringLiteral("Quizmara  -  ") +
+                                          name.left(name.size() - 4));
+    return true;
 }
 
 void BankBoard::showTemplateHelp()

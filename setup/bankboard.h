@@ -45,6 +45,11 @@ public:
     // Writes every tile caption of the board to the bank's marker.
     void saveBoardMarker();
 
+    // Picking a bank of 文字题 by file name, as the main screen's bank list does: the path
+    // and name fields, the bank reloaded, its board rebuilt with the used tiles marked,
+    // the captions fitted and the title set.
+    bool pickBank(const QString &fileName);
+
     void showTemplateHelp();
 
 private:

@@ -4,6 +4,7 @@
 #include "common/artwork.h"
 #include "common/pictures.h"
 #include "common/textfile.h"
+#include "setup/bankboard.h"
 #include "setup/settingsvalues.h"
 
 #include <QCheckBox>
@@ -229,10 +230,10 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     banks->setObjectName(QStringLiteral("bankGroup"));
     auto *bankBox = new QVBoxLayout(banks);
     auto *bankButtons = new QHBoxLayout;
-    bankButtons->addWidget(button(QStringLiteral("1、打开"), "openBankButton", banks));
-    bankButtons->addWidget(button(QStringLiteral("2、添加到题库"), "addBankButton", banks));
+    bankButtons->addWidget(button(QStringLiteral("1、打开"), "Command2", banks));
+    bankButtons->addWidget(button(QStringLiteral("2、添加到题库"), "Command17", banks));
     bankButtons->addWidget(
-        button(QStringLiteral("删除、添加、修改 题库"), "bankFolderButton", banks));
+        button(QStringLiteral("删除、添加、修改 题库"), "Command18", banks));
     bankButtons->addWidget(button(QStringLiteral("添加 + 生成题板"), "buildBoardButton", banks));
     bankBox->addLayout(bankButtons);
     auto *bankFields = new QGridLayout;
@@ -260,7 +261,7 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     preview->addWidget(textField("Text5", QString(), banks), 1, 1);
     bankBox->addLayout(preview);
     auto *status = label(QStringLiteral("状态："), banks);
-    status->setObjectName(QStringLiteral("bankStatus"));
+    status->setObjectName(QStringLiteral("Label15"));
     bankBox->addWidget(status);
     for (const QString &note :
          {QStringLiteral("有效列数：7列，ABCDE是答案内容，F是正确答案，G列是题目。"),
@@ -287,6 +288,9 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     layout()->activate();
 
     loadAll();
+
+    // The bank and board operations, wired to the bank area's buttons and the menu.
+    new BankBoard(m_contest, *this);
 }
 
 SettingsScreen::~SettingsScreen()
