@@ -14,12 +14,14 @@
 // Everything here is vector drawing, so a picture can be rendered crisp at the size it is
 // shown at; the cached pictures are the natural sizes.
 
-namespace {
+namespace
+{
 
 const QString kCjkSans = QStringLiteral("Noto Sans CJK SC");
 
 // A small deterministic generator: the artwork must look the same on every start.
-class Lcg {
+class Lcg
+{
 public:
     explicit Lcg(std::uint32_t seed) : m_s(seed) {}
     double next()
@@ -221,10 +223,18 @@ void drawKindButton(QPainter &p, Artwork which)
     p.scale(0.96, 0.96);
     // A faint drop shadow of the icon first.
     switch (which) {
-    case Artwork::KindText: drawDocumentIcon(p, accent); break;
-    case Artwork::KindPicture: drawPictureIcon(p, accent); break;
-    case Artwork::KindMedia: drawMediaIcon(p, accent); break;
-    default: drawCustomIcon(p, accent); break;
+    case Artwork::KindText:
+        drawDocumentIcon(p, accent);
+        break;
+    case Artwork::KindPicture:
+        drawPictureIcon(p, accent);
+        break;
+    case Artwork::KindMedia:
+        drawMediaIcon(p, accent);
+        break;
+    default:
+        drawCustomIcon(p, accent);
+        break;
     }
     p.restore();
 
@@ -238,10 +248,18 @@ void drawKindButton(QPainter &p, Artwork which)
 
     QString name;
     switch (which) {
-    case Artwork::KindText: name = QStringLiteral("文字题库"); break;
-    case Artwork::KindPicture: name = QStringLiteral("图片题"); break;
-    case Artwork::KindMedia: name = QStringLiteral("音视频题"); break;
-    default: name = QStringLiteral("自定义题"); break;
+    case Artwork::KindText:
+        name = QStringLiteral("文字题库");
+        break;
+    case Artwork::KindPicture:
+        name = QStringLiteral("图片题");
+        break;
+    case Artwork::KindMedia:
+        name = QStringLiteral("音视频题");
+        break;
+    default:
+        name = QStringLiteral("自定义题");
+        break;
     }
 
     // The name, as large as fits the space right of the icon, yellow with a dark edge.
@@ -437,8 +455,8 @@ void drawMainBackground(QPainter &p, const QSizeF &size)
         QPainterPath wave;
         const qreal y0 = h * (0.86 + k * 0.035);
         wave.moveTo(-10, y0);
-        wave.cubicTo(w * 0.3, y0 - h * (0.09 - k * 0.02), w * 0.65, y0 + h * 0.07,
-                     w + 10, y0 - h * (0.05 + k * 0.01));
+        wave.cubicTo(w * 0.3, y0 - h * (0.09 - k * 0.02), w * 0.65, y0 + h * 0.07, w + 10,
+                     y0 - h * (0.05 + k * 0.01));
         QLinearGradient g(QPointF(0, 0), QPointF(w, 0));
         g.setColorAt(0.0, QColor(255, 200, 60, 0));
         g.setColorAt(0.5, QColor(255, 210, 80, 130 - k * 35));
@@ -501,10 +519,13 @@ QSize naturalSize(Artwork which)
 {
     switch (which) {
     case Artwork::UnansweredTile:
-    case Artwork::AnsweredTile: return {200, 150};
+    case Artwork::AnsweredTile:
+        return {200, 150};
     case Artwork::MainBackground:
-    case Artwork::QuestionPageBackground: return {1920, 1080};
-    default: return {350, 100};
+    case Artwork::QuestionPageBackground:
+        return {1920, 1080};
+    default:
+        return {350, 100};
     }
 }
 
@@ -523,10 +544,18 @@ QImage renderArtwork(Artwork which, const QSize &size)
                      QPainter::SmoothPixmapTransform);
     const QSizeF s(size);
     switch (which) {
-    case Artwork::UnansweredTile: drawTile(p, s, false); break;
-    case Artwork::AnsweredTile: drawTile(p, s, true); break;
-    case Artwork::MainBackground: drawMainBackground(p, s); break;
-    case Artwork::QuestionPageBackground: drawQuestionPageBackground(p, s); break;
+    case Artwork::UnansweredTile:
+        drawTile(p, s, false);
+        break;
+    case Artwork::AnsweredTile:
+        drawTile(p, s, true);
+        break;
+    case Artwork::MainBackground:
+        drawMainBackground(p, s);
+        break;
+    case Artwork::QuestionPageBackground:
+        drawQuestionPageBackground(p, s);
+        break;
     case Artwork::KindText:
     case Artwork::KindPicture:
     case Artwork::KindMedia:

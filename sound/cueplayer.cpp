@@ -8,7 +8,8 @@
 #include <QKeySequence>
 #include <QMenu>
 
-namespace {
+namespace
+{
 
 const QString kSoundOn = QStringLiteral("静音");
 const QString kMuted = QStringLiteral("静音√");
@@ -60,7 +61,10 @@ void CuePlayer::setMuteAction(QAction *action)
         m_mute->setText(m_caption);
 }
 
-QString CuePlayer::muteCaption() const { return m_mute ? m_mute->text() : m_caption; }
+QString CuePlayer::muteCaption() const
+{
+    return m_mute ? m_mute->text() : m_caption;
+}
 
 void CuePlayer::setMuteCaption(const QString &caption)
 {

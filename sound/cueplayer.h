@@ -12,7 +12,8 @@ class WavePlayer;
 // Sound cues: wave files of the sound folder, played through the wave player under the
 // one mute switch. The switch is the caption of the main screen's mute menu item:
 // "静音" means sound on, anything else (normally "静音√") silences every cue but the stops.
-class CuePlayer {
+class CuePlayer
+{
 public:
     CuePlayer(InstallDir &dir, WavePlayer &wave);
 

@@ -8,12 +8,14 @@
 #include <functional>
 #include <utility>
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRate = kSynthRate;
 
-class Rng {
+class Rng
+{
 public:
     explicit Rng(std::uint32_t seed) : m_s(seed * 2654435761u + 12345u) {}
     double uniform() // [0, 1)
@@ -31,7 +33,8 @@ private:
 };
 
 // Second-order band-pass (constant peak gain), after the well-known audio cookbook.
-class BandPass {
+class BandPass
+{
 public:
     BandPass(double centre, double q)
     {
@@ -58,7 +61,8 @@ private:
     double m_x1 = 0, m_x2 = 0, m_y1 = 0, m_y2 = 0;
 };
 
-class Buffer {
+class Buffer
+{
 public:
     explicit Buffer(double seconds) : s(std::size_t(seconds * kRate), 0.0f) {}
     std::size_t size() const { return s.size(); }
@@ -70,7 +74,10 @@ public:
     std::vector<float> s;
 };
 
-std::ptrdiff_t at(double t) { return std::ptrdiff_t(t * kRate); }
+std::ptrdiff_t at(double t)
+{
+    return std::ptrdiff_t(t * kRate);
+}
 
 // Attack, then exponential decay with time constant `tau`; a short release at the end.
 double envelope(double t, double dur, double attack, double tau)
@@ -96,8 +103,8 @@ void bell(Buffer &b, double t0, double f, double amp, double dur, double tau = 0
         const double tk = tau / (1 + k * 0.8);
         for (std::ptrdiff_t i = 0; i < at(dur); ++i) {
             const double t = i / kRate;
-            b.add(at(t0) + i, amp * gain[k] * envelope(t, dur, 0.002, tk) *
-                                  std::sin(2 * kPi * fk * t));
+            b.add(at(t0) + i,
+                  amp * gain[k] * envelope(t, dur, 0.002, tk) * std::sin(2 * kPi * fk * t));
         }
     }
 }
@@ -148,8 +155,8 @@ const Vowel kU{330, 900, 2300};
 const Vowel kE{500, 1700, 2500};
 const Vowel kI{300, 2300, 3000};
 
-void voice(Buffer &b, double t0, double dur, double fStart, double fEnd, const Vowel &v,
-           double amp, double vibratoDepth = 0.01, double attack = 0.04, double release = 0.08,
+void voice(Buffer &b, double t0, double dur, double fStart, double fEnd, const Vowel &v, double amp,
+           double vibratoDepth = 0.01, double attack = 0.04, double release = 0.08,
            const Vowel *to = nullptr)
 {
     double phase = 0;
@@ -158,8 +165,8 @@ void voice(Buffer &b, double t0, double dur, double fStart, double fEnd, const V
     for (std::ptrdiff_t i = 0; i < n; ++i) {
         const double t = i / kRate;
         const double x = double(i) / std::max<std::ptrdiff_t>(1, n - 1);
-        const double f0 = fStart * std::pow(fEnd / fStart, x) *
-                          (1 + vibratoDepth * std::sin(2 * kPi * 5.2 * t));
+        const double f0 =
+            fStart * std::pow(fEnd / fStart, x) * (1 + vibratoDepth * std::sin(2 * kPi * 5.2 * t));
         const int harmonics = std::min<int>(48, int(4200 / f0));
         if (i % 64 == 0) {
             const Vowel cur = to ? Vowel{v.f1 + (to->f1 - v.f1) * x, v.f2 + (to->f2 - v.f2) * x,
@@ -197,9 +204,9 @@ void sweep(Buffer &b, double t0, double dur, double f0, double f1, double amp)
         const double f = f0 * std::pow(f1 / f0, x);
         phase += 2 * kPi * f / kRate;
         const double e = std::min(1.0, x * 12) * (x > 0.9 ? (1 - x) / 0.1 : 1.0);
-        b.add(at(t0) + i, amp * e *
-                              (std::sin(phase) + 0.35 * std::sin(2 * phase) +
-                               0.15 * std::sin(3 * phase)));
+        b.add(at(t0) + i,
+              amp * e *
+                  (std::sin(phase) + 0.35 * std::sin(2 * phase) + 0.15 * std::sin(3 * phase)));
     }
 }
 
@@ -297,7 +304,10 @@ void crowd(Buffer &b, Rng &rng, double t0, double dur, int voices, double fLow, 
     }
 }
 
-double midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+double midi(int note)
+{
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
 
 using Maker = std::function<Buffer()>;
 
@@ -447,8 +457,9 @@ std::vector<CueDef> cueDefs()
                      // Odd harmonics up to about 4 kHz: harsh, but without aliasing hiss.
                      double sq = 0;
                      for (int k = 1; k <= 35; k += 2)
-                         sq += (std::sin(2 * kPi * 110 * k * t) + std::sin(2 * kPi * 116.5 * k * t)) /
-                               k;
+                         sq +=
+                             (std::sin(2 * kPi * 110 * k * t) + std::sin(2 * kPi * 116.5 * k * t)) /
+                             k;
                      b.add(at(t0) + i, 0.25 * envelope(t, 0.38, 0.005, 10.0) * sq);
                  }
              }
@@ -550,8 +561,8 @@ std::vector<CueDef> cueDefs()
              Buffer b(2.0);
              Rng rng(23);
              for (int k = 0; k < 6; ++k)
-                 noiseBurst(b, rng, rng.range(0, 0.5), rng.range(1.0, 1.45),
-                            rng.range(3200, 4800), 1.4, 0.35, 0.5, 0.25);
+                 noiseBurst(b, rng, rng.range(0, 0.5), rng.range(1.0, 1.45), rng.range(3200, 4800),
+                            1.4, 0.35, 0.5, 0.25);
              return b;
          }},
         {u"意外.wav", false,
@@ -604,8 +615,8 @@ std::vector<CueDef> cueDefs()
              const int melody[] = {67, 64, 67, 64, 72, 69, 67, 64};
              for (int i = 0; i < 8; ++i) {
                  const Vowel l{360, 1300, 2700}; // the "l" before each "a"
-                 voice(b, i * 0.25, 0.23, midi(melody[i]), midi(melody[i]), l, 0.35, 0.008,
-                       0.015, 0.05, &kA);
+                 voice(b, i * 0.25, 0.23, midi(melody[i]), midi(melody[i]), l, 0.35, 0.008, 0.015,
+                       0.05, &kA);
                  pluck(b, i * 0.25, midi(melody[i]), 0.15, 0.22, 0.08, 3);
              }
              for (int i = 0; i < 4; ++i)

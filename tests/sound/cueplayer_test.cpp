@@ -13,13 +13,15 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 const QString kOn = QStringLiteral("静音");
 const QString kMuted = QStringLiteral("静音√");
 
 // Keeps the whole path, so tests see which folder a cue is played from.
-class PathRecorder : public WavePlayer {
+class PathRecorder : public WavePlayer
+{
 public:
     struct Call {
         QString path;
@@ -37,7 +39,8 @@ public:
     std::vector<Call> calls;
 };
 
-class CuePlayerTest : public ::testing::Test {
+class CuePlayerTest : public ::testing::Test
+{
 protected:
     CuePlayerTest() : dir(tmp.path()), cues(dir, wave), mute(kOn)
     {
@@ -84,8 +87,8 @@ TEST_F(CuePlayerTest, ToggleFlipsCaptionStopsWhenMutingAndSavesCaption)
         cues.toggleMute();
         EXPECT_EQ(mute.text(), c.after);
         EXPECT_EQ(cues.soundOn(), c.after == kOn);
-        EXPECT_EQ(wave.names(), c.stopPlayed ? QStringList{QStringLiteral("空白音效.wav")}
-                                             : QStringList{});
+        EXPECT_EQ(wave.names(),
+                  c.stopPlayed ? QStringList{QStringLiteral("空白音效.wav")} : QStringList{});
         // Saved as the bare caption in the legacy code page: no line end, no mark.
         EXPECT_EQ(muteFile(), encodeLegacyText(c.after));
     }
@@ -156,8 +159,9 @@ TEST_F(CuePlayerTest, MutedCuesAreSilentButStopsStillPlay)
     cues.playCue(QStringLiteral("倒计时.wav"), true);
     cues.stopSound();
     ASSERT_EQ(wave.calls.size(), 3u);
-    EXPECT_EQ(wave.names(), (QStringList{QStringLiteral("对抗鼓.wav"), QStringLiteral("空白音效.wav"),
-                                         QStringLiteral("空白音效.wav")}));
+    EXPECT_EQ(wave.names(),
+              (QStringList{QStringLiteral("对抗鼓.wav"), QStringLiteral("空白音效.wav"),
+                           QStringLiteral("空白音效.wav")}));
     EXPECT_TRUE(wave.calls[0].looped);
     EXPECT_FALSE(wave.calls[1].looped);
     EXPECT_FALSE(wave.calls[2].looped);

@@ -10,7 +10,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray readAll(const QString &path)
 {
@@ -18,11 +19,18 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-quint32 u32(const QByteArray &b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-quint16 u16(const QByteArray &b, int at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+quint32 u32(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+quint16 u16(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
 
 // One demo folder for the whole suite: building it synthesises every cue.
-class DemoInstallTest : public ::testing::Test {
+class DemoInstallTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -63,12 +71,13 @@ TEST_F(DemoInstallTest, EveryCueIsADistinctShortWave)
 {
     // The cues the screens play, then the sound-effect menu's files.
     const QStringList cues = {
-        "打开.wav", "惊讶.wav", "开题.wav", "随机选题.wav", "空白音效.wav", "dong.wav",
-        "正确答案.wav", "时间到.wav", "倒计时.wav", "start.wav", "3.wav", "2.wav", "1.wav",
-        "抢答成功.wav", "抢答犯规.wav",
-        "闪亮登场.wav", "隆重登场.wav", "欢呼.wav", "众人鼓掌.wav", "鼓掌(10人左右).wav",
-        "轻松喝彩.wav", "起哄.wav", "倒彩加鼓掌.wav", "鼓.wav", "作嘘.wav", "意外.wav",
-        "怪笑.wav", "对抗鼓.wav", "啦啦啦.wav", "自定义1.wav", "自定义2.wav"};
+        "打开.wav",     "惊讶.wav",     "开题.wav",       "随机选题.wav", "空白音效.wav",
+        "dong.wav",     "正确答案.wav", "时间到.wav",     "倒计时.wav",   "start.wav",
+        "3.wav",        "2.wav",        "1.wav",          "抢答成功.wav", "抢答犯规.wav",
+        "闪亮登场.wav", "隆重登场.wav", "欢呼.wav",       "众人鼓掌.wav", "鼓掌(10人左右).wav",
+        "轻松喝彩.wav", "起哄.wav",     "倒彩加鼓掌.wav", "鼓.wav",       "作嘘.wav",
+        "意外.wav",     "怪笑.wav",     "对抗鼓.wav",     "啦啦啦.wav",   "自定义1.wav",
+        "自定义2.wav"};
     QSet<QByteArray> audio;
     for (const QString &name : cues) {
         SCOPED_TRACE(name.toStdString());
@@ -77,8 +86,8 @@ TEST_F(DemoInstallTest, EveryCueIsADistinctShortWave)
         EXPECT_EQ(w.left(4), "RIFF");
         EXPECT_EQ(u32(w, 4), quint32(w.size() - 8));
         EXPECT_EQ(w.mid(8, 8), "WAVEfmt ");
-        EXPECT_EQ(u16(w, 20), 1);     // PCM
-        EXPECT_EQ(u16(w, 22), 1);     // mono
+        EXPECT_EQ(u16(w, 20), 1); // PCM
+        EXPECT_EQ(u16(w, 22), 1); // mono
         EXPECT_EQ(u32(w, 24), 22050u);
         EXPECT_EQ(u16(w, 34), 16);
         EXPECT_EQ(w.mid(36, 4), "data");
@@ -101,7 +110,7 @@ TEST_F(DemoInstallTest, BankIsLegacyTextWithSevenColumnsOfAllFourKinds)
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_FALSE(bytes.endsWith("\r\n"));
     const QString text = decodeLegacyText(bytes);
-    EXPECT_EQ(encodeLegacyText(text), bytes);                 // GB18030, not UTF-8
+    EXPECT_EQ(encodeLegacyText(text), bytes); // GB18030, not UTF-8
     EXPECT_NE(QString::fromUtf8(bytes), text);
 
     const QStringList rows = text.split(QStringLiteral("\r\n"));
