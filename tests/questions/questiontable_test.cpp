@@ -1,0 +1,149 @@
+#include "common/installdir.h"
+#include "common/textfile.h"
+#include "questions/bankfile.h"
+#include "questions/markers.h"
+#include "questions/questiontable.h"
+#include "tests/support/fakes.h"
+
+#include <QFile>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Cell {
+    int row, column;
+    const char16_t *text;
+};
+
+struct BankCase {
+    const char *name;
+    QByteArray bytes;
+    int rows;
+    std::vector<Cell> cells;
+};
+
+QByteArray utf16(const QString &s, QStringEncoder::Encoding e, const char *bom)
+{
+    QStringEncoder enc(e);
+    return QByteArray(bom) + QByteArray(enc.encode(s));
+}
+
+} // namespace
+
+// The filler rule and the row splitting, over the text forms banks are really saved in.
+TEST(QuestionTable, SplitsRowsAndFillsAsTheBankFormatSays)
+{
+    const QString chinese = QStringLiteral("北京\t上海\t广州\t南京\t\tA\t首都是？\r\n\t\t\t\t\t长江\t最长的河？");
+    const std::vector<BankCase> cases = {
+        {"three fields", "a\tb\tc", 1,
+         {{0, 0, u"a"}, {0, 1, u"b"}, {0, 2, u"c "}, {0, 3, u"  "}, {0, 4, u" "}, {0, 7, u" "}}},
+        {"empty row between rows", "x\r\n\r\ny", 3,
+         {{1, 0, u" "}, {1, 1, u"  "}, {1, 2, u" "}, {1, 6, u" "}, {1, 7, u" "}, {2, 0, u"y "}}},
+        {"complete row", "A\tB\tC\tD\tE\tF\tQ", 1,
+         {{0, 4, u"E"}, {0, 5, u"F"}, {0, 6, u"Q "}, {0, 7, u"  "}}},
+        {"eighth field takes the filler", "1\t2\t3\t4\t5\t6\t7\t8", 1, {{0, 6, u"7"}, {0, 7, u"8 "}}},
+        {"ninth field is dropped", "1\t2\t3\t4\t5\t6\t7\t8\t9", 1, {{0, 7, u"8"}, {0, 8, u""}}},
+        {"trailing CR LF gives a blank last row", "a\tb\r\n", 2, {{0, 1, u"b "}, {1, 0, u" "}, {1, 6, u" "}}},
+        {"only CR LF ends a row when there is one", "a\nb\r\nc\rd", 2,
+         {{0, 0, u"a\nb "}, {1, 0, u"c\rd "}}},
+        {"LF ends rows when there is no CR LF", "a\tb\nc\n", 3, {{0, 1, u"b "}, {1, 0, u"c "}, {2, 0, u" "}}},
+        {"lone CR stays in its field", "a\rb\nc", 2, {{0, 0, u"a\rb "}, {1, 0, u"c "}}},
+        {"GB18030", encodeLegacyText(chinese), 2,
+         {{0, 0, u"北京"}, {0, 5, u"A"}, {0, 6, u"首都是？ "}, {1, 5, u"长江"}, {1, 6, u"最长的河？ "}}},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + chinese.toUtf8(), 2,
+         {{0, 0, u"北京"}, {1, 6, u"最长的河？ "}}},
+        {"UTF-8 without byte-order mark", chinese.toUtf8(), 2, {{0, 0, u"北京"}, {1, 6, u"最长的河？ "}}},
+        {"UTF-16 LE with byte-order mark", utf16(chinese, QStringEncoder::Utf16LE, "\xFF\xFE"), 2,
+         {{0, 0, u"北京"}, {1, 6, u"最长的河？ "}}},
+        {"UTF-16 BE with byte-order mark", utf16(chinese, QStringEncoder::Utf16BE, "\xFE\xFF"), 2,
+         {{0, 0, u"北京"}, {1, 6, u"最长的河？ "}}},
+    };
+    for (const BankCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QuestionTable t = buildQuestionTable(decodeLegacyText(c.bytes));
+        ASSERT_EQ(t.rowCount(), c.rows);
+        for (const Cell &cell : c.cells)
+            EXPECT_EQ(t.cell(cell.row, cell.column), QString::fromUtf16(cell.text))
+                << "row " << cell.row << " column " << cell.column;
+        for (int r = 0; r < t.rowCount(); ++r)
+            EXPECT_TRUE(t.cell(r, 8).isEmpty());
+    }
+}
+
+TEST(QuestionTable, ListEntriesAndCellsOutsideTheTable)
+{
+    // The template's title row is an ordinary first record.
+    const QuestionTable t = buildQuestionTable(
+        QStringLiteral("选项A\t选项B\t选项C\t选项D\t选项E\t正确答案\t题目内容\r\n"));
+    ASSERT_EQ(t.rowCount(), 2);
+    EXPECT_EQ(questionListEntries(t),
+              (QStringList{QStringLiteral("第1题：题目内容 "), QStringLiteral("第2题： ")}));
+    EXPECT_TRUE(t.cell(-1, 0).isEmpty());
+    EXPECT_TRUE(t.cell(2, 0).isEmpty());
+    EXPECT_TRUE(t.cell(0, 9).isEmpty());
+}
+
+TEST(BankFile, KindByNameAndUnreadableFiles)
+{
+    EXPECT_TRUE(isWorkbookPath(QStringLiteral("/a/题库.XLS")));
+    EXPECT_TRUE(isWorkbookPath(QStringLiteral("题库.xls")));
+    EXPECT_FALSE(isWorkbookPath(QStringLiteral("题库.xlsx")));
+    EXPECT_FALSE(isWorkbookPath(QStringLiteral("题库.txt")));
+    EXPECT_FALSE(readTextBank(QStringLiteral("/nonexistent/题库.txt")).has_value());
+    EXPECT_FALSE(readTextBank(QString()).has_value());
+}
+
+TEST(BankFile, OnlyPlainFileNamesPass)
+{
+    for (const char16_t *ok : {u"题库.txt", u"..题库.txt", u"a b.xls", u"常识竞赛.txt "})
+        EXPECT_TRUE(isPlainBankName(QString::fromUtf16(ok))) << QString::fromUtf16(ok).toStdString();
+    for (const char16_t *bad : {u"../题库.txt", u"..\\题库.txt", u"sub/题库.txt", u"C:题库.txt",
+                                u"c:\\x.txt", u"/etc/passwd", u"..", u" .. ", u"."})
+        EXPECT_FALSE(isPlainBankName(QString::fromUtf16(bad))) << QString::fromUtf16(bad).toStdString();
+}
+
+TEST(Markers, BoardMarkerTextRoundTrip)
+{
+    const QStringList captions = {QStringLiteral("1"), QStringLiteral("×"), QStringLiteral("3"),
+                                  QStringLiteral("4"), QStringLiteral("5")};
+    const QString text = boardMarkerText(captions);
+    EXPECT_EQ(text, QStringLiteral("1|×|3|4|5|"));
+    EXPECT_EQ(usedTilesInMarker(text), std::vector<int>{2});
+
+    EXPECT_EQ(usedTilesInMarker(QStringLiteral("1|×|3|×|5|")), (std::vector<int>{2, 4}));
+    // Without the final bar the last entry is not an entry.
+    EXPECT_EQ(usedTilesInMarker(QStringLiteral("×|2|×")), std::vector<int>{1});
+    // Only an exact "×" counts.
+    EXPECT_TRUE(usedTilesInMarker(QStringLiteral(" ×|x|X|")).empty());
+    EXPECT_TRUE(usedTilesInMarker(QString()).empty());
+}
+
+TEST(Markers, PerQuestionMarkersAreNamedByKindAndCaption)
+{
+    TestInstall install;
+    InstallDir dir(install.root());
+    const struct {
+        MarkerKind kind;
+        const char16_t *caption;
+        const char16_t *file;
+    } cases[] = {
+        {MarkerKind::Picture, u"长城", u"图片题/长城.bmp.已答"},
+        {MarkerKind::Media, u"国歌.mp3", u"音视频题/国歌.mp3.已答"},
+        {MarkerKind::Custom, u"演讲.doc", u"自定义题/演讲.doc.已答"},
+    };
+    for (const auto &c : cases) {
+        const QString caption = QString::fromUtf16(c.caption);
+        const QString file = QString::fromUtf16(c.file);
+        EXPECT_FALSE(questionMarkerExists(dir, c.kind, caption));
+        ASSERT_TRUE(writeQuestionMarker(dir, c.kind, caption));
+        EXPECT_TRUE(questionMarkerExists(dir, c.kind, caption));
+        EXPECT_EQ(install.readFile(file), encodeLegacyText(QStringLiteral("已答")));
+    }
+    // Banks that differ only in their extension keep separate board markers.
+    EXPECT_NE(boardMarkerPath(dir, QStringLiteral("题库.xls")),
+              boardMarkerPath(dir, QStringLiteral("题库.txt")));
+    EXPECT_TRUE(boardMarkerPath(dir, QStringLiteral("题库.txt"))
+                    .endsWith(QStringLiteral("/文字题/题库.txt.已答")));
+}
