@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -103,6 +104,8 @@ MainScreen::MainScreen(Contest &contest) : m_contest(contest)
         m_kind[i]->setObjectName(QStringLiteral("Image2"));
         m_kind[i]->setProperty("index", i);
         m_kind[i]->setPicture(builtinPicture(kinds[i]));
+        const Artwork kind = kinds[i];
+        m_kind[i]->setRenderer([kind](const QSize &size) { return renderArtwork(kind, size); });
         m_kind[i]->hide();
         connect(m_kind[i], &PictureButton::released, this, [this, i] { kindPickerClicked(i); });
     }
@@ -271,6 +274,9 @@ void MainScreen::setStartupDelay(int ms) { m_timer1->setInterval(ms); }
 
 void MainScreen::startUp()
 {
+    // Fill the screen even where no window manager maximises the window (a bare X server).
+    if (QScreen *s = screen())
+        setGeometry(s->availableGeometry());
     showMaximized();
     m_timer1->start();
 }

@@ -144,9 +144,18 @@ void PictureButton::setPicture(const QImage &picture)
     update();
 }
 
+void PictureButton::setRenderer(std::function<QImage(const QSize &)> renderer)
+{
+    m_renderer = std::move(renderer);
+    m_scaled = QPixmap();
+    update();
+}
+
 void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (m_renderer && m_scaled.size() != size() && !size().isEmpty())
+        m_scaled = QPixmap::fromImage(m_renderer(size()));
     const QPixmap pix = scaledTo(m_picture, size(), m_scaled);
     if (!pix.isNull())
         p.drawPixmap(0, 0, pix);

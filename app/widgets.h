@@ -65,6 +65,8 @@ public:
     explicit PictureButton(QWidget *parent = nullptr);
     void setPicture(const QImage &picture);
     const QImage &picture() const { return m_picture; }
+    // Draws the picture afresh at the button's size instead of stretching it.
+    void setRenderer(std::function<QImage(const QSize &)> renderer);
 
 signals:
     void released();
@@ -76,4 +78,5 @@ protected:
 private:
     QImage m_picture;
     QPixmap m_scaled;
+    std::function<QImage(const QSize &)> m_renderer;
 };

@@ -523,7 +523,9 @@ QSize naturalSize(Artwork which)
         return {200, 150};
     case Artwork::MainBackground:
     case Artwork::QuestionPageBackground:
-        return {1920, 1080};
+        // Soft artwork that is stretched over the window anyway: 720p keeps the first
+        // paint quick and still looks clean on a 1080p projector.
+        return {1280, 720};
     default:
         return {350, 100};
     }

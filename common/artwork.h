@@ -15,6 +15,9 @@ enum class Artwork {
     KindCustom,             //   自定义题
 };
 
+// The picture drawn afresh at any size: sharp where a scaled copy would blur.
+QImage renderArtwork(Artwork which, const QSize &size);
+
 // The picture at its natural size (KindPicker buttons 350 x 100; tiles 200 x 150;
-// backgrounds 1920 x 1080). Cached after the first call.
+// backgrounds 1280 x 720). Cached after the first call.
 QImage builtinPicture(Artwork which);

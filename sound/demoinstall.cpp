@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QImageWriter>
 
-QImage renderArtwork(Artwork which, const QSize &size);
 
 namespace
 {
