@@ -17,7 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 constexpr int kTickMs = 30;
 const QString kLargestFile = QStringLiteral("data/R1.txt");
@@ -113,7 +114,10 @@ LotDrawScreen::LotDrawScreen(Contest &contest, QWidget *parent)
     loadSettings();
 }
 
-bool LotDrawScreen::isDrawing() const { return m_timer1->isActive(); }
+bool LotDrawScreen::isDrawing() const
+{
+    return m_timer1->isActive();
+}
 
 void LotDrawScreen::loadSettings()
 {

@@ -12,7 +12,8 @@ class QTimer;
 // one huge button until the host clicks it again; the number showing then is the lot.
 // The bounds, the result's font size and the sound box are kept in data/R1.txt,
 // R2.txt, R3.txt and RC.txt.
-class LotDrawScreen : public QWidget {
+class LotDrawScreen : public QWidget
+{
     Q_OBJECT
 public:
     explicit LotDrawScreen(Contest &contest, QWidget *parent = nullptr);

@@ -11,16 +11,22 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <set>
 
-namespace {
+void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace
+{
 
 const QString kWarning = QStringLiteral("结果可能异常，原因：最小的数字 大于 最大的数字");
 
 std::optional<QString> draw(const QString &largest, const QString &smallest, double r)
 {
-    return lotCaption(largest,
-                      lotValue(lotFieldValue(largest), lotFieldValue(smallest), r));
+    return lotCaption(largest, lotValue(lotFieldValue(largest), lotFieldValue(smallest), r));
 }
 
 } // namespace
@@ -94,7 +100,8 @@ TEST(LotArithmetic, FieldRules)
     }
 }
 
-class LotDrawScreenTest : public ::testing::Test {
+class LotDrawScreenTest : public ::testing::Test
+{
 protected:
     LotDrawScreen &open()
     {
@@ -109,7 +116,10 @@ protected:
         return w;
     }
     QString text(const char *name) const { return control<QLineEdit>(name)->text(); }
-    void setText(const char *name, const QString &value) { control<QLineEdit>(name)->setText(value); }
+    void setText(const char *name, const QString &value)
+    {
+        control<QLineEdit>(name)->setText(value);
+    }
     QString caption() const { return control<QPushButton>("Command1")->text(); }
     bool ticked() const { return control<QCheckBox>("Check1")->isChecked(); }
     // Wave calls made since `from`, as "file" or "file (looped)".
@@ -138,11 +148,12 @@ TEST_F(LotDrawScreenTest, DrawingRunsBetweenTwoClicksWithDrumAndDong)
     EXPECT_FALSE(timer->isActive());
 
     const size_t before = install.wave.calls.size();
+    const int reseeds = install.random.reseeds;
     control<QPushButton>("Command1")->click();
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 30);
     EXPECT_EQ(soundsSince(before), QStringList{QStringLiteral("对抗鼓.wav (looped)")});
-    EXPECT_EQ(install.random.reseeds, 1);
+    EXPECT_EQ(install.random.reseeds, reseeds + 1);
 
     std::set<QString> shown;
     for (int i = 0; i < 50; ++i) {
@@ -161,7 +172,7 @@ TEST_F(LotDrawScreenTest, DrawingRunsBetweenTwoClicksWithDrumAndDong)
     EXPECT_EQ(caption(), result);
     EXPECT_EQ(soundsSince(before),
               (QStringList{QStringLiteral("对抗鼓.wav (looped)"), QStringLiteral("dong.wav")}));
-    EXPECT_EQ(install.random.reseeds, 2);
+    EXPECT_EQ(install.random.reseeds, reseeds + 2);
     EXPECT_EQ(control<QPushButton>("Command1")->font().pointSizeF(), 80.0);
     EXPECT_TRUE(install.prompter.messages.isEmpty());
     // Every start and stop keeps the settings.
@@ -178,24 +189,26 @@ TEST_F(LotDrawScreenTest, UntickingTheSoundBoxStopsTheDrumAndSilencesTheDrawing)
     EXPECT_EQ(soundsSince(before), QStringList{QStringLiteral("空白音效.wav")});
     EXPECT_TRUE(s.isDrawing()); // the drawing itself goes on
 
-    s.startStop();
-    s.startStop();
-    s.startStop();
+    s.startStop(); // stop
+    s.startStop(); // start
     EXPECT_EQ(soundsSince(before).size(), 1);
 
-    // Ticking starts nothing; the drum comes with the next start.
+    // Ticking starts nothing, not even while drawing; the sound comes with the next click.
     control<QCheckBox>("Check1")->click();
     EXPECT_EQ(soundsSince(before).size(), 1);
     s.startStop();
     EXPECT_EQ(soundsSince(before).last(), QStringLiteral("dong.wav"));
+    s.startStop();
+    EXPECT_EQ(soundsSince(before).last(), QStringLiteral("对抗鼓.wav (looped)"));
 }
 
 TEST_F(LotDrawScreenTest, SavedUntickedSoundBoxMakesASilentDrawing)
 {
     install.writeFile(QStringLiteral("data/RC.txt"), "0");
-    LotDrawScreen &s = open();
-    EXPECT_FALSE(ticked());
+    install.contest();
     const size_t before = install.wave.calls.size();
+    LotDrawScreen &s = open(); // loading an unticked box stops no sound either
+    EXPECT_FALSE(ticked());
     s.startStop();
     s.drawTick();
     s.startStop();
@@ -290,7 +303,9 @@ TEST_F(LotDrawScreenTest, LoadingEndsSilentlyAtTheFirstBadFile)
         fresh.writeFile(QStringLiteral("data/RC.txt"), c.rc);
         Contest &contest = fresh.contest();
         auto *s = new LotDrawScreen(contest, &contest.mainScreen());
-        auto field = [s](const char *n) { return s->findChild<QLineEdit *>(QString::fromLatin1(n))->text(); };
+        auto field = [s](const char *n) {
+            return s->findChild<QLineEdit *>(QString::fromLatin1(n))->text();
+        };
         EXPECT_EQ(field("Text1"), c.text1);
         EXPECT_EQ(field("Text2"), c.text2);
         EXPECT_EQ(field("Text3"), c.text3);
