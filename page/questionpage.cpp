@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -162,6 +163,10 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     m_answerRevealed = false;
     m_timer4->start(300);
 
+    // Start at the full screen size: where no window manager maximises the window (a bare
+    // X server for screenshots), it still covers the screen.
+    if (const QScreen *s = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        setGeometry(s->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 }
 
@@ -423,6 +428,8 @@ void QuestionPage::countdownClick()
 
 void QuestionPage::countdownTick()
 {
+    if (!m_timer1->isActive())
+        return;
     SettingsScreen &settings = m_contest.settings();
     ContestState &state = m_contest.state();
     const int h = remainingHundredths(settings.answerSeconds(),
@@ -467,6 +474,8 @@ void QuestionPage::armBuzzIn()
 
 void QuestionPage::buzzTick()
 {
+    if (!m_timer3->isActive())
+        return; // a foul ended the count
     const double e = m_contest.clock().now() - m_contest.state().buzzSequenceStart;
     const bool media = mediaPlacement();
     const QString stage = m_label2->toolTip();

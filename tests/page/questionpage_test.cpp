@@ -1,0 +1,539 @@
+#include "app/mainscreen.h"
+#include "page/questionpage.h"
+#include "questions/questiontable.h"
+#include "setup/settingsscreen.h"
+#include "sound/cueplayer.h"
+#include "tests/support/fakes.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+void PrintTo(const QString &s, std::ostream *os);
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+class PageTest : public ::testing::Test {
+protected:
+    PageTest()
+    {
+        // Rows 0..11: the answer of row r is "答r" with spaces around it; row 3 has none.
+        QString bank;
+        for (int r = 0; r < 12; ++r)
+            bank += QStringLiteral("A\tB\tC\tD\tE\t%1\t题%2\r\n")
+                        .arg(r == 3 ? QString() : QStringLiteral("  答%1 ").arg(r))
+                        .arg(r);
+        bank.chop(2);
+        table = buildQuestionTable(bank);
+    }
+    ~PageTest() override { delete page.data(); }
+
+    SettingsScreen &settings() { return contest.settings(); }
+    void setField(const char *name, const QString &text)
+    {
+        settings().findChild<QLineEdit *>(QLatin1String(name))->setText(text);
+    }
+    void setCheck(const char *name, bool on)
+    {
+        settings().findChild<QCheckBox *>(QLatin1String(name))->setChecked(on);
+    }
+
+    // A text question of tile `tile`, shown as the main screen shows it.
+    QuestionPage &open(int tile = 1)
+    {
+        page = new QuestionPage(contest, &contest.mainScreen());
+        page->setQuestionTableSource([this] { return &table; });
+        page->setQuestionText(QStringLiteral("题%1").arg(tile - 1) + kCrLf + QStringLiteral("A"));
+        contest.state().openTileNumber = tile;
+        contest.state().countdownWarnArmed = CountdownWarnArmed::Armed;
+        page->show();
+        return *page;
+    }
+
+    QStringList cues() const { return install.wave.played(); }
+    void clearCues() { install.wave.calls.clear(); }
+    QString countdownCaption() const { return page->countdownButton()->text(); }
+    QString status() const { return page->statusLabel()->text(); }
+
+    // Runs Timer1 ticks every 25 ms of clock time up to `seconds` after now.
+    void runCountdown(double seconds)
+    {
+        const double end = install.clock.t + seconds;
+        while (install.clock.t < end - 1e-9 && page->countdownTimer()->isActive()) {
+            install.clock.t += 0.025;
+            page->countdownTick();
+            if (page->warningTimer()->isActive())
+                page->warningTick();
+        }
+    }
+    void keyPress(int qtKey, bool autoRepeat = false)
+    {
+        QKeyEvent e(QEvent::KeyPress, qtKey, Qt::NoModifier, QString(), autoRepeat);
+        QCoreApplication::sendEvent(page->answerButton(), &e);
+    }
+
+    TestInstall install;
+    Contest &contest = install.contest();
+    QuestionTable table;
+    QPointer<QuestionPage> page;
+};
+
+} // namespace
+
+TEST_F(PageTest, LoadsHiddenControlsThenTheFirstLayoutShowsThem)
+{
+    page = new QuestionPage(contest, &contest.mainScreen());
+    QuestionPage &p = *page;
+    EXPECT_EQ(p.objectName(), QStringLiteral("Form2"));
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("答题："));
+    EXPECT_EQ(p.parentWidget(), &contest.mainScreen());
+    EXPECT_TRUE(p.isWindow());
+    for (const char *name : {"Label1", "Label2", "Image1", "Image2", "WindowsMediaPlayer1", "Command1",
+                             "Command2", "Command3", "Command4"})
+        EXPECT_TRUE(p.findChild<QWidget *>(QLatin1String(name))->isHidden()) << name;
+    EXPECT_EQ(p.questionLabel()->text(), QStringLiteral(" "));
+    EXPECT_EQ(p.statusLabel()->text(), QStringLiteral("③"));
+    EXPECT_EQ(p.buzzStage(), QStringLiteral("   "));
+    EXPECT_EQ(p.buzzButton()->toolTip(), QStringLiteral("可用电脑键盘F1至F12模拟抢答！"));
+    EXPECT_EQ(p.questionLabel()->font().pointSizeF(), settings().questionFont().pointSizeF());
+    EXPECT_TRUE(p.questionLabel()->font().bold());
+    EXPECT_EQ(p.repaintTimer()->interval(), 300);
+    EXPECT_TRUE(p.repaintTimer()->isActive());
+    for (QTimer *t : {p.countdownTimer(), p.warningTimer(), p.buzzTimer()})
+        EXPECT_FALSE(t->isActive()) << qPrintable(t->objectName());
+    p.repaintTick();
+    EXPECT_FALSE(p.repaintTimer()->isActive());
+
+    p.show();
+    EXPECT_TRUE(p.windowState() & Qt::WindowMaximized);
+    const QStringList order = {"Command1", "Command2", "Command3", "Command4"};
+    for (const QString &name : order)
+        EXPECT_TRUE(p.findChild<QWidget *>(name)->isVisible()) << qPrintable(name);
+    EXPECT_EQ(p.focusWidget(), p.answerButton());
+    for (const QString &name : order) {
+        EXPECT_EQ(p.focusWidget()->objectName(), name);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(p.focusWidget(), &tab);
+    }
+    // Label1 covers the middle 90 %; the buttons stand bottom right, left to right
+    // "准备抢答", "开始计时", "答案", "关闭".
+    const QRect l1 = p.questionLabel()->geometry();
+    // (measured on the outer window, frame included)
+    const QSize outer = p.frameGeometry().size();
+    EXPECT_NEAR(l1.width(), 0.9 * outer.width(), 1);
+    EXPECT_NEAR(l1.height(), 0.9 * outer.height(), 1);
+    EXPECT_NEAR(l1.center().x(), outer.width() / 2.0, 1);
+    EXPECT_LT(p.buzzButton()->x(), p.countdownButton()->x());
+    EXPECT_LT(p.countdownButton()->x(), p.answerButton()->x());
+    EXPECT_LT(p.answerButton()->x(), p.closeButton()->x());
+    EXPECT_EQ(p.closeButton()->geometry().right() + 1, p.frameGeometry().width() - 20); // 300 twips
+}
+
+TEST_F(PageTest, KeyboardBuzzInOffHidesTheArmButtonAndFunctionKeysDoNothing)
+{
+    setCheck("Check3", false);
+    QuestionPage &p = open();
+    EXPECT_TRUE(p.buzzButton()->isHidden());
+    p.armBuzzIn(); // even when armed by code, keys do nothing
+    install.clock.t += 3;
+    for (int i = 0; i < 4; ++i)
+        p.buzzTick();
+    ASSERT_EQ(status(), QStringLiteral("抢答中..."));
+    keyPress(Qt::Key_F1);
+    EXPECT_EQ(status(), QStringLiteral("抢答中..."));
+    // K still runs the lot drawing.
+    QSignalSpy lots(contest.mainScreen().findChild<QAction *>(QStringLiteral("chongjiag")),
+                    &QAction::triggered);
+    keyPress(Qt::Key_K);
+    EXPECT_EQ(lots.count(), 1);
+    keyPress(Qt::Key_K, true); // a held key does not open it again
+    EXPECT_EQ(lots.count(), 1);
+}
+
+TEST_F(PageTest, RevealAppendsTheAnswerOfTheTilesRowOnce)
+{
+    struct Case {
+        int rangeStart, tile;
+        QString expectedLine;
+    } cases[] = {
+        {1, 1, QStringLiteral("正确答案：答0")},
+        {11, 1, QStringLiteral("正确答案：答10")}, // RangeStart 11, tile 1: row 10
+        {1, 4, QStringLiteral("正确答案：")},      // empty answer field
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rangeStart * 100 + c.tile);
+        setField("Text11", QString::number(c.rangeStart));
+        QuestionPage &p = open(c.tile);
+        const QString question = p.questionText();
+        clearCues();
+        p.revealAnswer();
+        p.revealAnswer();
+        EXPECT_EQ(p.questionText(), question + kCrLf + c.expectedLine);
+        EXPECT_TRUE(p.answerRevealed());
+        EXPECT_EQ(cues(), QStringList({QStringLiteral("正确答案.wav"), QStringLiteral("正确答案.wav")}));
+        delete page.data();
+    }
+}
+
+TEST_F(PageTest, RevealOfARowOutsideTheTableChangesNothingAndLaterOnlyPlaysTheCue)
+{
+    setField("Text11", QStringLiteral("10"));
+    QuestionPage &p = open(5); // row 13 of a 12-row bank
+    const QString question = p.questionText();
+    clearCues();
+    p.revealAnswer();
+    EXPECT_EQ(p.questionText(), question);
+    EXPECT_TRUE(p.answerRevealed());
+    table = buildQuestionTable(QString(QStringLiteral("a\tb\tc\td\te\tX\tQ\r\n")).repeated(20));
+    p.revealAnswer(); // the bank grew, but the reveal has been spent
+    EXPECT_EQ(p.questionText(), question);
+    EXPECT_EQ(cues(), QStringList({QStringLiteral("正确答案.wav"), QStringLiteral("正确答案.wav")}));
+}
+
+TEST_F(PageTest, PictureQuestionRevealRewritesOneAnswerLineAboveThePicture)
+{
+    page = new QuestionPage(contest, &contest.mainScreen());
+    QuestionPage &p = *page;
+    p.questionPicture()->setGeometry(200, 150, 400, 300);
+    p.questionPicture()->show();
+    contest.state().answerText = QStringLiteral("请主持人公布答案！");
+    p.show();
+    p.countdownClick();
+    ASSERT_TRUE(p.countdownTimer()->isActive());
+    install.clock.t += 1;
+    p.countdownTick();
+    p.revealAnswer();
+    p.revealAnswer();
+    EXPECT_EQ(p.questionText(), QStringLiteral("正确答案：请主持人公布答案！"));
+    EXPECT_EQ(p.questionLabel()->font().pointSize(), 24);
+    EXPECT_EQ(p.questionLabel()->geometry().bottom() + 1 + 7, 150); // 100 twips above
+    EXPECT_EQ(p.questionLabel()->x(), 200);
+    // The countdown is frozen at its last value.
+    EXPECT_FALSE(p.countdownTimer()->isActive());
+    EXPECT_EQ(countdownCaption(), QStringLiteral("14.00"));
+}
+
+TEST_F(PageTest, CloseStopsTheSoundAndUnloadsThePage)
+{
+    QuestionPage &p = open();
+    p.countdownClick();
+    p.armBuzzIn();
+    clearCues();
+    p.closeButton()->click();
+    EXPECT_EQ(cues(), QStringList{QStringLiteral("空白音效.wav")});
+    EXPECT_FALSE(p.countdownTimer()->isActive());
+    EXPECT_FALSE(p.buzzTimer()->isActive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(contest.mainScreen().isEnabled());
+}
+
+TEST_F(PageTest, CountdownPhasesAndTheirCues)
+{
+    setField("Text8", QStringLiteral("15"));
+    setField("Text9", QStringLiteral("10"));
+    setCheck("Check1", true);
+    QuestionPage &p = open();
+    clearCues();
+    p.countdownButton()->click();
+    EXPECT_EQ(p.countdownTimer()->interval(), 25);
+    EXPECT_TRUE(p.countdownTimer()->isActive());
+    EXPECT_EQ(contest.state().countdownWarnArmed, CountdownWarnArmed::Armed);
+
+    runCountdown(4.9); // 10.10 left: not yet
+    EXPECT_EQ(countdownCaption(), QStringLiteral("10.10"));
+    EXPECT_TRUE(cues().isEmpty());
+    install.clock.t += 0.01;
+    p.countdownTick(); // 10.09: the warning is armed for 20 ms later
+    EXPECT_EQ(countdownCaption(), QStringLiteral("10.09"));
+    EXPECT_EQ(contest.state().countdownWarnArmed, CountdownWarnArmed::Fired);
+    EXPECT_EQ(p.warningTimer()->interval(), 20);
+    ASSERT_TRUE(p.warningTimer()->isActive());
+    p.warningTick();
+    EXPECT_FALSE(p.warningTimer()->isActive());
+    ASSERT_EQ(install.wave.calls.size(), 1u);
+    EXPECT_EQ(install.wave.calls[0].file, QStringLiteral("倒计时.wav"));
+    EXPECT_TRUE(install.wave.calls[0].looped);
+
+    runCountdown(20); // fires once only
+    EXPECT_EQ(countdownCaption(), QStringLiteral("时间到！"));
+    EXPECT_FALSE(p.countdownTimer()->isActive());
+    EXPECT_EQ(cues(), QStringList({QStringLiteral("倒计时.wav"), QStringLiteral("时间到.wav")}));
+
+    p.countdownClick(); // ended -> idle with the stop cue
+    EXPECT_EQ(countdownCaption(), QStringLiteral("开始计时"));
+    EXPECT_EQ(cues().last(), QStringLiteral("空白音效.wav"));
+    p.countdownClick(); // a new countdown, warning armed again
+    EXPECT_TRUE(p.countdownTimer()->isActive());
+    EXPECT_EQ(contest.state().countdownWarnArmed, CountdownWarnArmed::Armed);
+    runCountdown(1);
+    p.revealAnswer(); // frozen
+    EXPECT_FALSE(p.countdownTimer()->isActive());
+    EXPECT_EQ(countdownCaption(), QStringLiteral("14.00"));
+    p.countdownClick();
+    EXPECT_EQ(countdownCaption(), QStringLiteral("开始计时"));
+    EXPECT_FALSE(p.countdownTimer()->isActive());
+}
+
+TEST_F(PageTest, WarningSettingsDecideWhenTheLoopStarts)
+{
+    struct Case {
+        const char *answer, *warning;
+        bool warningOn;
+        int ticksBeforeWarning; // -1: never
+    } cases[] = {
+        {"15", "20", true, 1}, // at or above the answer time: the first tick
+        {"15", "10", false, -1},
+        {"1", "0", true, 37}, // 0.09 left after 37 ticks of 25 ms
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer + std::string("/") + c.warning);
+        setField("Text8", QString::fromLatin1(c.answer));
+        setField("Text9", QString::fromLatin1(c.warning));
+        setCheck("Check1", c.warningOn);
+        QuestionPage &p = open();
+        p.countdownClick();
+        int ticks = 0, warnedAt = -1;
+        while (p.countdownTimer()->isActive() && ticks < 2000) {
+            install.clock.t += 0.025;
+            p.countdownTick();
+            ++ticks;
+            if (p.warningTimer()->isActive() && warnedAt < 0)
+                warnedAt = ticks;
+        }
+        EXPECT_EQ(warnedAt, c.ticksBeforeWarning);
+        delete page.data();
+    }
+}
+
+TEST_F(PageTest, NoWarningLoopAfterTheCountdownHasEnded)
+{
+    // An answer time that is not a number counts as 0: the first tick is already the end,
+    // and the warning armed on that same tick must not start its loop afterwards.
+    setField("Text8", QStringLiteral("x"));
+    QuestionPage &p = open();
+    clearCues();
+    p.countdownClick();
+    install.clock.t += 0.025;
+    p.countdownTick();
+    EXPECT_EQ(countdownCaption(), QStringLiteral("时间到！"));
+    ASSERT_TRUE(p.warningTimer()->isActive());
+    p.warningTick();
+    EXPECT_EQ(cues(), QStringList{QStringLiteral("时间到.wav")});
+    EXPECT_FALSE(p.warningTimer()->isActive());
+}
+
+TEST_F(PageTest, DisplayFollowsElapsedMonotonicTimeWhateverTheClockReads)
+{
+    // Sixty seconds of 25 ms ticks, started at different clock readings (one just before
+    // midnight's 86400 s): the same captions every time, ending on the clock's value.
+    setField("Text8", QStringLiteral("100"));
+    setCheck("Check1", false);
+    QStringList first;
+    for (const double base : {0.0, 86399.99, 1.0e7 + 0.5}) {
+        SCOPED_TRACE(base);
+        install.clock.t = base;
+        QuestionPage &p = open();
+        p.countdownClick();
+        QStringList shown;
+        for (int i = 1; i <= 2400; ++i) {
+            install.clock.t = base + i * 0.025;
+            p.countdownTick();
+            if (i % 40 == 0 || i % 40 == 13)
+                shown.append(countdownCaption());
+        }
+        EXPECT_EQ(countdownCaption(), QStringLiteral("40.00"));
+        EXPECT_EQ(shown.at(0), QStringLiteral("99.67")); // tick 13: 0.325 s
+        if (first.isEmpty())
+            first = shown;
+        EXPECT_EQ(shown, first);
+        delete page.data();
+    }
+}
+
+TEST_F(PageTest, AutoCountdownRunsOnShowAndEachMinimiseOrRestoreTogglesIt)
+{
+    setCheck("Check2", true);
+    QuestionPage &p = open();
+    EXPECT_TRUE(p.countdownTimer()->isActive());
+    p.resize(p.width() - 10, p.height()); // the window settling its size: no toggle
+    EXPECT_TRUE(p.countdownTimer()->isActive());
+    p.setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(p.countdownTimer()->isActive());
+    p.setWindowState(Qt::WindowMaximized);
+    EXPECT_TRUE(p.countdownTimer()->isActive());
+}
+
+namespace {
+
+// One buzz-in script: events at clock times after arming, then what must show.
+enum class Ev { Tick, Key, RepeatKey, Arm, Click };
+struct Step {
+    double at;
+    Ev ev;
+    int key = 0;
+};
+
+} // namespace
+
+TEST_F(PageTest, BuzzSequencesAsKeyEventsAtClockTimes)
+{
+    const QString three = QStringLiteral("3.wav"), two = QStringLiteral("2.wav"),
+                  one = QStringLiteral("1.wav"), start = QStringLiteral("start.wav");
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+        QString status;
+        QStringList cues;
+        bool sequencerRuns;
+    } cases[] = {
+        {"count at its moments",
+         {{0.15, Ev::Tick}, {0.16, Ev::Tick}, {1.15, Ev::Tick}, {1.2, Ev::Tick}, {2.2, Ev::Tick},
+          {2.65, Ev::Tick}, {2.7, Ev::Tick}},
+         QStringLiteral("抢答中..."), {three, two, one, start}, true},
+        {"early foul during ②",
+         {{0.2, Ev::Tick}, {1.2, Ev::Tick}, {1.3, Ev::Key, Qt::Key_F5}, {2.2, Ev::Tick}, {2.7, Ev::Tick}},
+         QStringLiteral("5号台抢答犯规"), {three, two, QStringLiteral("抢答犯规.wav")}, false},
+        {"foul before the first sound",
+         {{0.05, Ev::Key, Qt::Key_F12}}, QStringLiteral("12号台抢答犯规"),
+         {QStringLiteral("抢答犯规.wav")}, false},
+        {"valid press, later key ignored",
+         {{0.2, Ev::Tick}, {1.2, Ev::Tick}, {2.2, Ev::Tick}, {2.7, Ev::Tick},
+          {2.71, Ev::Key, Qt::Key_F3}, {2.72, Ev::Key, Qt::Key_F7}, {2.75, Ev::Tick}},
+         QStringLiteral("3号台抢答成功"), {three, two, one, start, QStringLiteral("抢答成功.wav")}, true},
+        {"two stations in one tick: first processed wins",
+         {{0.2, Ev::Tick}, {1.2, Ev::Tick}, {2.2, Ev::Tick}, {2.7, Ev::Tick},
+          {2.74, Ev::Key, Qt::Key_F12}, {2.74, Ev::Key, Qt::Key_F1}},
+         QStringLiteral("12号台抢答成功"), {three, two, one, start, QStringLiteral("抢答成功.wav")}, true},
+        {"a key held from before the opening only repeats",
+         {{0.2, Ev::Tick}, {1.2, Ev::Tick}, {2.2, Ev::Tick}, {2.7, Ev::Tick},
+          {2.71, Ev::RepeatKey, Qt::Key_F2}, {2.8, Ev::Key, Qt::Key_F9}},
+         QStringLiteral("9号台抢答成功"), {three, two, one, start, QStringLiteral("抢答成功.wav")}, true},
+        {"key after a foul is ignored",
+         {{0.2, Ev::Tick}, {0.3, Ev::Key, Qt::Key_F4}, {3.0, Ev::Tick}, {3.1, Ev::Key, Qt::Key_F6}},
+         QStringLiteral("4号台抢答犯规"), {three, QStringLiteral("抢答犯规.wav")}, false},
+        {"arming again restarts from ③",
+         {{0.2, Ev::Tick}, {1.2, Ev::Tick}, {1.3, Ev::Arm}, {1.4, Ev::Tick}, {2.2, Ev::Tick}},
+         QStringLiteral("③"), {three, two, three}, true},
+        {"re-arming after a win opens again",
+         {{3.0, Ev::Tick}, {3.0, Ev::Tick}, {3.0, Ev::Tick}, {3.0, Ev::Tick}, {3.1, Ev::Key, Qt::Key_F1},
+          {4.0, Ev::Arm}, {7.0, Ev::Tick}, {7.0, Ev::Tick}, {7.0, Ev::Tick}, {7.0, Ev::Tick},
+          {7.1, Ev::Key, Qt::Key_F2}},
+         QStringLiteral("2号台抢答成功"),
+         {three, two, one, start, QStringLiteral("抢答成功.wav"), three, two, one, start,
+          QStringLiteral("抢答成功.wav")},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QuestionPage &p = open();
+        clearCues();
+        const double t0 = install.clock.t;
+        p.buzzButton()->click();
+        EXPECT_EQ(p.buzzTimer()->interval(), 50);
+        for (const Step &s : c.steps) {
+            install.clock.t = t0 + s.at;
+            switch (s.ev) {
+            case Ev::Tick: p.buzzTick(); break;
+            case Ev::Key: keyPress(s.key); break;
+            case Ev::RepeatKey: keyPress(s.key, true); break;
+            case Ev::Arm: p.armBuzzIn(); break;
+            case Ev::Click: p.countdownClick(); break;
+            }
+        }
+        EXPECT_EQ(status(), c.status);
+        EXPECT_EQ(cues(), c.cues);
+        EXPECT_EQ(p.buzzTimer()->isActive(), c.sequencerRuns);
+        EXPECT_TRUE(p.statusLabel()->isVisible());
+        delete page.data();
+    }
+}
+
+TEST_F(PageTest, BuzzLabelStagesSizesAndPlacementOnATextQuestion)
+{
+    QuestionPage &p = open();
+    keyPress(Qt::Key_F1); // label still hidden: nothing
+    EXPECT_TRUE(p.statusLabel()->isHidden());
+    p.armBuzzIn();
+    QLabel *l = p.statusLabel();
+    EXPECT_EQ(l->font().pointSize(), 150);
+    EXPECT_NEAR(l->geometry().center().x(), p.frameGeometry().width() / 2.0, 1);
+    const QStringList stages = {QStringLiteral("  "), QStringLiteral(" "), QString(), QStringLiteral("抢答题")};
+    for (int i = 0; i < 4; ++i) {
+        install.clock.t += i < 3 ? 1.0 : 0.5;
+        if (i == 0)
+            install.clock.t -= 0.8; // 0.2 s after arming
+        p.buzzTick();
+        EXPECT_EQ(p.buzzStage(), stages[i]) << i;
+    }
+    EXPECT_EQ(l->font().pointSize(), 100);
+    keyPress(Qt::Key_F8);
+    EXPECT_EQ(status(), QStringLiteral("8号台抢答成功"));
+    EXPECT_EQ(l->font().pointSize(), 70);
+    EXPECT_NEAR(l->geometry().center().y(), p.frameGeometry().height() / 2.0, 1);
+    // A countdown started after the win puts the message above the countdown button.
+    p.countdownClick();
+    EXPECT_TRUE(p.countdownTimer()->isActive());
+    EXPECT_EQ(l->font().pointSize(), 18);
+    EXPECT_EQ(l->x(), p.countdownButton()->x());
+    EXPECT_EQ(l->geometry().bottom() + 1 + 3, p.countdownButton()->y()); // 50 twips
+}
+
+TEST_F(PageTest, ResultsStopARunningCountdown)
+{
+    struct Case {
+        const char *name;
+        bool win;
+        QStringList cuesAfterKey;
+    } cases[] = {
+        {"win: stop cue, then the win cue", true,
+         {QStringLiteral("空白音效.wav"), QStringLiteral("抢答成功.wav")}},
+        {"foul: the foul cue only", false, {QStringLiteral("抢答犯规.wav")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QuestionPage &p = open();
+        p.countdownClick();
+        p.armBuzzIn();
+        if (c.win) {
+            install.clock.t += 3;
+            for (int i = 0; i < 4; ++i)
+                p.buzzTick();
+        }
+        runCountdown(0.5);
+        clearCues();
+        keyPress(Qt::Key_F3);
+        EXPECT_FALSE(p.countdownTimer()->isActive());
+        EXPECT_EQ(countdownCaption(), QStringLiteral("开始计时"));
+        EXPECT_EQ(cues(), c.cuesAfterKey);
+        // After a foul the countdown cannot start again; after a win it can.
+        p.countdownClick();
+        EXPECT_EQ(p.countdownTimer()->isActive(), c.win);
+        delete page.data();
+    }
+}
+
+TEST_F(PageTest, MutedFoulPlaysNothing)
+{
+    contest.cues().toggleMute();
+    ASSERT_FALSE(contest.cues().soundOn());
+    QuestionPage &p = open();
+    int pauses = 0;
+    p.pauseMedia = [&] { ++pauses; };
+    p.armBuzzIn();
+    clearCues();
+    keyPress(Qt::Key_F2);
+    EXPECT_EQ(status(), QStringLiteral("2号台抢答犯规"));
+    EXPECT_TRUE(cues().isEmpty());
+    EXPECT_EQ(pauses, 0);
+}
