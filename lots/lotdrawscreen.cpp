@@ -9,9 +9,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -80,18 +80,25 @@ LotDrawScreen::LotDrawScreen(Contest &contest, QWidget *parent)
     m_command2 = new QPushButton(QStringLiteral("保存"), settings);
     m_command2->setObjectName(QStringLiteral("Command2"));
 
-    auto *bounds = new QFormLayout;
-    bounds->addRow(QStringLiteral("最小数字："), m_text3);
-    bounds->addRow(QStringLiteral("最大数字："), m_text1);
-    auto *look = new QFormLayout;
-    look->addRow(QStringLiteral("字号："), m_text2);
-    look->addRow(m_check1);
-    auto *row = new QHBoxLayout(settings);
-    row->addLayout(bounds, 2);
-    row->addSpacing(24);
-    row->addLayout(look, 1);
-    row->addSpacing(24);
-    row->addWidget(m_command2, 0, Qt::AlignBottom);
+    // Labels right-aligned in front of short fields, the save button at the far end.
+    auto *grid = new QGridLayout(settings);
+    auto label = [settings](const QString &text) {
+        auto *l = new QLabel(text, settings);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    for (QLineEdit *field : {m_text1, m_text2, m_text3})
+        field->setFixedWidth(120);
+    grid->addWidget(label(QStringLiteral("最小数字：")), 0, 0);
+    grid->addWidget(m_text3, 0, 1);
+    grid->addWidget(label(QStringLiteral("最大数字：")), 1, 0);
+    grid->addWidget(m_text1, 1, 1);
+    grid->setColumnMinimumWidth(2, 32);
+    grid->addWidget(label(QStringLiteral("字号：")), 0, 3);
+    grid->addWidget(m_text2, 0, 4);
+    grid->addWidget(m_check1, 1, 4);
+    grid->setColumnStretch(5, 1);
+    grid->addWidget(m_command2, 0, 6, 2, 1, Qt::AlignVCenter);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_command1, 1);
