@@ -4,6 +4,7 @@
 #include "app/mainscreen.h"
 #include "page/pagetext.h"
 #include "questions/questiontable.h"
+#include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 #include "sound/cueplayer.h"
 
@@ -73,7 +74,8 @@ QTimer *pageTimer(QObject *parent, const char *name)
 } // namespace
 
 QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
-    : QWidget(owner, Qt::Window), m_contest(contest)
+    : QWidget(owner, Qt::Window), m_contest(contest),
+      m_table([&contest] { return &BankBoard::of(contest).questionTable(); })
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("答题："));

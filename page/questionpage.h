@@ -24,8 +24,9 @@ public:
     explicit QuestionPage(Contest &contest, QWidget *owner = nullptr);
     ~QuestionPage() override;
 
-    // Where the correct answer of a text question is read from: the current bank's table
-    // at the moment of the reveal (no table: the reveal stops quietly).
+    // Where the correct answer of a text question is read from at the moment of the
+    // reveal; by default the settings screen's current bank (no table: the reveal stops
+    // quietly).
     using TableSource = std::function<const QuestionTable *()>;
     void setQuestionTableSource(TableSource source);
 

@@ -1,6 +1,7 @@
 #include "app/mainscreen.h"
 #include "page/questionpage.h"
 #include "questions/questiontable.h"
+#include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 #include "sound/cueplayer.h"
 #include "tests/support/fakes.h"
@@ -183,6 +184,18 @@ TEST_F(PageTest, RevealAppendsTheAnswerOfTheTilesRowOnce)
         EXPECT_EQ(cues(), QStringList({QStringLiteral("正确答案.wav"), QStringLiteral("正确答案.wav")}));
         delete page.data();
     }
+}
+
+TEST_F(PageTest, RevealReadsTheSettingsScreensCurrentBankByDefault)
+{
+    ASSERT_TRUE(BankBoard::of(contest).fillQuestionTable(
+        QStringLiteral("A\tB\t\t\t\tB\t问一\r\nA\tB\t\t\t\tA\t问二")));
+    contest.state().openTileNumber = 2;
+    page = new QuestionPage(contest, &contest.mainScreen());
+    page->setQuestionText(QStringLiteral("问二"));
+    page->show();
+    page->revealAnswer();
+    EXPECT_EQ(page->questionText(), QStringLiteral("问二\r\n正确答案：A"));
 }
 
 TEST_F(PageTest, RevealOfARowOutsideTheTableChangesNothingAndLaterOnlyPlaysTheCue)
