@@ -1,0 +1,73 @@
+#include "page/pagedemo.h"
+
+#include "app/contest.h"
+#include "app/mainscreen.h"
+#include "page/pagetext.h"
+#include "page/questionpage.h"
+#include "questions/questiontable.h"
+#include "setup/bankboard.h"
+#include "setup/settingsscreen.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+QString sampleText()
+{
+    return questionPageText(
+        QStringLiteral("1949年10月1日，中华人民共和国中央人民政府成立典礼在北京天安门广场隆重举行。"
+                       "毛泽东主席在天安门城楼上庄严宣告中华人民共和国中央人民政府成立，并亲自按动电钮"
+                       "升起第一面五星红旗。请问：开国大典上升起的第一面五星红旗，是由下列哪一位设计的？"),
+        {QStringLiteral("A．曾联松"), QStringLiteral("B．梁思成"), QStringLiteral("C．徐悲鸿"),
+         QStringLiteral("D．林徽因"), QStringLiteral("E．齐白石")});
+}
+
+} // namespace
+
+QuestionPage *showDemoPage(Contest &contest, const PageDemo &demo)
+{
+    auto *page = new QuestionPage(contest, &contest.mainScreen());
+    if (demo.tile > 0) {
+        const QuestionTable &table = BankBoard::of(contest).questionTable();
+        const int row = contest.settings().rangeStart() + demo.tile - 2;
+        QStringList options;
+        for (int c = 0; c < 5; ++c)
+            options.append(table.cell(row, c));
+        page->setQuestionText(questionPageText(table.cell(row, 6), options));
+        page->setWindowTitle(QStringLiteral("第") + QString::number(demo.tile) + QStringLiteral("答题："));
+        contest.state().openTileNumber = demo.tile;
+    } else {
+        const QString sample = sampleText();
+        page->setQuestionTableSource([] {
+            static const QuestionTable table =
+                buildQuestionTable(QStringLiteral("A\tB\tC\tD\tE\tA．曾联松\t") + QStringLiteral("题"));
+            return &table;
+        });
+        page->setQuestionText(sample);
+        page->setWindowTitle(QStringLiteral("第1答题："));
+        contest.state().openTileNumber = 2 - contest.settings().rangeStart(); // row 0
+    }
+    contest.state().countdownWarnArmed = CountdownWarnArmed::Armed;
+    page->show();
+
+    if (demo.countdownElapsed >= 0) {
+        if (!page->countdownTimer()->isActive())
+            page->countdownClick();
+        contest.state().countdownStart -= demo.countdownElapsed;
+        page->countdownTick();
+    }
+    if (demo.buzzStation != 0) {
+        page->armBuzzIn();
+        const int station = qAbs(demo.buzzStation);
+        if (demo.buzzStation > 0) {
+            contest.state().buzzSequenceStart -= 3.0;
+            for (int i = 0; i < 4; ++i)
+                page->buzzTick();
+        }
+        page->keyDown(111 + station);
+    }
+    if (demo.reveal)
+        page->revealAnswer();
+    return page;
+}
