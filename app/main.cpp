@@ -2,6 +2,8 @@
 #include "app/mainscreen.h"
 #include "common/fonts.h"
 #include "common/seams_qt.h"
+#include "page/pagedemo.h"
+#include "page/questionpage.h"
 #include "setup/bankboard.h"
 
 #include <QApplication>
@@ -40,6 +42,20 @@ int main(int argc, char **argv)
                             QStringLiteral("NAME"));
     parser.addOptions({home, screenshot, size, delay, exitReady});
     parser.addOption(bank);
+    // Question page views for screenshots.
+    QCommandLineOption pageDemo(QStringLiteral("page-demo"),
+                                QStringLiteral("Once started, show a question page with a sample question."));
+    QCommandLineOption openTile(QStringLiteral("open-tile"),
+                                QStringLiteral("Once started (with --bank), show the question page of tile N."),
+                                QStringLiteral("N"));
+    QCommandLineOption reveal(QStringLiteral("reveal"), QStringLiteral("On that page, reveal the answer."));
+    QCommandLineOption countdown(QStringLiteral("countdown"),
+                                 QStringLiteral("On that page, a countdown started SECONDS ago."),
+                                 QStringLiteral("SECONDS"));
+    QCommandLineOption buzz(QStringLiteral("buzz"),
+                            QStringLiteral("On that page, station N won the buzz-in (negative: fouled)."),
+                            QStringLiteral("N"));
+    parser.addOptions({pageDemo, openTile, reveal, countdown, buzz});
     parser.process(app);
 
     QString root = parser.value(home);
@@ -71,11 +87,21 @@ int main(int argc, char **argv)
         }
         if (parser.isSet(bank))
             BankBoard::of(contest).pickBank(parser.value(bank));
+        QWidget *shown = &main;
+        if (parser.isSet(pageDemo) || parser.isSet(openTile)) {
+            PageDemo demo;
+            demo.tile = parser.value(openTile).toInt();
+            demo.reveal = parser.isSet(reveal);
+            if (parser.isSet(countdown))
+                demo.countdownElapsed = parser.value(countdown).toDouble();
+            demo.buzzStation = parser.value(buzz).toInt();
+            shown = showDemoPage(contest, demo);
+        }
         if (shotFile.isEmpty())
             return;
         // Let the view paint once before grabbing it.
-        QTimer::singleShot(200, &app, [&] {
-            const bool ok = main.grab().save(shotFile, "PNG");
+        QTimer::singleShot(200, &app, [&, shown] {
+            const bool ok = shown->grab().save(shotFile, "PNG");
             std::printf("%s\n", qPrintable(shotFile));
             std::fflush(stdout);
             QCoreApplication::exit(ok ? 0 : 1);
