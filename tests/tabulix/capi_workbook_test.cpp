@@ -1,0 +1,218 @@
+// Object, sheets, sizes, merged blocks and loading through the C interface.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "capi_support.h"
+
+using capitest::fixture;
+using capitest::gb;
+using capitest::u8;
+
+namespace {
+
+class CapiWorkbook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TABULIX_MESSAGES", "stderr", 1);
+        ASSERT_EQ(CreateObject(), 1);
+    }
+    void TearDown() override { FreeObject(); }
+};
+
+TEST_F(CapiWorkbook, NewObjectHasOneEmptySheet) {
+    EXPECT_EQ(GetSheetCount(), 1);
+    EXPECT_EQ(GetActiveSheetIndex(), 0);
+    EXPECT_EQ(GetRowCount(0), 0);
+    EXPECT_EQ(GetColCount(0), 0);
+    const char* t = GetCellText(0, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t, "");
+}
+
+TEST_F(CapiWorkbook, DeleteAllSheetLeavesNoSheetAndRowCountFails) {
+    SetCellText(1, 1, "x");
+    DeleteAllSheet();
+    EXPECT_EQ(GetSheetCount(), 0);
+    EXPECT_EQ(GetActiveSheetIndex(), 0);
+    EXPECT_EQ(GetRowCount(0), -1);
+    EXPECT_EQ(GetColCount(0), -1);
+    EXPECT_STREQ(GetCellText(1, 1), "");
+    EXPECT_EQ(GetFontSize(0, 0), -1);
+    EXPECT_EQ(InsertSheet(gb("新表").c_str()), 1);
+    EXPECT_EQ(GetRowCount(0), 0);
+    EXPECT_EQ(u8(GetSheetCaption(0)), "新表");
+}
+
+// The bank import's order of calls with files the library cannot read.
+TEST_F(CapiWorkbook, LoadMessagesGoToStandardErrorAndLoadNothing) {
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    std::string missing = (capitest::scratchDir("load") / "不存在.xls").string();
+    const Case cases[] = {
+        {capitest::badFixture("text-renamed.xls"), "tabulix: Invalid stream format\n"},
+        {capitest::badFixture("xlsx-renamed.xls"), "tabulix: Invalid stream format\n"},
+        {capitest::badFixture("zero-length.xls"), "tabulix: Invalid stream format\n"},
+        {missing, "tabulix: Invalid file " + missing + " name\n"},
+    };
+    for (const Case& c : cases) {
+        DeleteAllSheet();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadFromExcel(gb(c.path).c_str()), 1) << c.path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(GetSheetCount(), 0) << c.path;
+        EXPECT_EQ(GetRowCount(0), -1) << c.path;
+    }
+    // Without DeleteAllSheet the earlier sheets stay.
+    ASSERT_EQ(LoadFromExcel(fixture("bank-zh.xls").c_str()), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadFromExcel(gb(missing).c_str()), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetSheetCount(), 2);
+    EXPECT_EQ(GetRowCount(0), 31);
+}
+
+TEST_F(CapiWorkbook, BrokenFilesNeverBreakTheObject) {
+    for (const char* name : {"truncated.xls", "sector-loop.xls", "fat-past-eof.xls", "stream-size-huge.xls",
+                             "sst-overcount.xls", "huge-string.xls", "record-past-end.xls",
+                             "no-workbook-stream.xls"}) {
+        testing::internal::CaptureStderr();
+        LoadFromExcel(capitest::badFixture(name).c_str());
+        testing::internal::GetCapturedStderr();
+        int32_t sheets = GetSheetCount();
+        EXPECT_GE(sheets, 0) << name;
+        if (sheets > 0) {
+            SetActiveSheetIndex(0);
+            EXPECT_GE(GetRowCount(0), 0) << name;
+            EXPECT_NE(GetCellText(0, 0), nullptr) << name;
+        }
+    }
+}
+
+TEST_F(CapiWorkbook, SheetsInsertRenameDeleteAndActiveIndex) {
+    ASSERT_EQ(LoadFromExcel(fixture("sheets-zh.xls").c_str()), 1);
+    ASSERT_EQ(GetSheetCount(), 4);
+    EXPECT_EQ(u8(GetSheetCaption(1)), "题库（二）");
+    EXPECT_STREQ(GetSheetCaption(4), "");
+    EXPECT_STREQ(GetSheetCaption(-1), "");
+
+    SetActiveSheetIndex(2);
+    SetActiveSheetIndex(4);  // equal to the count: unchanged
+    EXPECT_EQ(GetActiveSheetIndex(), 2);
+    SetActiveSheetIndex(-1);
+    EXPECT_EQ(GetActiveSheetIndex(), 2);
+
+    EXPECT_EQ(InsertSheet(gb("第五").c_str()), 1);
+    EXPECT_EQ(GetSheetCount(), 5);
+    EXPECT_EQ(GetActiveSheetIndex(), 4);
+    // Names a BIFF8 file cannot hold twice or at all are refused.
+    EXPECT_EQ(InsertSheet(gb("第五").c_str()), 0);
+    EXPECT_EQ(InsertSheet("SHEET 3"), 0);
+    EXPECT_EQ(InsertSheet(""), 0);
+    EXPECT_EQ(InsertSheet(std::string(32, 'a').c_str()), 0);
+    EXPECT_EQ(GetSheetCount(), 5);
+
+    SetSheetCaption(0, gb("首页").c_str());
+    SetSheetCaption(1, gb("首页").c_str());  // taken: unchanged
+    EXPECT_EQ(u8(GetSheetCaption(0)), "首页");
+    EXPECT_EQ(u8(GetSheetCaption(1)), "题库（二）");
+
+    DeleteSheet(1);
+    DeleteSheet(9);
+    EXPECT_EQ(GetSheetCount(), 4);
+    EXPECT_EQ(u8(GetSheetCaption(1)), "Sheet 3");
+}
+
+TEST_F(CapiWorkbook, ColumnWidthsAndRowHeights) {
+    int32_t w3 = GetColWidth(3), w5 = GetColWidth(5);
+    SetColWidth(5, 3, 4000);  // last < first: nothing
+    EXPECT_EQ(GetColWidth(3), w3);
+    EXPECT_EQ(GetColWidth(5), w5);
+    SetColWidth(1, 2, 4000);
+    EXPECT_EQ(GetColWidth(1), 4000);
+    EXPECT_EQ(GetColWidth(2), 4000);
+    EXPECT_EQ(GetColWidth(3), w3);
+    // Stops at the first column that fails (256 is past the last column).
+    SetColWidth(254, 257, 3000);
+    EXPECT_EQ(GetColWidth(254), 3000);
+    EXPECT_EQ(GetColWidth(255), 3000);
+    EXPECT_EQ(GetColWidth(256), -1);
+
+    SetRowHeight(7, 6, 900);
+    EXPECT_NE(GetRowHeight(6), 900);
+    SetRowHeight(6, 7, 900);
+    EXPECT_EQ(GetRowHeight(6), 900);
+    EXPECT_EQ(GetRowHeight(7), 900);
+    EXPECT_EQ(GetRowHeight(65536), -1);
+    // Sizes alone store no cell.
+    EXPECT_EQ(GetRowCount(0), 0);
+}
+
+TEST_F(CapiWorkbook, MergedBlocksAnswerOnlyAtTheirTopLeftCell) {
+    SetCellEndColRow(2, 3, 4, 6);
+    struct Case {
+        int32_t c, r, endCol, endRow;
+    };
+    const Case cases[] = {
+        {2, 3, 4, 6},  // top-left cell of the block
+        {3, 4, 3, 4},  // inside the block
+        {4, 6, 4, 6},  // bottom-right
+        {2, 2, 2, 2},  // above it
+        {0, 0, 0, 0},
+        {9, 9, 9, 9},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetCellEndCol(c.c, c.r), c.endCol) << c.c << "," << c.r;
+        EXPECT_EQ(GetCellEndRow(c.c, c.r), c.endRow) << c.c << "," << c.r;
+    }
+    EXPECT_EQ(GetCellEndCol(-1, 0), -1);
+    EXPECT_EQ(GetCellEndRow(0, 70000), -1);
+
+    ASSERT_EQ(LoadFromExcel(fixture("merged-sizes.xls").c_str()), 1);
+    EXPECT_EQ(GetCellEndCol(0, 0), 3);  // A1:D1
+    EXPECT_EQ(GetCellEndRow(0, 2), 4);  // A3:A5
+    EXPECT_EQ(GetCellEndCol(2, 2), 4);  // C3:E6
+    EXPECT_EQ(GetCellEndRow(2, 2), 5);
+}
+
+TEST_F(CapiWorkbook, SaveWithoutSheetsWritesNothingAndReplacesWhole) {
+    auto dir = capitest::scratchDir("save");
+    auto path = dir / "out.xls";
+    std::ofstream(path) << "old";
+    DeleteAllSheet();
+    SaveToExcel(path.c_str());
+    std::ifstream in(path);
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(content, "old");
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tabulix-tmp"));
+
+    ASSERT_EQ(InsertSheet("S"), 1);
+    SetCellText(0, 0, "ok");
+    SaveToExcel(path.c_str());
+    ASSERT_EQ(LoadFromExcel(path.c_str()), 1);
+    EXPECT_STREQ(GetCellText(0, 0), "ok");
+    // A folder that does not exist: nothing happens, nothing crashes.
+    SaveToExcel((dir / "no" / "such" / "x.xls").c_str());
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+}
+
+TEST_F(CapiWorkbook, ReturnedTextsAreLegacyCodePageAndOwnedUntilTheNextText) {
+    ASSERT_EQ(LoadFromExcel(fixture("bank-zh.xls").c_str()), 1);
+    const char* first = GetCellText(0, 0);
+    EXPECT_EQ(std::string(first), gb("选项A"));
+    // Calls that return numbers keep the text.
+    GetRowCount(0);
+    GetBold(0, 0);
+    EXPECT_EQ(std::string(first), gb("选项A"));
+    // A Chinese path works as well.
+    auto path = capitest::scratchDir("zh") / "题库副本.xls";
+    SaveToExcel(gb(path.string()).c_str());
+    ASSERT_TRUE(std::filesystem::exists(path));
+    DeleteAllSheet();
+    ASSERT_EQ(LoadFromExcel(gb(path.string()).c_str()), 1);
+    EXPECT_EQ(u8(GetCellText(6, 0)), "题目");
+}
+
+}  // namespace
