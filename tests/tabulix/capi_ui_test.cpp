@@ -39,8 +39,9 @@ public:
     explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QWidget* w = QApplication::activeModalWidget();
-            if (!w || w == last_ || next_ >= steps_.size()) return;
-            last_ = w;
+            // A handled window is marked: the next box may reuse its address.
+            if (!w || w->property("scripted").toBool() || next_ >= steps_.size()) return;
+            w->setProperty("scripted", true);
             steps_[next_++](w);
         });
         timer_.start(5);
@@ -50,7 +51,6 @@ public:
 private:
     std::vector<Step> steps_;
     size_t next_ = 0;
-    QWidget* last_ = nullptr;
     QTimer timer_;
 };
 
@@ -85,7 +85,8 @@ TEST_F(CapiUi, LoadMessagesShowAModalBoxWhenAsked) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(LoadFromExcel(gb(missing).c_str()), 1);
     EXPECT_EQ(LoadFromExcel(capitest::badFixture("text-renamed.xls").c_str()), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // (The offscreen platform prints notes of its own there.)
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("Invalid"), std::string::npos);
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0], QString::fromStdString("Invalid file " + missing + " name"));
     EXPECT_EQ(shown[1], QStringLiteral("Invalid stream format"));
