@@ -1,6 +1,7 @@
 #include "app/mainscreen.h"
 
 #include "app/contest.h"
+#include "app/tileclick.h"
 #include "common/artwork.h"
 #include "common/textfile.h"
 #include "lots/lotdrawscreen.h"
@@ -164,6 +165,9 @@ MainScreen::MainScreen(Contest &contest) : m_contest(contest)
     restoreTileFont();
     m_contest.cues().restoreMuteCaption();
     setWindowTitle(QStringLiteral("Quizmara V3.3"));
+
+    // Text tile clicks, the random pick and the initialisation menus.
+    installBoardCommands(m_contest, *this);
 }
 
 MainScreen::~MainScreen() = default;
