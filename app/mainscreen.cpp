@@ -1,6 +1,8 @@
 #include "app/mainscreen.h"
 
+#include "app/banklist.h"
 #include "app/contest.h"
+#include "app/fileboards.h"
 #include "app/tileclick.h"
 #include "common/artwork.h"
 #include "common/textfile.h"
@@ -157,6 +159,9 @@ MainScreen::MainScreen(Contest &contest) : m_contest(contest)
     m_timer2->setObjectName(QStringLiteral("Timer2"));
 
     buildMenus();
+    // The bank list and the file boards connect their menu items and buttons.
+    new BankList(m_contest, *this);
+    new FileBoards(m_contest, *this);
 
     // Start-up, in order: the random generator, the bank menu, the tile font, the mute
     // caption, the caption.
@@ -328,7 +333,10 @@ void MainScreen::kindPickerClicked(int picture)
         m_command5->click();
         return;
     }
-    // The bank list and the file boards come with their own screens.
+    if (picture == 0)
+        BankList::of(m_contest).showBankList();
+    else
+        FileBoards::of(m_contest).showBoard(FileKind(picture - 1));
 }
 
 void MainScreen::setLoadingLabelVisible(bool visible)
@@ -350,6 +358,14 @@ void MainScreen::resizeEvent(QResizeEvent *event)
     updateBackground();
     if (m_command1->firstShowing())
         BankBoard::of(m_contest).layoutBoard();
+    if (m_command2->firstShowing())
+        BankList::of(m_contest).showBankList();
+    if (m_command6->firstShowing())
+        FileBoards::of(m_contest).showBoard(FileKind::Picture);
+    if (m_command7->firstShowing())
+        FileBoards::of(m_contest).showBoard(FileKind::Media);
+    if (m_command8->firstShowing())
+        FileBoards::of(m_contest).showBoard(FileKind::Custom);
     if (kindPickerShowing())
         showKindPicker();
 }

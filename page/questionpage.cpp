@@ -184,6 +184,12 @@ void QuestionPage::setQuestionText(const QString &text)
     m_label1->setText(text);
 }
 
+void QuestionPage::setMedia(const QString &path, int volume)
+{
+    m_mediaPath = path;
+    m_mediaVolume = volume;
+}
+
 QString QuestionPage::questionText() const
 {
     return m_label1->text();
@@ -397,8 +403,6 @@ void QuestionPage::stopAllTimers()
 void QuestionPage::closeEvent(QCloseEvent *event)
 {
     stopAllTimers();
-    if (pauseMedia)
-        pauseMedia();
     QWidget::closeEvent(event);
 }
 

@@ -53,6 +53,12 @@ public:
     // The stage of the ③②① count, kept in Label2's tooltip.
     QString buzzStage() const;
 
+    // The medium of an audio-video question: its file and the player's volume (0..100),
+    // loaded stopped; playback starts later from the page.
+    void setMedia(const QString &path, int volume);
+    const QString &mediaPath() const { return m_mediaPath; }
+    int mediaVolume() const { return m_mediaVolume; }
+
     // The player of an audio-video question starts and pauses through these.
     std::function<void()> playMedia;
     std::function<void()> pauseMedia;
@@ -91,6 +97,8 @@ private:
     Contest &m_contest;
     TableSource m_table;
     QImage m_background;
+    QString m_mediaPath;
+    int m_mediaVolume = 0;
     bool m_answerRevealed = false;
     bool m_laidOut = false;
     bool m_autoCountdownDue = true; // the first layout, and the one after a restore
