@@ -271,7 +271,9 @@ void BankBoard::giveTilesUnansweredPicture()
     // Tiles not made yet are made with the template's picture; only the board's own
     // tiles need making now.
     for (int i = 1; i <= kLastWalked; ++i) {
-        if (TileButton *t = i <= made ? tiles.at(i) : tiles.existing(i))
+        TileButton *t = i <= made ? tiles.at(i) : tiles.existing(i);
+        // Setting the same picture again would only throw away the tile's scaled copy.
+        if (t && t->picture().cacheKey() != picture.cacheKey())
             t->setPicture(picture);
     }
 }
@@ -301,15 +303,27 @@ void BankBoard::writeBoardSettings()
         QLineEdit *f = field(name);
         return f ? f->text() : QString();
     };
-    // Each file on its own: a failed write does not stop the board.
-    m_screen.writeSetting(QStringLiteral("daozhi.txt"), text("Text13"));
-    m_screen.writeSetting(QStringLiteral("check1.txt"), formatOnOff(m_screen.countdownWarning()));
-    m_screen.writeSetting(QStringLiteral("check2.txt"), formatOnOff(m_screen.autoCountdown()));
-    m_screen.writeSetting(QStringLiteral("chang.txt"), text("Text6"));
-    m_screen.writeSetting(QStringLiteral("kuan.txt"), text("Text7"));
-    m_screen.writeSetting(QStringLiteral("youxiao.txt"), text("Text11"));
-    m_screen.writeSetting(QStringLiteral("zhong.txt"), text("Text8"));
-    m_screen.writeSetting(QStringLiteral("dao.txt"), text("Text9"));
+    // Each file on its own: a failed write does not stop the board. A file that already
+    // holds its value is left alone: every write is synced to disk, and picking banks
+    // one after another would otherwise wait for eight syncs each time.
+    const std::pair<const char *, QString> files[] = {
+        {"daozhi.txt", text("Text13")},
+        {"check1.txt", formatOnOff(m_screen.countdownWarning())},
+        {"check2.txt", formatOnOff(m_screen.autoCountdown())},
+        {"chang.txt", text("Text6")},
+        {"kuan.txt", text("Text7")},
+        {"youxiao.txt", text("Text11")},
+        {"zhong.txt", text("Text8")},
+        {"dao.txt", text("Text9")},
+    };
+    for (const auto &[file, value] : files) {
+        const QString path = m_contest.dir().path(QStringLiteral("data/") + QLatin1String(file));
+        QFile current(path);
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == encodeLegacyText(value))
+            continue;
+        current.close();
+        m_screen.writeSetting(QLatin1String(file), value);
+    }
 }
 
 void BankBoard::layOut(bool withVisibility)

@@ -1,0 +1,153 @@
+// Rebuilding a 20 x 20 text board and fitting its captions, as picking a bank does, on a
+// 1920 x 1080 main screen (offscreen). The "frames" counter is the time over one frame of
+// a 60 Hz display (16.7 ms): below 1 the board is ready within a frame.
+//   bench_board_rebuild
+#include "app/contest.h"
+#include "app/mainscreen.h"
+#include "common/fonts.h"
+#include "common/textfile.h"
+#include "setup/bankboard.h"
+#include "setup/settingsscreen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+// Quiet seams: no dialogs, no sound.
+class NoPrompter : public Prompter {
+public:
+    void message(QWidget *, const QString &) override {}
+    bool question(QWidget *, const QString &) override { return true; }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    std::optional<FontChoice> chooseFont(QWidget *, const FontChoice &, bool, bool) override
+    {
+        return std::nullopt;
+    }
+};
+class ZeroClock : public Clock {
+public:
+    double now() const override { return 0; }
+};
+class FixedRandom : public Random {
+public:
+    double next() override { return 0.5; }
+    void reseed() override {}
+};
+class NoShell : public Shell {
+public:
+    bool openDocument(const QString &) override { return true; }
+    bool openFolder(const QString &) override { return true; }
+    bool openUrl(const QString &) override { return true; }
+};
+class SilentWave : public WavePlayer {
+public:
+    void play(const QString &, bool) override {}
+    void stop() override {}
+};
+
+struct Setup {
+    QTemporaryDir dir;
+    NoPrompter prompter;
+    ZeroClock clock;
+    FixedRandom random;
+    NoShell shell;
+    SilentWave wave;
+    std::unique_ptr<Contest> contest;
+
+    Setup()
+    {
+        for (const char *sub : {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})
+            QDir(dir.path()).mkpath(QString::fromUtf8(sub));
+        QString bank;
+        for (int i = 1; i <= 400; ++i)
+            bank += QStringLiteral("甲\t乙\t丙\t丁\t\tA\t第%1个问题？\r\n").arg(i);
+        QFile f(dir.filePath(QStringLiteral("文字题/大题库.txt")));
+        f.open(QIODevice::WriteOnly);
+        f.write(encodeLegacyText(bank));
+        f.close();
+        // Every fourth tile used.
+        QString marker;
+        for (int k = 1; k <= 400; ++k)
+            marker += (k % 4 == 0 ? QStringLiteral("×") : QString::number(k)) + QLatin1Char('|');
+        writeTextFile(dir.filePath(QStringLiteral("文字题/大题库.txt.已答")), marker);
+
+        contest = std::make_unique<Contest>(
+            dir.path(), Contest::Seams{prompter, clock, random, shell, wave});
+        MainScreen &main = contest->mainScreen();
+        main.resize(1920, 1080);
+        main.show();
+        SettingsScreen &s = contest->settings();
+        const std::pair<const char *, const char *> fields[] = {
+            {"Text6", "20"}, {"Text7", "20"}, {"Text11", "1"}, {"Text13", "400"}};
+        for (const auto &[name, value] : fields)
+            s.findChild<QLineEdit *>(QLatin1String(name))->setText(QLatin1String(value));
+        BankBoard::of(*contest).pickBank(QStringLiteral("大题库.txt"));
+        QCoreApplication::processEvents();
+    }
+};
+
+Setup &setup()
+{
+    static Setup s;
+    return s;
+}
+
+void BM_RebuildAndFit(benchmark::State &state)
+{
+    BankBoard &board = BankBoard::of(*setup().contest);
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        board.rebuildBoard();
+        board.autoTileFontSize();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["frames"] = total / double(state.iterations()) / kFrameSeconds;
+}
+BENCHMARK(BM_RebuildAndFit)->Unit(benchmark::kMillisecond);
+
+// The same, with the window painted once afterwards: the board actually on screen.
+void BM_RebuildFitAndPaint(benchmark::State &state)
+{
+    Setup &s = setup();
+    BankBoard &board = BankBoard::of(*s.contest);
+    MainScreen &main = s.contest->mainScreen();
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        board.rebuildBoard();
+        board.autoTileFontSize();
+        QPixmap shot = main.grab();
+        benchmark::DoNotOptimize(shot);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["frames"] = total / double(state.iterations()) / kFrameSeconds;
+}
+BENCHMARK(BM_RebuildFitAndPaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installFontSubstitutions();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
