@@ -194,22 +194,24 @@ bool Loader::boundSheet(const Record& r) {
 }
 
 bool Loader::sst(const Record& r) {
-    Cursor c(r.data);
+    size_t bytes = 0;
+    for (auto sp : *r.spans) bytes += sp.size();
+    PieceCursor c(*r.spans);
     c.u32();  // total references
     uint32_t unique = c.u32();
     // Every string takes at least three bytes, so the data bounds the count
-    // worth reserving whatever the header claims.
-    size_t bound = r.data.size() / 3;
-    wb_.strings.reserve(std::min<size_t>(unique, bound), r.data.size());
+    // worth reserving whatever the header claims; UTF-16 text grows by half
+    // in UTF-8.
+    wb_.strings.reserve(std::min<size_t>(unique, bytes / 3), bytes + bytes / 2);
     sstBase_ = wb_.strings.size();
     for (uint32_t i = 0; i < unique; ++i) {
-        if (c.remaining() == 0)
+        if (c.atEnd())
             return fail(r, "holds " + std::to_string(i) + " strings, header claims " + std::to_string(unique));
-        size_t at = c.pos();
+        size_t piece = c.piece(), at = c.offset();
         text_.clear();
-        if (!readUnicodeString(c, r.pieces, text_))
-            return fail(r, "string " + std::to_string(i) + " at data offset " + std::to_string(at) +
-                               " runs past the end of the table");
+        if (!c.richString(text_))
+            return fail(r, "string " + std::to_string(i) + " starting in part " + std::to_string(piece) +
+                               " at offset " + std::to_string(at) + " runs past the end of the table");
         wb_.strings.add(text_);
     }
     sstCount_ = unique;
@@ -487,7 +489,10 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs) {
     pendingExp_.clear();
     pendingString_ = -1;
     int depth = 1;
-    sh.cells.reserve(0);
+    // Room for the cells the sheet can hold: its DIMENSIONS bounded by what
+    // the rest of the stream could encode (a cell record takes 10 bytes or
+    // more); untouched reserve costs address space, not memory.
+    size_t dimsCells = 0;
     while (depth > 0) {
         if (!rr_.next(r)) {
             sh.cells.finishLoad();
@@ -611,6 +616,15 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs) {
                 }
                 break;
             }
+            case rec::DIMENSIONS:
+                if (r.data.size() >= 12 && dimsCells == 0) {
+                    uint64_t rows = readU32(d + 4) > readU32(d) ? readU32(d + 4) - readU32(d) : 0;
+                    uint64_t cols = readU16(d + 10) > readU16(d + 8) ? readU16(d + 10) - readU16(d + 8) : 0;
+                    uint64_t bound = (stream_.size() - rr_.pos()) / 10;
+                    dimsCells = static_cast<size_t>(std::min<uint64_t>(rows * cols, bound));
+                    sh.cells.reserve(dimsCells);
+                }
+                break;
             case rec::WINDOW2: sh.window2.assign(r.data.begin(), r.data.end()); break;
             default: break;
         }

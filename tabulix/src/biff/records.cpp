@@ -83,13 +83,39 @@ bool RecordReader::next(Record& r) {
     r.id = id;
     r.offset = pos_;
     r.pieces = nullptr;
+    r.spans = nullptr;
     size_t dataStart = pos_ + 4;
     pos_ = dataStart + len;
+    if (id == rec::SST) {
+        r.data = stream_.subspan(dataStart, len);
+        spans_.assign(1, r.data);
+        while (pos_ + 4 <= stream_.size() && readU16(stream_.data() + pos_) == rec::CONTINUE) {
+            uint16_t clen = readU16(stream_.data() + pos_ + 2);
+            if (pos_ + 4 + clen > stream_.size()) {
+                error_ = "CONTINUE at offset " + std::to_string(pos_) + " claims " + std::to_string(clen) +
+                         " bytes, " + std::to_string(stream_.size() - pos_ - 4) + " remain";
+                return false;
+            }
+            spans_.push_back(stream_.subspan(pos_ + 4, clen));
+            pos_ += 4 + clen;
+        }
+        r.spans = &spans_;
+        return true;
+    }
     // Cheap peek: most records stand alone.
     if (pos_ + 4 > stream_.size() || readU16(stream_.data() + pos_) != rec::CONTINUE) {
         r.data = stream_.subspan(dataStart, len);
         return true;
     }
+    // Size the joined buffer once so long tables are copied exactly once.
+    size_t total = len;
+    for (size_t q = pos_; q + 4 <= stream_.size() && readU16(stream_.data() + q) == rec::CONTINUE;) {
+        size_t clen = readU16(stream_.data() + q + 2);
+        total += clen;
+        q += 4 + clen;
+    }
+    joined_.clear();
+    joined_.reserve(total);
     joined_.assign(stream_.begin() + static_cast<std::ptrdiff_t>(dataStart),
                    stream_.begin() + static_cast<std::ptrdiff_t>(dataStart + len));
     pieces_.clear();

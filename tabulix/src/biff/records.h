@@ -38,6 +38,9 @@ struct Record {
     std::span<const uint8_t> data;     // joined with following CONTINUE records
     // Offsets inside data where each CONTINUE record's data begins.
     const std::vector<uint32_t>* pieces = nullptr;
+    // SST only: it is not joined (it can be megabytes); data is the record's
+    // own part and spans holds it followed by every CONTINUE part.
+    const std::vector<std::span<const uint8_t>>* spans = nullptr;
 };
 
 class RecordReader {
@@ -54,6 +57,7 @@ private:
     size_t pos_ = 0;
     std::vector<uint8_t> joined_;
     std::vector<uint32_t> pieces_;
+    std::vector<std::span<const uint8_t>> spans_;
     std::string error_;
 };
 

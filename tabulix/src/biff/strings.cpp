@@ -56,4 +56,91 @@ bool readShortUnicodeString(Cursor& c, std::string& out) {
     return readChars(c, nullptr, cch, flags & 1, out);
 }
 
+bool PieceCursor::normalize() {
+    while (idx_ < pieces_.size() && off_ >= pieces_[idx_].size()) {
+        if (idx_ + 1 >= pieces_.size()) return false;
+        ++idx_;
+        off_ = 0;
+    }
+    return idx_ < pieces_.size();
+}
+
+bool PieceCursor::atEnd() { return !normalize(); }
+
+uint8_t PieceCursor::u8() {
+    if (failed_ || !normalize()) {
+        failed_ = true;
+        return 0;
+    }
+    return pieces_[idx_][off_++];
+}
+
+uint16_t PieceCursor::u16() {
+    uint16_t lo = u8();
+    return static_cast<uint16_t>(lo | (u8() << 8));
+}
+
+uint32_t PieceCursor::u32() {
+    uint32_t lo = u16();
+    return lo | (static_cast<uint32_t>(u16()) << 16);
+}
+
+bool PieceCursor::skip(size_t n) {
+    while (n > 0 && !failed_) {
+        if (!normalize()) {
+            failed_ = true;
+            break;
+        }
+        size_t take = std::min(n, pieces_[idx_].size() - off_);
+        off_ += take;
+        n -= take;
+    }
+    return !failed_;
+}
+
+bool PieceCursor::chars(uint32_t cch, bool high, std::string& out) {
+    uint32_t pendingHigh = 0;
+    while (cch > 0 && !failed_) {
+        if (idx_ >= pieces_.size()) {
+            failed_ = true;
+            break;
+        }
+        if (off_ >= pieces_[idx_].size()) {
+            if (idx_ + 1 >= pieces_.size()) {
+                failed_ = true;
+                break;
+            }
+            ++idx_;
+            off_ = 0;
+            high = (u8() & 1) != 0;
+            continue;
+        }
+        auto piece = pieces_[idx_];
+        size_t width = high ? 2 : 1;
+        size_t avail = (piece.size() - off_) / width;
+        size_t take = std::min<size_t>(cch, avail);
+        if (take == 0) {  // half a UTF-16 unit before the part ends
+            failed_ = true;
+            break;
+        }
+        if (high) appendUtf16le(out, piece.data() + off_, take, &pendingHigh);
+        else appendLatin1(out, piece.data() + off_, take);
+        off_ += take * width;
+        cch -= static_cast<uint32_t>(take);
+    }
+    if (pendingHigh) appendUtf8(out, 0xFFFD);
+    return !failed_;
+}
+
+bool PieceCursor::richString(std::string& out) {
+    uint16_t cch = u16();
+    uint8_t flags = u8();
+    uint16_t runs = (flags & 0x08) ? u16() : 0;
+    uint32_t ext = (flags & 0x04) ? u32() : 0;
+    if (failed_) return false;
+    if (!chars(cch, flags & 1, out)) return false;
+    if (!skip(static_cast<size_t>(runs) * 4)) return false;
+    return skip(ext);
+}
+
 }  // namespace tabulix::biff

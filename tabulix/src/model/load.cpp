@@ -1,5 +1,10 @@
 #include <cstdio>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "biff/reader.h"
 #include "cfb/cfb.h"
@@ -21,6 +26,25 @@ LoadStatus loadWorkbook(const std::string& path, Workbook& wb, std::string* deta
         if (detail) *detail = "no file at " + path;
         return LoadStatus::NoFile;
     }
+#ifndef _WIN32
+    // Map the file instead of copying it: the reader only looks at it, and
+    // the workbook stream is usually contiguous so nothing is copied at all.
+    if (info.st_size > 0) {
+        int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) {
+            if (detail) *detail = "cannot open " + path;
+            return LoadStatus::NoFile;
+        }
+        size_t len = static_cast<size_t>(info.st_size);
+        void* map = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        ::close(fd);
+        if (map != MAP_FAILED) {
+            LoadStatus st = loadWorkbookFromMemory({static_cast<const uint8_t*>(map), len}, wb, detail);
+            ::munmap(map, len);
+            return st;
+        }
+    }
+#endif
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         if (detail) *detail = "cannot open " + path;
