@@ -550,3 +550,60 @@ TEST_F(PageTest, MutedFoulPlaysNothing)
     EXPECT_TRUE(cues().isEmpty());
     EXPECT_EQ(pauses, 0);
 }
+
+TEST_F(PageTest, PictureAndMediaQuestionsBuzzAboveThePlayerAndDriveIt)
+{
+    struct Case {
+        const char *name;
+        bool media, keyboardBuzzIn;
+    } cases[] = {{"picture", false, true}, {"audio-video", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setCheck("Check3", c.keyboardBuzzIn);
+        page = new QuestionPage(contest, &contest.mainScreen());
+        QuestionPage &p = *page;
+        int plays = 0, pauses = 0;
+        p.playMedia = [&] { ++plays; };
+        p.pauseMedia = [&] { ++pauses; };
+        (c.media ? p.player() : static_cast<QWidget *>(p.questionPicture()))->show();
+        p.show();
+        const QRect player = p.player()->geometry();
+        if (c.media) {
+            // The playback hint sits above the player; keys do nothing while it shows.
+            EXPECT_EQ(status(), QStringLiteral("开始抢答后自动播放，背景上 左键=播放,右键=暂停,中键=重播"));
+            EXPECT_EQ(p.statusLabel()->font().pointSize(), 12);
+            keyPress(Qt::Key_F1);
+            EXPECT_TRUE(status().startsWith(QStringLiteral("开始抢答后")));
+        }
+        p.setQuestionText(QStringLiteral("正确答案：旧"));
+        p.armBuzzIn();
+        EXPECT_EQ(p.questionText(), QString()); // an earlier answer line goes
+        EXPECT_EQ(p.statusLabel()->font().pointSize(), 30);
+        EXPECT_EQ(p.statusLabel()->x(), player.x());
+        EXPECT_EQ(p.statusLabel()->geometry().bottom() + 1 + 7, player.y()); // 100 twips
+        install.clock.t += 3;
+        for (int i = 0; i < 4; ++i)
+            p.buzzTick();
+        EXPECT_EQ(status(), QStringLiteral("抢答中..."));
+        EXPECT_EQ(p.statusLabel()->font().pointSize(), 30);
+        EXPECT_EQ(plays, 1);
+        keyPress(Qt::Key_F10);
+        EXPECT_EQ(status(), QStringLiteral("10号台抢答成功"));
+        EXPECT_EQ(p.statusLabel()->font().pointSize(), 30);
+        EXPECT_EQ(pauses, 1);
+        delete page.data();
+    }
+}
+
+TEST_F(PageTest, MediaHintReadsTheMouseHintWithoutKeyboardBuzzInAndGoesOnCountdown)
+{
+    setCheck("Check3", false);
+    page = new QuestionPage(contest, &contest.mainScreen());
+    page->player()->show();
+    page->show();
+    EXPECT_EQ(status(), QStringLiteral("鼠标在主背景上：左键=播放,右键=暂停,中键=重播"));
+    EXPECT_TRUE(page->buzzButton()->isHidden());
+    page->countdownClick();
+    EXPECT_TRUE(page->statusLabel()->isHidden());
+    EXPECT_TRUE(page->countdownTimer()->isActive());
+}
