@@ -2,6 +2,7 @@
 
 #include "app/contest.h"
 #include "app/mainscreen.h"
+#include "app/tileclick.h"
 #include "page/pagetext.h"
 #include "page/questionpage.h"
 #include "questions/questiontable.h"
@@ -27,8 +28,15 @@ QString sampleText()
 
 QuestionPage *showDemoPage(Contest &contest, const PageDemo &demo)
 {
-    auto *page = new QuestionPage(contest, &contest.mainScreen());
+    QuestionPage *page = nullptr;
     if (demo.tile > 0) {
+        // The host's own click when the tile is still open on the board.
+        TileClick::of(contest).click(demo.tile);
+        page = TileClick::of(contest).openPage();
+    }
+    if (!page && demo.tile > 0) {
+        // A tile used already (or no board): the same page, filled from the table.
+        page = new QuestionPage(contest, &contest.mainScreen());
         const QuestionTable &table = BankBoard::of(contest).questionTable();
         const int row = contest.settings().rangeStart() + demo.tile - 2;
         QStringList options;
@@ -37,7 +45,8 @@ QuestionPage *showDemoPage(Contest &contest, const PageDemo &demo)
         page->setQuestionText(questionPageText(table.cell(row, 6), options));
         page->setWindowTitle(QStringLiteral("第") + QString::number(demo.tile) + QStringLiteral("答题："));
         contest.state().openTileNumber = demo.tile;
-    } else {
+    } else if (!page) {
+        page = new QuestionPage(contest, &contest.mainScreen());
         const QString sample = sampleText();
         page->setQuestionTableSource([] {
             static const QuestionTable table =
@@ -48,8 +57,10 @@ QuestionPage *showDemoPage(Contest &contest, const PageDemo &demo)
         page->setWindowTitle(QStringLiteral("第1答题："));
         contest.state().openTileNumber = 2 - contest.settings().rangeStart(); // row 0
     }
-    contest.state().countdownWarnArmed = CountdownWarnArmed::Armed;
-    page->show();
+    if (!page->isVisible()) {
+        contest.state().countdownWarnArmed = CountdownWarnArmed::Armed;
+        page->show();
+    }
 
     if (demo.countdownElapsed >= 0) {
         if (!page->countdownTimer()->isActive())
