@@ -1,0 +1,152 @@
+// Compound-file reading: both sector sizes, mini stream, name lookup and the
+// chain faults the single walker must stop.
+#include <gtest/gtest.h>
+
+#include "cfb/cfb.h"
+#include "engine_cfb_builder.h"
+
+using namespace tabulix;
+using testcfb::Bytes;
+
+namespace {
+
+Bytes pattern(size_t n, uint8_t seed) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+    return b;
+}
+
+cfb::Status readNamed(const Bytes& file, std::initializer_list<std::string_view> names, Bytes& out,
+                      std::string* detail = nullptr) {
+    cfb::Reader r;
+    cfb::Status st = r.open(file, detail);
+    if (st != cfb::Status::Ok) return st;
+    int idx = r.findTopLevel(names);
+    if (idx < 0) return cfb::Status::NoStream;
+    std::span<const uint8_t> s;
+    std::vector<uint8_t> scratch;
+    st = r.read(idx, s, scratch, detail);
+    out.assign(s.begin(), s.end());
+    return st;
+}
+
+}  // namespace
+
+TEST(EngineCfbReader, ReadsStreamsOfBothSectorSizesAndTheMiniStream) {
+    struct Case {
+        unsigned shift;
+        size_t size;
+    };
+    // Sizes around the mini-stream cutoff and sector multiples.
+    const Case cases[] = {{9, 1}, {9, 100}, {9, 4095}, {9, 4096}, {9, 70000}, {12, 10}, {12, 4096}, {12, 20000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("shift " + std::to_string(c.shift) + " size " + std::to_string(c.size));
+        Bytes wb = pattern(c.size, 3), other = pattern(5000, 9), small = pattern(200, 1);
+        auto built = testcfb::build({{"Other", other}, {"Small", small}, {"Workbook", wb}}, c.shift);
+        Bytes got;
+        std::string detail;
+        ASSERT_EQ(readNamed(built.file, {"Workbook"}, got, &detail), cfb::Status::Ok) << detail;
+        EXPECT_EQ(got, wb);
+        ASSERT_EQ(readNamed(built.file, {"Small"}, got), cfb::Status::Ok);
+        EXPECT_EQ(got, small);
+    }
+}
+
+TEST(EngineCfbReader, FindsTheWorkbookStreamIgnoringCaseAndFallsBackToBook) {
+    Bytes a = pattern(300, 1), b = pattern(300, 2);
+    std::span<const uint8_t> s;
+    std::vector<uint8_t> scratch;
+    auto one = testcfb::build({{"Data", b}, {"WORKBOOK", a}});
+    ASSERT_EQ(cfb::readWorkbookStream(one.file, s, scratch, nullptr), cfb::Status::Ok);
+    EXPECT_EQ(Bytes(s.begin(), s.end()), a);
+    auto old = testcfb::build({{"book", b}});
+    ASSERT_EQ(cfb::readWorkbookStream(old.file, s, scratch, nullptr), cfb::Status::Ok);
+    EXPECT_EQ(Bytes(s.begin(), s.end()), b);
+    auto both = testcfb::build({{"Book", b}, {"Workbook", a}});
+    ASSERT_EQ(cfb::readWorkbookStream(both.file, s, scratch, nullptr), cfb::Status::Ok);
+    EXPECT_EQ(Bytes(s.begin(), s.end()), a) << "Workbook wins over Book";
+    auto none = testcfb::build({{"Data", b}});
+    EXPECT_EQ(cfb::readWorkbookStream(none.file, s, scratch, nullptr), cfb::Status::NoStream);
+}
+
+TEST(EngineCfbReader, ChainFaultsAreCaughtByTheWalker) {
+    Bytes wb = pattern(9000, 5), other = pattern(5000, 6);
+    struct Case {
+        const char* what;
+        void (*patch)(testcfb::Built&);
+        const char* detailPart;
+    };
+    const Case cases[] = {
+        {"loop back to the first sector",
+         [](testcfb::Built& b) {
+             auto [first, n] = b.bigChains[1];
+             b.setFatEntry(first + n - 1, first);
+         },
+         "used twice"},
+        {"self loop",
+         [](testcfb::Built& b) { b.setFatEntry(b.bigChains[1].first, b.bigChains[1].first); },
+         "used twice"},
+        {"two streams share a sector",
+         [](testcfb::Built& b) {
+             auto [first, n] = b.bigChains[1];
+             b.setFatEntry(first + n - 1, b.bigChains[0].first);
+         },
+         "used twice"},
+        {"link past the end of the file",
+         [](testcfb::Built& b) { b.setFatEntry(b.bigChains[1].first, 0x00FFFF00); },
+         "out of range"},
+        {"chain shorter than the stream",
+         [](testcfb::Built& b) { b.setFatEntry(b.bigChains[1].first, 0xFFFFFFFE); },
+         "claims"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto built = testcfb::build({{"Other", other}, {"Workbook", wb}});
+        c.patch(built);
+        cfb::Reader r;
+        std::string detail;
+        ASSERT_EQ(r.open(built.file, &detail), cfb::Status::Ok) << detail;
+        std::span<const uint8_t> s;
+        std::vector<uint8_t> scratch;
+        // The other stream is read first so its sectors are already claimed.
+        ASSERT_EQ(r.read(r.findTopLevel({"Other"}), s, scratch, &detail), cfb::Status::Ok);
+        EXPECT_EQ(r.read(r.findTopLevel({"Workbook"}), s, scratch, &detail), cfb::Status::Corrupt);
+        EXPECT_NE(detail.find(c.detailPart), std::string::npos) << detail;
+    }
+}
+
+TEST(EngineCfbReader, MiniChainLoopIsCaught) {
+    auto built = testcfb::build({{"Workbook", pattern(300, 4)}});
+    built.setMiniFatEntry(4, 1);  // the fifth mini sector points back to the second
+    Bytes got;
+    std::string detail;
+    EXPECT_EQ(readNamed(built.file, {"Workbook"}, got, &detail), cfb::Status::Corrupt);
+    EXPECT_NE(detail.find("used twice"), std::string::npos) << detail;
+}
+
+TEST(EngineCfbReader, HeaderFaultsAreRefused) {
+    auto good = testcfb::build({{"Workbook", pattern(300, 4)}});
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint8_t value;
+        cfb::Status status;
+    };
+    const Case cases[] = {
+        {"signature", 0, 0x00, cfb::Status::NotCompound},
+        {"byte order", 0x1C, 0x00, cfb::Status::Corrupt},
+        {"sector shift", 0x1E, 0x0A, cfb::Status::Corrupt},
+        {"FAT sector count past the file", 0x2F, 0x7F, cfb::Status::Corrupt},
+        {"directory start past the file", 0x33, 0x10, cfb::Status::Corrupt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes f = good.file;
+        f[c.offset] = c.value;
+        cfb::Reader r;
+        EXPECT_EQ(r.open(f, nullptr), c.status);
+    }
+    Bytes cut(good.file.begin(), good.file.begin() + 300);
+    cfb::Reader r;
+    EXPECT_EQ(r.open(cut, nullptr), cfb::Status::Corrupt) << "header cut short";
+}
