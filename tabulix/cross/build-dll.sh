@@ -19,7 +19,7 @@ mkdir -p "$out/obj"
 
 # The engine and the exports; the Qt window code is replaced by the Win32 one.
 sources=$(cd "$root" && ls src/io/*.cpp src/cfb/*.cpp src/biff/*.cpp src/model/*.cpp src/capi/*.cpp 2>/dev/null \
-          | grep -v 'src/capi/ui_qt.cpp')
+          | grep -v 'src/capi/ui_loader.cpp')
 objs=
 for s in $sources cross/ui_win32.cpp; do
     o="$out/obj/$(echo "$s" | tr '/' '_').o"

@@ -30,4 +30,17 @@ void uiDestroyWindow(UiWindow* window);
 std::string uiFileDialog(const std::string& folder, const std::string& title, const std::string& filter,
                          const std::string& ext, bool open);
 
+// The Qt pieces live in a module (libtabulix_qtui) loaded on first use; it
+// hands the library this table. Same compiler and C++ library on both sides.
+constexpr int kUiTableVersion = 1;
+struct UiTable {
+    int version;
+    bool (*messageBox)(std::string_view utf8);
+    UiWindow* (*showWorkbook)(UiWindow* existing, const Workbook* wb);
+    void (*destroyWindow)(UiWindow* window);
+    // False when no user interface is available; chosen is empty on cancel.
+    bool (*fileDialog)(const std::string& folder, const std::string& title, const std::string& filter,
+                       const std::string& ext, bool open, std::string* chosen);
+};
+
 }  // namespace tabulix::capi

@@ -1,5 +1,7 @@
-// Qt implementation of the library's user-facing pieces. The only file of the
-// library that uses Qt; it makes a QApplication when the host has none.
+// Qt implementation of the library's user-facing pieces, built as a module
+// that the library loads on first use (see capi/ui_loader.cpp), so hosts that
+// never show a window do not pay for loading Qt. The only file of the library
+// that uses Qt; it makes a QApplication when the host has none.
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QFileDialog>
@@ -85,7 +87,9 @@ struct UiWindow {
     QTableView* view = nullptr;
 };
 
-bool uiMessageBox(std::string_view utf8) {
+namespace {
+
+bool qtMessageBox(std::string_view utf8) {
     if (!ensureApplication()) return false;
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), qs(utf8), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("tabulixMessage"));
@@ -93,7 +97,7 @@ bool uiMessageBox(std::string_view utf8) {
     return true;
 }
 
-UiWindow* uiShowWorkbook(UiWindow* existing, const Workbook* wb) {
+UiWindow* qtShowWorkbook(UiWindow* existing, const Workbook* wb) {
     if (!ensureApplication()) return nullptr;
     UiWindow* w = existing;
     if (!w || !w->form) {
@@ -142,15 +146,13 @@ UiWindow* uiShowWorkbook(UiWindow* existing, const Workbook* wb) {
     return w;
 }
 
-void uiDestroyWindow(UiWindow* window) {
+void qtDestroyWindow(UiWindow* window) {
     if (!window) return;
     // After the host's QApplication is gone (library unload at exit) widgets
     // can no longer be deleted safely; the process is ending anyway.
     if (QCoreApplication::instance() && window->form) delete window->form.data();
     delete window;
 }
-
-namespace {
 
 // "Text|*.txt;*.xls|All|*.*" -> {"Text (*.txt *.xls)", "All (*)"}.
 QStringList qtNameFilters(const QString& filter) {
@@ -170,11 +172,11 @@ QStringList qtNameFilters(const QString& filter) {
     return out;
 }
 
-}  // namespace
 
-std::string uiFileDialog(const std::string& folder, const std::string& title, const std::string& filter,
-                         const std::string& ext, bool open) {
-    if (!ensureApplication()) return {};
+bool qtFileDialog(const std::string& folder, const std::string& title, const std::string& filter,
+                  const std::string& ext, bool open, std::string* chosen) {
+    chosen->clear();
+    if (!ensureApplication()) return false;
     QFileDialog dialog(nullptr, qs(title), qs(folder));
     dialog.setObjectName(QStringLiteral("MyOpenDialog"));
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -185,9 +187,16 @@ std::string uiFileDialog(const std::string& folder, const std::string& title, co
     while (suffix.startsWith(QLatin1Char('*')) || suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
     if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
     // Saving asks before overwriting: QFileDialog does so unless told not to.
-    if (dialog.exec() != QDialog::Accepted) return {};
-    QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? std::string() : files.first().toStdString();
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        *chosen = dialog.selectedFiles().first().toStdString();
+    return true;
 }
 
+}  // namespace
 }  // namespace tabulix::capi
+
+extern "C" __attribute__((visibility("default"))) const tabulix::capi::UiTable* tabulix_ui_table() {
+    using namespace tabulix::capi;
+    static const UiTable table = {kUiTableVersion, qtMessageBox, qtShowWorkbook, qtDestroyWindow, qtFileDialog};
+    return &table;
+}
