@@ -143,23 +143,35 @@ uint32_t gbTwoByte(unsigned char lead, unsigned char trail) {
 }  // namespace
 
 void appendLegacy(std::string_view utf8, std::string& out) {
-    size_t i = 0;
-    while (i < utf8.size()) {
-        auto b = static_cast<unsigned char>(utf8[i]);
+    // Writes through a raw pointer into room for the longest result (a
+    // two-byte UTF-8 sequence can take four bytes in GB18030); this runs
+    // once per cell text read, so it avoids per-byte appends.
+    size_t start = out.size();
+    out.resize(start + utf8.size() * 2);
+    char* o = out.data() + start;
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    size_t n = utf8.size(), i = 0;
+    while (i < n) {
+        unsigned char b = s[i];
         if (b < 0x80) {
-            // Runs of ASCII are copied as they are.
-            size_t j = i + 1;
-            while (j < utf8.size() && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
-            out.append(utf8.data() + i, j - i);
-            i = j;
+            *o++ = char(b);
+            ++i;
             continue;
         }
-        uint32_t packed = gbBytes(nextCodePoint(utf8, i));
-        while (packed) {
-            out.push_back(char(packed & 0xFF));
-            packed >>= 8;
+        uint32_t cp;
+        if (b >= 0xE0 && b < 0xF0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+            cp = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+            i += 3;
+        } else {
+            cp = nextCodePoint(utf8, i);
         }
+        uint32_t packed = gbBytes(cp);
+        do {
+            *o++ = char(packed & 0xFF);
+            packed >>= 8;
+        } while (packed);
     }
+    out.resize(size_t(o - out.data()));
 }
 
 std::string fromLegacy(const char* text) {
