@@ -9,7 +9,8 @@
 #include <QAction>
 #include <QMenu>
 
-namespace {
+namespace
+{
 const char *const kFileName = "fileName"; // the bank file a button stands for
 } // namespace
 
@@ -54,9 +55,8 @@ void BankList::showBankList()
     for (const QString &f : files)
         captions.append(f.left(f.size() - 4)); // without the extension and its dot
     ButtonArray &buttons = m_main.bankButtons();
-    placeListColumn(m_main, buttons, captions, [&](int k) {
-        buttons.existing(k)->setProperty(kFileName, files[k - 1]);
-    });
+    placeListColumn(m_main, buttons, captions,
+                    [&](int k) { buttons.existing(k)->setProperty(kFileName, files[k - 1]); });
     m_main.setWindowTitle(QStringLiteral("Quizmara  -  文字题库列表"));
 }
 
@@ -76,12 +76,11 @@ void BankList::bankButtonClicked(int k)
     TileButton *b = m_main.bankButtons().existing(k);
     if (!b)
         return;
-    const QString fileName = b->property(kFileName).toString();
-    // The menu may have been listed at another time: bring it in step with the folder.
-    QAction *item = m_main.bankMenuItem(k - 1);
-    if (!item || item->text().trimmed() != fileName.trimmed())
-        m_main.fillBankMenu();
-    choose(fileName, true);
+    // The menu may have been listed at another time than the buttons: bring it in step
+    // with the folder, and take the name from the button, which is what the host sees.
+    if (auto *file1 = m_main.findChild<FolderListing *>(QStringLiteral("File1")))
+        keepMenuInStep(file1->refresh(m_contest.dir()));
+    choose(b->property(kFileName).toString(), true);
 }
 
 void BankList::bankMenuItemChosen(int i)

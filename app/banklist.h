@@ -16,7 +16,8 @@ class QAction;
 // make button k and menu item k - 1 name different files. Each button therefore keeps
 // the file name it shows and selects that file, and showing the list refreshes the menu
 // whenever the folder no longer matches it.
-class BankList : public QObject {
+class BankList : public QObject
+{
     Q_OBJECT
 public:
     // Made once by the main screen: connects the menus and the buttons.

@@ -17,7 +17,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace {
+namespace
+{
 
 constexpr int kTwipsPerPixel = 15;
 
@@ -60,7 +61,10 @@ ButtonArray &tilesOf(MainScreen &main, FileKind kind)
     return main.customTiles();
 }
 
-bool isFile(const QString &path) { return QFileInfo(path).isFile(); }
+bool isFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
 
 // The answer beside a question, or the host's cue to announce it.
 QString answerText(const QString &answerFile)
@@ -165,7 +169,10 @@ void FileBoards::tileClicked(FileKind kind, int k)
     }
 }
 
-QuestionPage *FileBoards::lastPage() const { return m_page.data(); }
+QuestionPage *FileBoards::lastPage() const
+{
+    return m_page.data();
+}
 
 QuestionPage *FileBoards::freshPage()
 {
@@ -180,8 +187,8 @@ void FileBoards::openPictureQuestion(int k)
         return;
     const QString caption = tile->text();
     closeQuestionPage(m_main);
-    const QString picture = m_contest.dir().path(info(FileKind::Picture).folder + caption +
-                                                 QStringLiteral(".bmp"));
+    const QString picture =
+        m_contest.dir().path(info(FileKind::Picture).folder + caption + QStringLiteral(".bmp"));
     if (!isFile(picture)) {
         if (auto *surprise = m_main.findChild<QPushButton *>(QStringLiteral("Command5")))
             surprise->click();
@@ -199,8 +206,8 @@ void FileBoards::openPictureQuestion(int k)
     image->setScaledContents(false);
     image->setAlignment(Qt::AlignCenter);
     if (!content.isNull())
-        image->setPixmap(QPixmap::fromImage(content.scaled(
-            image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        image->setPixmap(QPixmap::fromImage(
+            content.scaled(image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     m_contest.state().answerText = answerText(m_contest.dir().path(
         info(FileKind::Picture).folder + caption + QStringLiteral(".bmp.txt")));
     image->show();
@@ -219,8 +226,7 @@ void FileBoards::openMediaQuestion(int k)
     closeQuestionPage(m_main);
     const QString medium = m_contest.dir().path(info(FileKind::Media).folder + caption);
     if (!isFile(medium)) {
-        m_contest.prompter().message(&m_main,
-                                     QStringLiteral("题目没找到，请检查该题是否存在？"));
+        m_contest.prompter().message(&m_main, QStringLiteral("题目没找到，请检查该题是否存在？"));
         return;
     }
     QuestionPage *page = freshPage();
@@ -270,7 +276,8 @@ QString FileBoards::helpText(FileKind kind)
     case FileKind::Custom:
         break;
     }
-    return QStringLiteral("将题目文件，放在安装目录“自定义题”文夹下。格式不限，“自定义题”正确答案需主持人公布。");
+    return QStringLiteral(
+        "将题目文件，放在安装目录“自定义题”文夹下。格式不限，“自定义题”正确答案需主持人公布。");
 }
 
 void FileBoards::showHelp(FileKind kind)

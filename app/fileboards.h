@@ -15,7 +15,8 @@ enum class FileKind { Picture, Media, Custom };
 // The picture board (图片题, bitmaps), the audio-video board (音视频题) and the custom board
 // (自定义题, any document opened in its own program), their tile clicks and help messages.
 // A used question is remembered by a marker file beside it; its tile is disabled.
-class FileBoards : public QObject {
+class FileBoards : public QObject
+{
     Q_OBJECT
 public:
     // Made once by the main screen: connects the menus and the tiles.

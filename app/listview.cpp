@@ -11,12 +11,16 @@
 #include <QLabel>
 #include <QThread>
 
-namespace {
+namespace
+{
 
 constexpr int kTwipsPerPixel = 15;
 constexpr int kLastWalked = 401;
 
-int toPixels(double twips) { return qRound(twips / kTwipsPerPixel); }
+int toPixels(double twips)
+{
+    return qRound(twips / kTwipsPerPixel);
+}
 
 } // namespace
 
@@ -77,8 +81,7 @@ int placeListColumn(MainScreen &main, ButtonArray &buttons, const QStringList &c
             measure(label4, text, 2);
             return double(label4->width());
         });
-        points = fitListFontSize(
-            [&](int p) { return measure(label3, widest, p); }, l.rowH, l.btnW);
+        points = fitListFontSize([&](int p) { return measure(label3, widest, p); }, l.rowH, l.btnW);
     }
 
     buttons.templateButton()->move(buttons.templateButton()->x(), 0);

@@ -15,9 +15,9 @@ class MainScreen;
 
 // Geometry of the column, in twips.
 struct ListLayout {
-    double rowH = 0;  // height of every button and the step from one to the next
-    int btnW = 0;     // width of every button
-    double left = 0;  // left edge of every button
+    double rowH = 0; // height of every button and the step from one to the next
+    int btnW = 0;    // width of every button
+    double left = 0; // left edge of every button
     double top(int k) const { return k * rowH; } // button k, from 1
 };
 
