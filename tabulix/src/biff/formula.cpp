@@ -432,9 +432,17 @@ std::string quoteSheetName(const std::string& name) {
         size_t letters = i;
         while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
         if (letters > 0 && letters <= 3 && i == name.size() && i > letters) need = true;
-        if (name.size() > 1 && (name[0] == 'R' || name[0] == 'r') && (name[1] == 'C' || name[1] == 'c') &&
-            name.find_first_not_of("0123456789", 2) == std::string::npos)
-            need = true;
+        // R1C1-style references: R, C, RC, R1, C2, R1C2 ...
+        size_t k = 0;
+        if (k < name.size() && (name[k] == 'R' || name[k] == 'r')) {
+            ++k;
+            while (k < name.size() && name[k] >= '0' && name[k] <= '9') ++k;
+        }
+        if (k < name.size() && (name[k] == 'C' || name[k] == 'c')) {
+            ++k;
+            while (k < name.size() && name[k] >= '0' && name[k] <= '9') ++k;
+        }
+        if (k == name.size()) need = true;
     }
     if (!need) return name;
     std::string out = "'";

@@ -1,0 +1,182 @@
+// Formula tokens rendered as A1 text, and shared formulas made plain.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "biff/formula.h"
+#include "model/workbook.h"
+
+using namespace tabulix;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+struct T {
+    Bytes b;
+    T& u8(uint32_t v) { b.push_back(static_cast<uint8_t>(v)); return *this; }
+    T& u16(uint32_t v) { return u8(v & 0xFF).u8(v >> 8); }
+    T& op(uint8_t p) { return u8(p); }
+    // Relative flags as Excel stores them: bit 15 row, bit 14 column.
+    static uint32_t colField(uint32_t col, bool rowRel, bool colRel) {
+        return col | (rowRel ? 0x8000u : 0) | (colRel ? 0x4000u : 0);
+    }
+    T& ref(uint32_t row, uint32_t col, bool rowRel = true, bool colRel = true, uint8_t ptg = 0x24) {
+        return u8(ptg).u16(row).u16(colField(col, rowRel, colRel));
+    }
+    T& area(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2, uint8_t ptg = 0x25) {
+        return u8(ptg).u16(r1).u16(r2).u16(colField(c1, true, true)).u16(colField(c2, true, true));
+    }
+    T& ref3d(uint16_t ixti, uint32_t row, uint32_t col) { return u8(0x3A).u16(ixti).u16(row).u16(colField(col, true, true)); }
+    T& area3d(uint16_t ixti, uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2) {
+        return u8(0x3B).u16(ixti).u16(r1).u16(r2).u16(colField(c1, true, true)).u16(colField(c2, true, true));
+    }
+    T& integer(uint32_t v) { return u8(0x1E).u16(v); }
+    T& num(double v) {
+        u8(0x1F);
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int i = 0; i < 8; ++i) u8(static_cast<uint8_t>(bits >> (8 * i)));
+        return *this;
+    }
+    T& str(const std::string& latin1) {
+        u8(0x17).u8(static_cast<uint32_t>(latin1.size())).u8(0);
+        for (char c : latin1) u8(static_cast<uint8_t>(c));
+        return *this;
+    }
+    T& wstr(const std::u16string& s) {
+        u8(0x17).u8(static_cast<uint32_t>(s.size())).u8(1);
+        for (char16_t c : s) u16(c);
+        return *this;
+    }
+    T& func(uint16_t index, uint8_t ptg = 0x21) { return u8(ptg).u16(index); }
+    T& funcVar(uint8_t argc, uint16_t index, uint8_t ptg = 0x22) { return u8(ptg).u8(argc).u16(index); }
+    T& attr(uint8_t grbit, uint16_t data = 0) { return u8(0x19).u8(grbit).u16(data); }
+};
+
+Workbook formulaBook() {
+    Workbook wb;
+    initNewWorkbook(wb);
+    for (const char* n : {"Data", "Sheet 3", "第一章", "A1"}) addSheet(wb, n);
+    SupBook self;
+    self.internal = true;
+    wb.supBooks.push_back(self);
+    wb.externSheets = {{0, 1, 1}, {0, 2, 2}, {0, 3, 3}, {0, 4, 4}, {0, 1, 2}, {0, 0xFFFE, 0xFFFE}};
+    DefinedName rate;
+    rate.name = "Rate";
+    wb.names.push_back(rate);
+    return wb;
+}
+
+std::string text(const Workbook& wb, const T& t, const Bytes& extra = {}) {
+    return biff::formulaToText(wb, t.b, extra, 0, 0);
+}
+
+}  // namespace
+
+TEST(EngineFormulaText, RendersTokensAsExcelShowsThem) {
+    Workbook wb = formulaBook();
+    struct Case {
+        T tokens;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {T().ref(0, 0).ref(1, 0).integer(2).op(0x05).op(0x03), "A1+A2*2"},
+        {T().ref(0, 0).ref(1, 0).op(0x03).op(0x15).ref(2, 0).op(0x05), "(A1+A2)*A3"},
+        {T().ref(0, 0).op(0x13).ref(1, 0).op(0x03), "-A1+A2"},
+        {T().ref(0, 0, false, false).ref(1, 1, false, true).op(0x03), "$A$1+B$2"},
+        {T().ref(0, 255).ref(65535, 26, true, false).op(0x04), "IV1-$AA65536"},
+        {T().area(0, 4, 0, 0).attr(0x10), "SUM(A1:A5)"},
+        {T().ref(0, 0).integer(2).funcVar(2, 4), "SUM(A1,2)"},
+        {T().ref(0, 0).integer(2).op(0x0D).attr(0x02, 7).wstr(u"大").attr(0x08, 5).wstr(u"小").attr(0x08, 3).funcVar(3, 1),
+         "IF(A1>2,\"大\",\"小\")"},
+        {T().func(19).integer(2).func(27), "ROUND(PI(),2)"},
+        {T().ref(0, 0, true, true, 0x44).func(113, 0x41).funcVar(1, 100, 0x62), "CHOOSE(UPPER(A1))"},
+        {T().ref3d(0, 0, 0).integer(2).op(0x05), "Data!A1*2"},
+        {T().ref3d(1, 1, 1), "'Sheet 3'!B2"},
+        {T().ref3d(2, 0, 0), "第一章!A1"},
+        {T().ref3d(3, 0, 0), "'A1'!A1"},
+        {T().area3d(4, 0, 1, 0, 1), "'Data:Sheet 3'!A1:B2"},
+        {T().area3d(0, 0, 2, 0, 0).funcVar(1, 4), "SUM(Data!A1:A3)"},
+        {T().ref3d(5, 0, 0), "#REF!"},
+        {T().num(0.1).u8(0x1D).u8(1).op(0x03), "0.1+TRUE"},
+        {T().u8(0x1C).u8(0x07), "#DIV/0!"},
+        {T().str("say \"hi\"").ref(0, 0).op(0x08), "\"say \"\"hi\"\"\"&A1"},
+        {T().ref(0, 0).u8(0x16).integer(1).funcVar(3, 1), "IF(A1,,1)"},
+        {T().ref(0, 0).op(0x14).ref(0, 1).op(0x0E).ref(0, 2).integer(3).op(0x07).op(0x0A), "A1%<>B1<=C1^3"},
+        {T().u8(0x23).u16(1).u16(0).integer(2).op(0x05), "Rate*2"},
+        {T().area(0, 65535, 0, 1).funcVar(1, 0), "COUNT(A:B)"},
+        {T().area(2, 3, 0, 255), "3:4"},
+        {T().ref(0, 0).attr(0x40, 0x0200).ref(0, 1).op(0x03), "A1+B1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text(wb, c.tokens), c.expected);
+}
+
+TEST(EngineFormulaText, ArrayConstantsComeFromTheExtraData) {
+    Workbook wb = formulaBook();
+    Bytes extra = {1, 1, 0};  // two columns, two rows
+    auto num = [&](double v) {
+        extra.push_back(0x01);
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int i = 0; i < 8; ++i) extra.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    };
+    num(1);
+    num(2.5);
+    for (uint8_t b : {0x02, 0x01, 0x00, 0x00, 0x61}) extra.push_back(b);
+    for (uint8_t b : {0x04, 0x01, 0, 0, 0, 0, 0, 0, 0}) extra.push_back(b);
+    T t;
+    t.u8(0x60);
+    for (int i = 0; i < 7; ++i) t.u8(0);
+    t.funcVar(1, 4);
+    EXPECT_EQ(text(wb, t, extra), "SUM({1,2.5;\"a\",TRUE})");
+    EXPECT_EQ(text(wb, t, Bytes(extra.begin(), extra.begin() + 12)), "#FORMULA?") << "constants cut short";
+}
+
+TEST(EngineFormulaText, MalformedStreamsGiveAMarkerNotACrash) {
+    Workbook wb = formulaBook();
+    const T cases[] = {
+        T().op(0x03),                          // operator without operands
+        T().ref(0, 0).ref(1, 1),               // two values left over
+        T().u8(0xFF),                          // unknown token
+        T().u8(0x24).u8(1),                    // reference cut short
+        T().func(0xFFF),                       // unknown function
+        T().integer(1).funcVar(5, 4),          // more arguments than values
+        T().u8(0x01).u16(0).u16(0),            // unresolved shared-formula reference
+        T().u8(0x17).u8(200).u8(0).u8('x'),    // string longer than the stream
+    };
+    for (const T& t : cases) EXPECT_EQ(text(wb, t), "#FORMULA?");
+}
+
+TEST(EngineFormulaText, SharedFormulasBecomePlainForEachCell) {
+    Workbook wb = formulaBook();
+    // tRefN: one row up (offset -1), one column right; tAreaN: rows +0..+2, column absolute A.
+    T shared;
+    shared.u8(0x2C).u16(0xFFFF).u16(0x8000 | 0x4000 | 0x01);
+    shared.u8(0x2D).u16(0).u16(2).u16(0x8000).u16(0x8000);
+    shared.funcVar(1, 4).op(0x03);
+    struct Case {
+        uint32_t col, row;
+        const char* expected;
+    };
+    const Case cases[] = {{2, 5, "D5+SUM($A6:$A8)"}, {0, 1, "B1+SUM($A2:$A4)"}, {255, 0, "A65536+SUM($A1:$A3)"}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(biff::expandSharedTokens(shared.b, c.col, c.row, out));
+        EXPECT_EQ(out[0], 0x24) << "tRefN became tRef";
+        EXPECT_EQ(out[5], 0x25) << "tAreaN became tArea";
+        EXPECT_EQ(biff::formulaToText(wb, out, {}, 0, 0), c.expected);
+        // The relative tokens read in place give the same text.
+        EXPECT_EQ(biff::formulaToText(wb, shared.b, {}, c.col, c.row), c.expected);
+    }
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(biff::expandSharedTokens(T().u8(0x2C).u8(1).b, 0, 0, out));
+}
+
+TEST(EngineFormulaText, SheetNamesAreQuotedOnlyWhenNeeded) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Data", "Data"},       {"Sheet_1.a", "Sheet_1.a"}, {"数据表", "数据表"},   {"Sheet 3", "'Sheet 3'"},
+        {"数据表-2024", "'数据表-2024'"}, {"2024", "'2024'"},     {"AB12", "'AB12'"},  {"R1C1", "'R1C1'"},
+        {"O'Neil", "'O''Neil'"}, {"ABCD1", "ABCD1"},
+    };
+    for (auto [name, shown] : cases) EXPECT_EQ(biff::quoteSheetName(name), shown) << name;
+}
