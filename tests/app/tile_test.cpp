@@ -1,0 +1,272 @@
+#include "app/mainscreen.h"
+#include "app/tileclick.h"
+#include "common/textfile.h"
+#include "page/questionpage.h"
+#include "setup/bankboard.h"
+#include "setup/settingsscreen.h"
+#include "tests/support/fakes.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kUsed = QStringLiteral("×");
+const QString kBank = QStringLiteral("常识竞赛.txt");
+
+// Twelve questions; the fourth has no question text. Board 5 x 4 with the range 1 to 20,
+// so tiles 13 to 20 lie beyond the bank.
+QString bankText()
+{
+    QString text;
+    for (int i = 1; i <= 12; ++i) {
+        const QString question = i == 4 ? QStringLiteral("   ") : QStringLiteral("第%1个问题？").arg(i);
+        text += QStringLiteral("甲%1\t乙%1\t\t丁%1\t\t答%1\t").arg(i) + question + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+// The page text of a row: the question (the last field keeps the one space the bank
+// filler leaves), then the options present, one per line, empty ones dropped.
+QString pageTextOfRow(int row)
+{
+    return QStringLiteral("第%1个问题？ \r\n甲%1\r\n乙%1\r\n丁%1\r\n").arg(row + 1);
+}
+
+// An install with the bank in 文字题 and its board picked, as the host does.
+struct BoardInstall {
+    explicit BoardInstall(int rangeStart = 1)
+    {
+        install.writeFile(QStringLiteral("文字题/") + kBank, encodeLegacyText(bankText()));
+        start();
+        set("Text6", QStringLiteral("5"));
+        set("Text7", QStringLiteral("4"));
+        set("Text11", QString::number(rangeStart));
+        set("Text13", QStringLiteral("20"));
+        pick();
+    }
+    void start()
+    {
+        MainScreen &main = install.contest().mainScreen();
+        main.resize(1024, 768);
+        main.show();
+    }
+    void pick()
+    {
+        EXPECT_TRUE(BankBoard::of(install.contest()).pickBank(kBank));
+        install.wave.calls.clear();
+        install.prompter.messages.clear();
+    }
+    void set(const char *name, const QString &text)
+    {
+        install.contest().settings().findChild<QLineEdit *>(QLatin1String(name))->setText(text);
+    }
+    MainScreen &main() { return install.contest().mainScreen(); }
+    ContestState &state() { return install.contest().state(); }
+    TileButton *tile(int k) { return main().textTiles().at(k); }
+    void click(int k) { tile(k)->click(); }
+    bool answeredLook(int k) { return tile(k)->picture() == install.contest().settings().answeredPicture(); }
+    QList<QuestionPage *> pages()
+    {
+        QList<QuestionPage *> out;
+        for (QuestionPage *p : main().findChildren<QuestionPage *>())
+            if (p->isVisible())
+                out.append(p);
+        return out;
+    }
+    QStringList captions()
+    {
+        QStringList out;
+        for (int k = 1; k <= 20; ++k)
+            out.append(tile(k)->text());
+        return out;
+    }
+    QString marker() { return decodeLegacyText(install.readFile(QStringLiteral("文字题/常识竞赛.txt.已答"))); }
+    bool markerExists() { return install.exists(QStringLiteral("文字题/常识竞赛.txt.已答")); }
+
+    TestInstall install;
+};
+
+QStringList numbered(int from, int to)
+{
+    QStringList out;
+    for (int k = from; k <= to; ++k)
+        out.append(QString::number(k));
+    return out;
+}
+
+// Records the widths a widget takes.
+class WidthRecorder : public QObject {
+public:
+    std::vector<int> widths;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize)
+            widths.push_back(static_cast<QWidget *>(o)->width());
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(TileClick, OpensTheRowOfTheTileOnAFreshPageAndMarksTheTile)
+{
+    for (const int rangeStart : {1, 4}) {
+        SCOPED_TRACE(rangeStart);
+        BoardInstall b(rangeStart);
+        const QRect before = b.tile(2)->geometry();
+        const QFont font = b.tile(2)->font();
+        WidthRecorder widths;
+        b.tile(2)->installEventFilter(&widths);
+
+        b.click(2);
+
+        ASSERT_EQ(b.pages().size(), 1);
+        QuestionPage *page = b.pages().front();
+        // Tile 2 stands for row RangeStart + 2 - 2.
+        EXPECT_EQ(page->questionText(), pageTextOfRow(rangeStart));
+        EXPECT_EQ(page->windowTitle(), QStringLiteral("第2答题："));
+        EXPECT_EQ(page->answerButton()->text(), QStringLiteral("答案"));
+        EXPECT_EQ(page->parentWidget(), &b.main());
+        EXPECT_EQ(b.state().openTileNumber, 2);
+        EXPECT_EQ(b.state().countdownWarnArmed, CountdownWarnArmed::Armed);
+        EXPECT_EQ(b.state().tileClickBusy, TileClickBusy::Free);
+        EXPECT_EQ(b.tile(2)->text(), kUsed);
+        EXPECT_TRUE(b.answeredLook(2));
+        EXPECT_FALSE(b.answeredLook(1));
+        // Turned over around its centre to a sliver and back to where it was.
+        ASSERT_GE(widths.widths.size(), 10u);
+        const int narrowest = *std::min_element(widths.widths.begin(), widths.widths.end());
+        EXPECT_GT(narrowest, 0);
+        EXPECT_LT(narrowest, before.width() / 8 + 1);
+        EXPECT_EQ(b.tile(2)->geometry(), before);
+        EXPECT_EQ(b.tile(2)->font(), font);
+        EXPECT_EQ(b.install.wave.played(), QStringList{QStringLiteral("开题.wav")});
+        QStringList expected = numbered(1, 20);
+        for (int k = 20 - rangeStart + 2; k <= 20; ++k)
+            expected[k - 1] = kUsed; // beyond the range
+        expected[1] = kUsed;
+        EXPECT_EQ(b.marker(), expected.join(QLatin1Char('|')) + QLatin1Char('|'));
+    }
+}
+
+TEST(TileClick, OutcomesOfTheChecks)
+{
+    const QString surprise = QStringLiteral("惊讶.wav");
+    const QString tooMany = QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。");
+    struct Case {
+        const char *name;
+        std::function<void(BoardInstall &)> before; // runs after tile 1 was opened
+        int tile;
+        bool pageStays;    // tile 1's page is still open afterwards
+        QString cue;       // the only cue played by the click ("" for none)
+        QString caption;   // the clicked tile's caption afterwards
+        bool markerSaved;
+        QString message;
+    };
+    const Case cases[] = {
+        {"answered", [](BoardInstall &) {}, 1, false, surprise, kUsed, true, {}},
+        {"no question", [](BoardInstall &) {}, 4, false, surprise, kUsed, true, {}},
+        {"beyond the bank", [](BoardInstall &) {}, 15, false, surprise, kUsed, true, {}},
+        {"tiles too small", [](BoardInstall &b) { b.tile(1)->resize(13, 60); }, 2, false, surprise,
+         QStringLiteral("2"), true, {}},
+        {"board hidden", [](BoardInstall &b) { b.main().showKindPicker(); }, 2, false, surprise,
+         QStringLiteral("2"), true, {}},
+        {"another click busy", [](BoardInstall &b) { b.state().tileClickBusy = TileClickBusy::Busy; },
+         2, true, {}, QStringLiteral("2"), true, {}},
+        {"pick running", [](BoardInstall &b) { b.state().pickState = PickState::Running; }, 2, false, {},
+         QStringLiteral("2"), true, {}},
+        {"settings loading",
+         [](BoardInstall &b) { b.state().settingsLoading = SettingsLoading::Loading; }, 2, false, {},
+         QStringLiteral("2"), true, {}},
+        {"more than 400 tiles",
+         [](BoardInstall &b) {
+             b.set("Text6", QStringLiteral("20"));
+             b.set("Text7", QStringLiteral("21"));
+         },
+         2, true, {}, QStringLiteral("2"), false, tooMany},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardInstall b;
+        b.click(1);
+        ASSERT_EQ(b.pages().size(), 1);
+        QuestionPage *first = b.pages().front();
+        c.before(b);
+        b.install.wave.calls.clear();
+        QFile::remove(b.install.path(QStringLiteral("文字题/常识竞赛.txt.已答")));
+
+        b.click(c.tile);
+
+        EXPECT_EQ(b.pages(), c.pageStays ? QList<QuestionPage *>{first} : QList<QuestionPage *>{});
+        EXPECT_EQ(b.install.wave.played(), c.cue.isEmpty() ? QStringList{} : QStringList{c.cue});
+        EXPECT_EQ(b.tile(c.tile)->text(), c.caption);
+        EXPECT_EQ(b.answeredLook(c.tile), c.tile == 1) << "only an opened tile turns over";
+        EXPECT_EQ(b.markerExists(), c.markerSaved);
+        if (c.markerSaved)
+            EXPECT_EQ(b.marker().split(QLatin1Char('|')).at(c.tile - 1), c.caption);
+        EXPECT_EQ(b.install.prompter.messages, c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+        EXPECT_EQ(b.state().openTileNumber, 1);
+    }
+}
+
+TEST(TileClick, ASecondClickDuringTheTurnOverLeavesThePageBeingFilledAlone)
+{
+    for (const int second : {3, 2}) { // another tile; the second half of a double click
+        SCOPED_TRACE(second);
+        BoardInstall b;
+        bool ran = false;
+        TileClickBusy busyThen = TileClickBusy::Idle;
+        QList<QuestionPage *> filledThen;
+        // Delivered by the first frame of the turn-over.
+        QTimer::singleShot(0, &b.main(), [&] {
+            ran = true;
+            busyThen = b.state().tileClickBusy;
+            filledThen = b.main().findChildren<QuestionPage *>();
+            b.click(second);
+        });
+
+        b.click(2);
+
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(busyThen, TileClickBusy::Busy);
+        ASSERT_EQ(filledThen.size(), 1);
+        ASSERT_EQ(b.pages(), QList<QuestionPage *>{filledThen.front()});
+        EXPECT_EQ(b.pages().front()->questionText(), pageTextOfRow(1));
+        EXPECT_EQ(b.state().openTileNumber, 2);
+        EXPECT_EQ(b.tile(2)->text(), kUsed);
+        EXPECT_EQ(b.tile(3)->text(), QStringLiteral("3"));
+        EXPECT_EQ(b.install.wave.played(), QStringList{QStringLiteral("开题.wav")});
+        // After the turn-over the same tile is used.
+        b.click(2);
+        EXPECT_EQ(b.install.wave.played().last(), QStringLiteral("惊讶.wav"));
+    }
+}
+
+TEST(TileClick, UsedTilesStayMarkedAfterARestart)
+{
+    BoardInstall b;
+    b.click(2);
+    b.click(5);
+    b.click(4); // no question: marked as well
+    QStringList expected = numbered(1, 20);
+    expected[1] = expected[3] = expected[4] = kUsed;
+    ASSERT_EQ(b.captions(), expected);
+
+    b.install.restartContest();
+    b.start();
+    b.pick();
+    EXPECT_EQ(b.captions(), expected);
+    // A tile found empty comes back with the used picture as well.
+    for (int k = 1; k <= 20; ++k)
+        EXPECT_EQ(b.answeredLook(k), k == 2 || k == 4 || k == 5) << "tile " << k;
+    b.click(5);
+    EXPECT_TRUE(b.pages().isEmpty());
+    EXPECT_EQ(b.install.wave.played(), QStringList{QStringLiteral("惊讶.wav")});
+}
