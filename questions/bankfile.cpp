@@ -43,5 +43,6 @@ bool isPlainBankName(const QString &name)
 
 QString bankNameRefusedText()
 {
-    return QStringLiteral("题库名称只能是一个文件名，不能含有路径（“\\”、“/”、盘符或“..”）！请重新填写“名称”。");
+    return QStringLiteral(
+        "题库名称只能是一个文件名，不能含有路径（“\\”、“/”、盘符或“..”）！请重新填写“名称”。");
 }

@@ -5,7 +5,8 @@
 
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 const QString kUsed = QStringLiteral("×");
 const QString kMarkerSuffix = QStringLiteral(".已答");
 } // namespace
@@ -41,7 +42,8 @@ QString questionMarkerPath(const InstallDir &dir, MarkerKind kind, const QString
 {
     switch (kind) {
     case MarkerKind::Picture:
-        return dir.path(QStringLiteral("图片题/") + caption + QStringLiteral(".bmp") + kMarkerSuffix);
+        return dir.path(QStringLiteral("图片题/") + caption + QStringLiteral(".bmp") +
+                        kMarkerSuffix);
     case MarkerKind::Media:
         return dir.path(QStringLiteral("音视频题/") + caption + kMarkerSuffix);
     case MarkerKind::Custom:

@@ -55,8 +55,8 @@ QuestionTable buildQuestionTable(const QString &text)
             if (i < n && p[i] != u'\t')
                 continue;
             const bool last = i == n;
-            table.m_cells.push_back({qint32(rowOffset + fieldStart), qint32(i - fieldStart),
-                                     last ? 1 : 0});
+            table.m_cells.push_back(
+                {qint32(rowOffset + fieldStart), qint32(i - fieldStart), last ? 1 : 0});
             ++column;
             fieldStart = i + 1;
         }

@@ -11,7 +11,8 @@
 // takes an eighth field, 8 never written. Cells are kept as spans of the bank text,
 // so a bank of tens of thousands of rows costs one copy of its text. The current bank's
 // table is held by the settings screen's BankBoard (setup/bankboard.h).
-class QuestionTable {
+class QuestionTable
+{
 public:
     static constexpr int ColumnCount = 9;
 

@@ -20,7 +20,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 
 constexpr int kTwipsPerPixel = 15;
 constexpr int kLastWalked = 401; // board operations walk tiles 0 to 401
@@ -212,8 +213,9 @@ bool BankBoard::importBank()
     const QString name = m_screen.currentBankName();
     const QString dest = m_contest.dir().path(QStringLiteral("文字题/") + name);
     if (QFileInfo::exists(dest) &&
-        !m_contest.prompter().question(
-            &m_screen, QStringLiteral("“") + name + QStringLiteral("”已经存在，是否替换这个题库？")))
+        !m_contest.prompter().question(&m_screen,
+                                       QStringLiteral("“") + name +
+                                           QStringLiteral("”已经存在，是否替换这个题库？")))
         return false;
     // Byte for byte, through a temporary file: a failed copy never leaves half a bank.
     // A bank chosen from the folder itself is already in place; copying it over itself
@@ -245,7 +247,8 @@ void BankBoard::openBankFolder()
 {
     m_contest.prompter().message(
         &m_screen,
-        QStringLiteral("确定后，打开安装目录下的“文字题”文件夹，可进行：删除、添加、修改，等操作。"));
+        QStringLiteral(
+            "确定后，打开安装目录下的“文字题”文件夹，可进行：删除、添加、修改，等操作。"));
     m_contest.shell().openFolder(m_contest.dir().path(QStringLiteral("文字题")));
 }
 
@@ -254,8 +257,8 @@ void BankBoard::openBankFolder()
 void BankBoard::hideOtherViews()
 {
     MainScreen &main = m_contest.mainScreen();
-    for (ButtonArray *a : {&main.bankButtons(), &main.pictureTiles(), &main.mediaTiles(),
-                           &main.customTiles()})
+    for (ButtonArray *a :
+         {&main.bankButtons(), &main.pictureTiles(), &main.mediaTiles(), &main.customTiles()})
         a->hideRange(0, kLastWalked);
     for (int i = 0; i < 4; ++i) {
         if (PictureButton *p = main.kindPicture(i))
@@ -452,8 +455,7 @@ bool BankBoard::resetBoard()
 void BankBoard::layoutBoard()
 {
     QListWidget *list = questionList();
-    if (!list || list->count() == 0 || m_screen.rangeStart() <= 0 ||
-        boardTiles() > kMaxBoardTiles)
+    if (!list || list->count() == 0 || m_screen.rangeStart() <= 0 || boardTiles() > kMaxBoardTiles)
         return;
     layOut(false);
 }

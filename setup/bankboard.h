@@ -17,7 +17,8 @@ class TileButton;
 // The settings screen's bank and board operations: it holds the current bank's
 // QuestionTable, opens and imports banks, and builds the main screen's text board from
 // the settings. One instance lives as a child of the settings screen.
-class BankBoard : public QObject {
+class BankBoard : public QObject
+{
     Q_OBJECT
 public:
     // The instance of the contest's settings screen, made (and wired to the screen's

@@ -6,7 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 const QColor kGridLine(0xd4, 0xd4, 0xd4);
 const QColor kHeaderFill(0xe9, 0xed, 0xf2);
@@ -91,9 +92,9 @@ void drawFolderIcon(QPainter &p, const QPoint &at)
 
 QImage templateSheetPicture()
 {
-    const QStringList header = {QStringLiteral("选项A"), QStringLiteral("选项B"),
-                                QStringLiteral("选项C"), QStringLiteral("选项D"),
-                                QStringLiteral("选项E"), QStringLiteral("正确答案"),
+    const QStringList header = {QStringLiteral("选项A"),   QStringLiteral("选项B"),
+                                QStringLiteral("选项C"),   QStringLiteral("选项D"),
+                                QStringLiteral("选项E"),   QStringLiteral("正确答案"),
                                 QStringLiteral("题目内容")};
     const QList<QStringList> rows = {
         header,
@@ -190,7 +191,7 @@ QImage templateSheetPicture()
 QImage saveAsDialogPicture(SaveAsType type)
 {
     const bool workbook = type == SaveAsType::Workbook97;
-    const QSize size(760, 430);
+    const QSize size(760, 560);
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
     img.fill(QColor(0xe6, 0xe6, 0xe6));
     QPainter p(&img);
@@ -263,11 +264,11 @@ QImage saveAsDialogPicture(SaveAsType type)
                                QStringLiteral("CSV (逗号分隔)(*.csv)")};
     const int itemH = 24;
     const QRect drop(fieldX, y + 28, fieldW, itemH * int(types.size()) + 4);
-    // Buttons sit under the list's right end; draw them first so the list covers nothing.
+    // The buttons sit below the open list.
     drawButton(p, QRect(client.right() - 200, client.bottom() - 40, 88, 30),
                QStringLiteral("保存(S)"), true);
-    drawButton(p, QRect(client.right() - 102, client.bottom() - 40, 88, 30),
-               QStringLiteral("取消"), false);
+    drawButton(p, QRect(client.right() - 102, client.bottom() - 40, 88, 30), QStringLiteral("取消"),
+               false);
     p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
     p.setBrush(Qt::white);
     p.drawRect(drop.adjusted(0, 0, -1, -1));
@@ -310,7 +311,8 @@ TemplateHelpScreen::TemplateHelpScreen(QWidget *owner) : QWidget(owner, Qt::Wind
     };
     picture(templateSheetPicture(), "templateSheet");
     note(QStringLiteral("注1：上面这是模版截图"));
-    note(QStringLiteral("注2：题目有效列数是7列：A、B、C、D、E是选项内容，F列是正确答案，G列是题目内容"));
+    note(QStringLiteral(
+        "注2：题目有效列数是7列：A、B、C、D、E是选项内容，F列是正确答案，G列是题目内容"));
     note(QStringLiteral("注3：题库XLS版本需是2003格式XLS，如不是打开另存一下即可，如下图："));
     picture(saveAsDialogPicture(SaveAsType::Workbook97), "saveAsWorkbook");
     note(QStringLiteral("注4：如电脑没有安装office,需另存为以下格式再打开"));

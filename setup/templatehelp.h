@@ -5,7 +5,8 @@
 
 // "文字题：题目模版样式：" (Form4): shows how a bank is laid out, with three pictures and
 // four notes. It has no behaviour of its own.
-class TemplateHelpScreen : public QWidget {
+class TemplateHelpScreen : public QWidget
+{
     Q_OBJECT
 public:
     explicit TemplateHelpScreen(QWidget *owner = nullptr);

@@ -13,7 +13,8 @@
 
 #include <chrono>
 
-namespace {
+namespace
+{
 
 constexpr int kRows = 65535;
 
@@ -25,7 +26,8 @@ const QString &bankPath()
         QString text;
         text.reserve(kRows * 80);
         for (int i = 1; i <= kRows; ++i) {
-            text += QStringLiteral("A、北京%1\tB、上海\tC、广州\tD、南京\t\tA\t第%1题：中华人民共和国的首都是哪座城市？")
+            text += QStringLiteral("A、北京%1\tB、上海\tC、广州\tD、南京\t\tA\t第%"
+                                   "1题：中华人民共和国的首都是哪座城市？")
                         .arg(i);
             if (i < kRows)
                 text += QStringLiteral("\r\n");
@@ -52,7 +54,8 @@ double floorSeconds()
         for (int i = 0; i < 5; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(readDecode());
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            best = std::min(
+                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }
         return best;
     }();

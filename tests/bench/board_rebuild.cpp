@@ -19,12 +19,14 @@
 
 #include <chrono>
 
-namespace {
+namespace
+{
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
 // Quiet seams: no dialogs, no sound.
-class NoPrompter : public Prompter {
+class NoPrompter : public Prompter
+{
 public:
     void message(QWidget *, const QString &) override {}
     bool question(QWidget *, const QString &) override { return true; }
@@ -37,22 +39,26 @@ public:
         return std::nullopt;
     }
 };
-class ZeroClock : public Clock {
+class ZeroClock : public Clock
+{
 public:
     double now() const override { return 0; }
 };
-class FixedRandom : public Random {
+class FixedRandom : public Random
+{
 public:
     double next() override { return 0.5; }
     void reseed() override {}
 };
-class NoShell : public Shell {
+class NoShell : public Shell
+{
 public:
     bool openDocument(const QString &) override { return true; }
     bool openFolder(const QString &) override { return true; }
     bool openUrl(const QString &) override { return true; }
 };
-class SilentWave : public WavePlayer {
+class SilentWave : public WavePlayer
+{
 public:
     void play(const QString &, bool) override {}
     void stop() override {}
@@ -69,7 +75,8 @@ struct Setup {
 
     Setup()
     {
-        for (const char *sub : {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})
+        for (const char *sub :
+             {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})
             QDir(dir.path()).mkpath(QString::fromUtf8(sub));
         QString bank;
         for (int i = 1; i <= 400; ++i)
@@ -84,8 +91,8 @@ struct Setup {
             marker += (k % 4 == 0 ? QStringLiteral("×") : QString::number(k)) + QLatin1Char('|');
         writeTextFile(dir.filePath(QStringLiteral("文字题/大题库.txt.已答")), marker);
 
-        contest = std::make_unique<Contest>(
-            dir.path(), Contest::Seams{prompter, clock, random, shell, wave});
+        contest = std::make_unique<Contest>(dir.path(),
+                                            Contest::Seams{prompter, clock, random, shell, wave});
         MainScreen &main = contest->mainScreen();
         main.resize(1920, 1080);
         main.show();

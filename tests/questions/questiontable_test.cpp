@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct Cell {
     int row, column;
@@ -35,29 +36,62 @@ QByteArray utf16(const QString &s, QStringEncoder::Encoding e, const char *bom)
 // The filler rule and the row splitting, over the text forms banks are really saved in.
 TEST(QuestionTable, SplitsRowsAndFillsAsTheBankFormatSays)
 {
-    const QString chinese = QStringLiteral("北京\t上海\t广州\t南京\t\tA\t首都是？\r\n\t\t\t\t\t长江\t最长的河？");
+    const QString chinese =
+        QStringLiteral("北京\t上海\t广州\t南京\t\tA\t首都是？\r\n\t\t\t\t\t长江\t最长的河？");
     const std::vector<BankCase> cases = {
-        {"three fields", "a\tb\tc", 1,
+        {"three fields",
+         "a\tb\tc",
+         1,
          {{0, 0, u"a"}, {0, 1, u"b"}, {0, 2, u"c "}, {0, 3, u"  "}, {0, 4, u" "}, {0, 7, u" "}}},
-        {"empty row between rows", "x\r\n\r\ny", 3,
+        {"empty row between rows",
+         "x\r\n\r\ny",
+         3,
          {{1, 0, u" "}, {1, 1, u"  "}, {1, 2, u" "}, {1, 6, u" "}, {1, 7, u" "}, {2, 0, u"y "}}},
-        {"complete row", "A\tB\tC\tD\tE\tF\tQ", 1,
+        {"complete row",
+         "A\tB\tC\tD\tE\tF\tQ",
+         1,
          {{0, 4, u"E"}, {0, 5, u"F"}, {0, 6, u"Q "}, {0, 7, u"  "}}},
-        {"eighth field takes the filler", "1\t2\t3\t4\t5\t6\t7\t8", 1, {{0, 6, u"7"}, {0, 7, u"8 "}}},
+        {"eighth field takes the filler",
+         "1\t2\t3\t4\t5\t6\t7\t8",
+         1,
+         {{0, 6, u"7"}, {0, 7, u"8 "}}},
         {"ninth field is dropped", "1\t2\t3\t4\t5\t6\t7\t8\t9", 1, {{0, 7, u"8"}, {0, 8, u""}}},
-        {"trailing CR LF gives a blank last row", "a\tb\r\n", 2, {{0, 1, u"b "}, {1, 0, u" "}, {1, 6, u" "}}},
-        {"only CR LF ends a row when there is one", "a\nb\r\nc\rd", 2,
+        {"trailing CR LF gives a blank last row",
+         "a\tb\r\n",
+         2,
+         {{0, 1, u"b "}, {1, 0, u" "}, {1, 6, u" "}}},
+        {"only CR LF ends a row when there is one",
+         "a\nb\r\nc\rd",
+         2,
          {{0, 0, u"a\nb "}, {1, 0, u"c\rd "}}},
-        {"LF ends rows when there is no CR LF", "a\tb\nc\n", 3, {{0, 1, u"b "}, {1, 0, u"c "}, {2, 0, u" "}}},
+        {"LF ends rows when there is no CR LF",
+         "a\tb\nc\n",
+         3,
+         {{0, 1, u"b "}, {1, 0, u"c "}, {2, 0, u" "}}},
         {"lone CR stays in its field", "a\rb\nc", 2, {{0, 0, u"a\rb "}, {1, 0, u"c "}}},
-        {"GB18030", encodeLegacyText(chinese), 2,
-         {{0, 0, u"北京"}, {0, 5, u"A"}, {0, 6, u"首都是？ "}, {1, 5, u"长江"}, {1, 6, u"最长的河？ "}}},
-        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + chinese.toUtf8(), 2,
+        {"GB18030",
+         encodeLegacyText(chinese),
+         2,
+         {{0, 0, u"北京"},
+          {0, 5, u"A"},
+          {0, 6, u"首都是？ "},
+          {1, 5, u"长江"},
+          {1, 6, u"最长的河？ "}}},
+        {"UTF-8 with byte-order mark",
+         "\xEF\xBB\xBF" + chinese.toUtf8(),
+         2,
          {{0, 0, u"北京"}, {1, 6, u"最长的河？ "}}},
-        {"UTF-8 without byte-order mark", chinese.toUtf8(), 2, {{0, 0, u"北京"}, {1, 6, u"最长的河？ "}}},
-        {"UTF-16 LE with byte-order mark", utf16(chinese, QStringEncoder::Utf16LE, "\xFF\xFE"), 2,
+        {"UTF-8 without byte-order mark",
+         chinese.toUtf8(),
+         2,
          {{0, 0, u"北京"}, {1, 6, u"最长的河？ "}}},
-        {"UTF-16 BE with byte-order mark", utf16(chinese, QStringEncoder::Utf16BE, "\xFE\xFF"), 2,
+        {"UTF-16 LE with byte-order mark",
+         utf16(chinese, QStringEncoder::Utf16LE, "\xFF\xFE"),
+         2,
+         {{0, 0, u"北京"}, {1, 6, u"最长的河？ "}}},
+        {"UTF-16 BE with byte-order mark",
+         utf16(chinese, QStringEncoder::Utf16BE, "\xFE\xFF"),
+         2,
          {{0, 0, u"北京"}, {1, 6, u"最长的河？ "}}},
     };
     for (const BankCase &c : cases) {
@@ -98,10 +132,12 @@ TEST(BankFile, KindByNameAndUnreadableFiles)
 TEST(BankFile, OnlyPlainFileNamesPass)
 {
     for (const char16_t *ok : {u"题库.txt", u"..题库.txt", u"a b.xls", u"常识竞赛.txt "})
-        EXPECT_TRUE(isPlainBankName(QString::fromUtf16(ok))) << QString::fromUtf16(ok).toStdString();
+        EXPECT_TRUE(isPlainBankName(QString::fromUtf16(ok)))
+            << QString::fromUtf16(ok).toStdString();
     for (const char16_t *bad : {u"../题库.txt", u"..\\题库.txt", u"sub/题库.txt", u"C:题库.txt",
                                 u"c:\\x.txt", u"/etc/passwd", u"..", u" .. ", u"."})
-        EXPECT_FALSE(isPlainBankName(QString::fromUtf16(bad))) << QString::fromUtf16(bad).toStdString();
+        EXPECT_FALSE(isPlainBankName(QString::fromUtf16(bad)))
+            << QString::fromUtf16(bad).toStdString();
 }
 
 TEST(Markers, BoardMarkerTextRoundTrip)

@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class Bank : public ::testing::Test {
+class Bank : public ::testing::Test
+{
 protected:
     QString field(const char *name)
     {
@@ -55,8 +57,8 @@ protected:
     BankBoard &board = BankBoard::of(contest);
 };
 
-const QByteArray kTwoQuestions =
-    encodeLegacyText(QStringLiteral("北京\t上海\t\t\t\tA\t首都是？\r\n\t\t\t\t\t长江\t最长的河是____。"));
+const QByteArray kTwoQuestions = encodeLegacyText(
+    QStringLiteral("北京\t上海\t\t\t\tA\t首都是？\r\n\t\t\t\t\t长江\t最长的河是____。"));
 
 } // namespace
 
@@ -64,7 +66,8 @@ TEST_F(Bank, OpenBankFillsTheListFromTheChosenFile)
 {
     const QString path = offer(QStringLiteral("常识.txt"), kTwoQuestions);
     click("Command2");
-    EXPECT_EQ(install.prompter.fileFilters, QStringList{QStringLiteral("2003格式*.xls（或txt）|*.xls;*.txt")});
+    EXPECT_EQ(install.prompter.fileFilters,
+              QStringList{QStringLiteral("2003格式*.xls（或txt）|*.xls;*.txt")});
     EXPECT_TRUE(install.prompter.messages.isEmpty());
     EXPECT_EQ(field("Text12"), path);
     EXPECT_EQ(field("Text14"), QStringLiteral("常识.txt"));
@@ -206,7 +209,8 @@ TEST_F(Bank, OpenBankFolderGoesThroughTheShell)
 {
     click("Command18");
     EXPECT_EQ(install.prompter.messages,
-              QStringList{QStringLiteral("确定后，打开安装目录下的“文字题”文件夹，可进行：删除、添加、修改，等操作。")});
+              QStringList{QStringLiteral(
+                  "确定后，打开安装目录下的“文字题”文件夹，可进行：删除、添加、修改，等操作。")});
     EXPECT_EQ(install.shell.folders, QStringList{contest.dir().path(QStringLiteral("文字题"))});
 }
 
@@ -227,11 +231,15 @@ TEST_F(Bank, TemplateHelpShowsItsPicturesAndNotes)
             texts.append(l->text());
     }
     EXPECT_EQ(pictures, 3);
-    EXPECT_EQ(texts, (QStringList{
-                         QStringLiteral("注1：上面这是模版截图"),
-                         QStringLiteral("注2：题目有效列数是7列：A、B、C、D、E是选项内容，F列是正确答案，G列是题目内容"),
-                         QStringLiteral("注3：题库XLS版本需是2003格式XLS，如不是打开另存一下即可，如下图："),
-                         QStringLiteral("注4：如电脑没有安装office,需另存为以下格式再打开")}));
+    EXPECT_EQ(
+        texts,
+        (QStringList{
+            QStringLiteral("注1：上面这是模版截图"),
+            QStringLiteral(
+                "注2：题目有效列数是7列：A、B、C、D、E是选项内容，F列是正确答案，G列是题目内容"),
+            QStringLiteral("注3：题库XLS版本需是2003格式XLS，如不是打开另存一下即可，如下图："),
+            QStringLiteral("注4：如电脑没有安装office,需另存为以下格式再打开")}));
     // The two save-as pictures show different choices.
-    EXPECT_NE(saveAsDialogPicture(SaveAsType::Workbook97), saveAsDialogPicture(SaveAsType::TabText));
+    EXPECT_NE(saveAsDialogPicture(SaveAsType::Workbook97),
+              saveAsDialogPicture(SaveAsType::TabText));
 }

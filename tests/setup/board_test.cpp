@@ -50,8 +50,8 @@ TEST(TileFontSize, FirstSizeReachingSeventyNinePercentOfTheTile)
         double tileHeight;
         std::optional<int> expected;
     } cases[] = {
-        {10, 6},     // tiny tiles: the first size already fits
-        {1000, 40},  // 790 needed: 39 gives 780, 40 gives 800
+        {10, 6},                  // tiny tiles: the first size already fits
+        {1000, 40},               // 790 needed: 39 gives 780, 40 gives 800
         {1012.6582278481013, 40}, // 800 needed exactly: reached, not passed
         {1013, 41},
     };
@@ -68,9 +68,11 @@ TEST(TileFontSize, FirstSizeReachingSeventyNinePercentOfTheTile)
     EXPECT_EQ(fitTileFontSize(linear, 1e9, 100), std::nullopt);
 }
 
-namespace {
+namespace
+{
 
-class Board : public ::testing::Test {
+class Board : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -153,7 +155,8 @@ TEST_F(Board, BuildBoardChecksInOrderAndWritesNothingWhenOneFails)
         const char16_t *message;
     } cases[] = {
         {"range reversed", 5, 4, 9, 3, false, u"常识竞赛.txt", u"题目范围  出错！"},
-        {"no bank opened", 5, 4, 1, 20, false, u"常识竞赛.txt", u"请先打开题库,或你选择的题库为“空”"},
+        {"no bank opened", 5, 4, 1, 20, false, u"常识竞赛.txt",
+         u"请先打开题库,或你选择的题库为“空”"},
         {"no valid record", 5, 4, 0, 20, true, u"常识竞赛.txt", u"请填写“题库有效记录”"},
         {"more than 400 tiles", 20, 21, 1, 20, true, u"常识竞赛.txt", u"最多只能有400个答题板"},
         {"name of four characters", 5, 4, 1, 20, true, u".txt", u"文件名不能少于4个字母"},
@@ -167,11 +170,14 @@ TEST_F(Board, BuildBoardChecksInOrderAndWritesNothingWhenOneFails)
         SettingsScreen &s = contest.settings();
         BankBoard &b = BankBoard::of(contest);
         if (c.bankOpen) {
-            fresh.writeFile(QStringLiteral("incoming/b.txt"), "a\tb\tc\td\t\tA\tq\r\nx\tb\tc\td\t\tA\tq2");
+            fresh.writeFile(QStringLiteral("incoming/b.txt"),
+                            "a\tb\tc\td\t\tA\tq\r\nx\tb\tc\td\t\tA\tq2");
             fresh.prompter.files.push_back(fresh.path(QStringLiteral("incoming/b.txt")));
             ASSERT_TRUE(b.openBank());
         }
-        auto set = [&s](const char *n, const QString &t) { s.findChild<QLineEdit *>(QLatin1String(n))->setText(t); };
+        auto set = [&s](const char *n, const QString &t) {
+            s.findChild<QLineEdit *>(QLatin1String(n))->setText(t);
+        };
         set("Text6", QString::number(c.columns));
         set("Text7", QString::number(c.rows));
         set("Text11", QString::number(c.start));
@@ -202,20 +208,22 @@ TEST_F(Board, BuildBoardImportsRecordsAndReportsTilesWithoutQuestions)
     EXPECT_EQ(visibleTiles(), 20);
     EXPECT_FALSE(answeredLook(16));
     EXPECT_EQ(install.prompter.messages,
-              QStringList{QStringLiteral("题目范围个数小于题板个数，另有 5个题板没有题目！并显示为“×”。")});
+              QStringList{
+                  QStringLiteral("题目范围个数小于题板个数，另有 5个题板没有题目！并显示为“×”。")});
     EXPECT_EQ(install.readFile(QStringLiteral("文字题/常识竞赛.txt")),
               install.readFile(QStringLiteral("incoming/常识竞赛.txt")));
     EXPECT_EQ(main.bankMenuItem(0)->text(), QStringLiteral("常识竞赛.txt"));
-    EXPECT_EQ(install.readFile(QStringLiteral("文字题/常识竞赛.txt.已答")),
-              encodeLegacyText((numbered(1, 15) + crosses(5)).join(QLatin1Char('|')) + QLatin1Char('|')));
+    EXPECT_EQ(
+        install.readFile(QStringLiteral("文字题/常识竞赛.txt.已答")),
+        encodeLegacyText((numbered(1, 15) + crosses(5)).join(QLatin1Char('|')) + QLatin1Char('|')));
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Quizmara  -  常识竞赛.txt"));
     EXPECT_EQ(install.wave.played(), QStringList{QStringLiteral("打开.wav")});
     // The nine saved settings and the fitted caption size.
-    QStringList expected = {QStringLiteral("daozhi.txt"), QStringLiteral("dao13.txt"),
-                            QStringLiteral("check1.txt"), QStringLiteral("check2.txt"),
-                            QStringLiteral("chang.txt"),  QStringLiteral("kuan.txt"),
+    QStringList expected = {QStringLiteral("daozhi.txt"),  QStringLiteral("dao13.txt"),
+                            QStringLiteral("check1.txt"),  QStringLiteral("check2.txt"),
+                            QStringLiteral("chang.txt"),   QStringLiteral("kuan.txt"),
                             QStringLiteral("youxiao.txt"), QStringLiteral("zhong.txt"),
-                            QStringLiteral("dao.txt"),    QStringLiteral("FontSize.txt")};
+                            QStringLiteral("dao.txt"),     QStringLiteral("FontSize.txt")};
     QStringList got = dataFiles();
     std::sort(expected.begin(), expected.end());
     std::sort(got.begin(), got.end());
@@ -250,7 +258,8 @@ TEST_F(Board, BoardSizesFromOneColumnToFourHundredTiles)
     openBank();
     grid(0, 4, 1, 20);
     ASSERT_TRUE(board.buildBoard());
-    EXPECT_EQ(settings.findChild<QLineEdit *>(QStringLiteral("Text6"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(settings.findChild<QLineEdit *>(QStringLiteral("Text6"))->text(),
+              QStringLiteral("1"));
     EXPECT_EQ(visibleTiles(), 4);
     EXPECT_EQ(main.textTiles().at(1)->x(), main.textTiles().at(4)->x());
     EXPECT_LT(main.textTiles().at(1)->y(), main.textTiles().at(2)->y());
@@ -265,13 +274,15 @@ TEST_F(Board, RebuildRestoresUsedTilesAndResetForgetsThem)
 {
     openBank();
     grid(5, 1, 1, 20);
-    install.writeFile(QStringLiteral("文字题/常识竞赛.txt.已答"), encodeLegacyText(QStringLiteral("1|×|3|×|5|")));
+    install.writeFile(QStringLiteral("文字题/常识竞赛.txt.已答"),
+                      encodeLegacyText(QStringLiteral("1|×|3|×|5|")));
     install.prompter.messages.clear();
 
     ASSERT_TRUE(board.rebuildBoard());
     EXPECT_TRUE(install.prompter.messages.isEmpty());
-    EXPECT_EQ(captions(5), (QStringList{QStringLiteral("1"), QStringLiteral("×"), QStringLiteral("3"),
-                                        QStringLiteral("×"), QStringLiteral("5")}));
+    EXPECT_EQ(captions(5),
+              (QStringList{QStringLiteral("1"), QStringLiteral("×"), QStringLiteral("3"),
+                           QStringLiteral("×"), QStringLiteral("5")}));
     for (int k = 1; k <= 5; ++k)
         EXPECT_EQ(answeredLook(k), k == 2 || k == 4) << "tile " << k;
     // The eight board settings, not the buzz-in switch.
