@@ -12,14 +12,16 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 QString sampleText()
 {
     return questionPageText(
-        QStringLiteral("1949年10月1日，中华人民共和国中央人民政府成立典礼在北京天安门广场隆重举行。"
-                       "毛泽东主席在天安门城楼上庄严宣告中华人民共和国中央人民政府成立，并亲自按动电钮"
-                       "升起第一面五星红旗。请问：开国大典上升起的第一面五星红旗，是由下列哪一位设计的？"),
+        QStringLiteral(
+            "1949年10月1日，中华人民共和国中央人民政府成立典礼在北京天安门广场隆重举行。"
+            "毛泽东主席在天安门城楼上庄严宣告中华人民共和国中央人民政府成立，并亲自按动电钮"
+            "升起第一面五星红旗。请问：开国大典上升起的第一面五星红旗，是由下列哪一位设计的？"),
         {QStringLiteral("A．曾联松"), QStringLiteral("B．梁思成"), QStringLiteral("C．徐悲鸿"),
          QStringLiteral("D．林徽因"), QStringLiteral("E．齐白石")});
 }
@@ -43,14 +45,15 @@ QuestionPage *showDemoPage(Contest &contest, const PageDemo &demo)
         for (int c = 0; c < 5; ++c)
             options.append(table.cell(row, c));
         page->setQuestionText(questionPageText(table.cell(row, 6), options));
-        page->setWindowTitle(QStringLiteral("第") + QString::number(demo.tile) + QStringLiteral("答题："));
+        page->setWindowTitle(QStringLiteral("第") + QString::number(demo.tile) +
+                             QStringLiteral("答题："));
         contest.state().openTileNumber = demo.tile;
     } else if (!page) {
         page = new QuestionPage(contest, &contest.mainScreen());
         const QString sample = sampleText();
         page->setQuestionTableSource([] {
-            static const QuestionTable table =
-                buildQuestionTable(QStringLiteral("A\tB\tC\tD\tE\tA．曾联松\t") + QStringLiteral("题"));
+            static const QuestionTable table = buildQuestionTable(
+                QStringLiteral("A\tB\tC\tD\tE\tA．曾联松\t") + QStringLiteral("题"));
             return &table;
         });
         page->setQuestionText(sample);

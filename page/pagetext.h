@@ -25,7 +25,10 @@ QString countdownText(int hundredths);
 // The warning starts once the remaining time is at most WarningSeconds + 0.09.
 bool countdownWarningDue(int hundredths, int warningSeconds);
 // The displayed value has reached zero.
-inline bool countdownTimeUp(int hundredths) { return hundredths <= 0; }
+inline bool countdownTimeUp(int hundredths)
+{
+    return hundredths <= 0;
+}
 
 // Buzz-in result messages: "3号台抢答成功", "5号台抢答犯规".
 QString buzzWinText(int station);

@@ -18,14 +18,30 @@
 #include <QScreen>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 constexpr int kTwipsPerPixel = 15;
-int px(int twips) { return qRound(double(twips) / kTwipsPerPixel); }
-int tw(int pixels) { return pixels * kTwipsPerPixel; }
-QRect pxRect(const QRect &t) { return QRect(px(t.left()), px(t.top()), px(t.width()), px(t.height())); }
-QRect twRect(const QRect &p) { return QRect(tw(p.left()), tw(p.top()), tw(p.width()), tw(p.height())); }
-QSize twSize(const QSize &p) { return QSize(tw(p.width()), tw(p.height())); }
+int px(int twips)
+{
+    return qRound(double(twips) / kTwipsPerPixel);
+}
+int tw(int pixels)
+{
+    return pixels * kTwipsPerPixel;
+}
+QRect pxRect(const QRect &t)
+{
+    return QRect(px(t.left()), px(t.top()), px(t.width()), px(t.height()));
+}
+QRect twRect(const QRect &p)
+{
+    return QRect(tw(p.left()), tw(p.top()), tw(p.width()), tw(p.height()));
+}
+QSize twSize(const QSize &p)
+{
+    return QSize(tw(p.width()), tw(p.height()));
+}
 
 const QString kStartCaption = QStringLiteral("开始计时");
 const QString kTimeUp = QStringLiteral("时间到！");
@@ -35,7 +51,8 @@ const QString kTwo = QStringLiteral("②");
 const QString kOne = QStringLiteral("①");
 const QString kFoul = QStringLiteral("犯规");
 const QString kWon = QStringLiteral("成功");
-const QString kHintBuzz = QStringLiteral("开始抢答后自动播放，背景上 左键=播放,右键=暂停,中键=重播");
+const QString kHintBuzz =
+    QStringLiteral("开始抢答后自动播放，背景上 左键=播放,右键=暂停,中键=重播");
 const QString kHintMouse = QStringLiteral("鼠标在主背景上：左键=播放,右键=暂停,中键=重播");
 const QString kStageThree = QStringLiteral("   ");
 const QString kStageTwo = QStringLiteral("  ");
@@ -55,9 +72,10 @@ QPushButton *yellowButton(QWidget *parent, const char *name, const QString &capt
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     b->setFont(songti(24));
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 255, 0); color: black;"
-                                    " border: 2px solid rgb(120, 100, 0); border-radius: 4px; }"
-                                    "QPushButton:focus { border: 3px solid rgb(200, 0, 0); }"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: rgb(255, 255, 0); color: black;"
+                       " border: 2px solid rgb(120, 100, 0); border-radius: 4px; }"
+                       "QPushButton:focus { border: 3px solid rgb(200, 0, 0); }"));
     b->setFocusPolicy(Qt::StrongFocus);
     b->hide();
     return b;

@@ -17,7 +17,8 @@ class QuestionTable;
 //
 // The question kind is never stored: a visible Image2 means a picture question, a visible
 // player an audio-video question, anything else a text question.
-class QuestionPage : public QWidget {
+class QuestionPage : public QWidget
+{
     Q_OBJECT
 public:
     // Creating the page loads it: background picture, question font, timers idle.
@@ -35,19 +36,19 @@ public:
     QString questionText() const;
 
     // Controls, by their names.
-    QLabel *questionLabel() const { return m_label1; }   // Label1
-    QLabel *statusLabel() const { return m_label2; }     // Label2
-    QLabel *pageImage() const { return m_image1; }       // Image1
-    QLabel *questionPicture() const { return m_image2; } // Image2
-    QWidget *player() const { return m_player; }         // WindowsMediaPlayer1
+    QLabel *questionLabel() const { return m_label1; }          // Label1
+    QLabel *statusLabel() const { return m_label2; }            // Label2
+    QLabel *pageImage() const { return m_image1; }              // Image1
+    QLabel *questionPicture() const { return m_image2; }        // Image2
+    QWidget *player() const { return m_player; }                // WindowsMediaPlayer1
     QPushButton *answerButton() const { return m_command1; }    // "答案"
     QPushButton *countdownButton() const { return m_command2; } // "开始计时"
     QPushButton *closeButton() const { return m_command3; }     // "关闭"
     QPushButton *buzzButton() const { return m_command4; }      // "准备抢答"
-    QTimer *countdownTimer() const { return m_timer1; } // Timer1, 25 ms
-    QTimer *warningTimer() const { return m_timer2; }   // Timer2, one-shot 20 ms
-    QTimer *buzzTimer() const { return m_timer3; }      // Timer3, 50 ms
-    QTimer *repaintTimer() const { return m_timer4; }   // Timer4, one-shot 300 ms
+    QTimer *countdownTimer() const { return m_timer1; }         // Timer1, 25 ms
+    QTimer *warningTimer() const { return m_timer2; }           // Timer2, one-shot 20 ms
+    QTimer *buzzTimer() const { return m_timer3; }              // Timer3, 50 ms
+    QTimer *repaintTimer() const { return m_timer4; }           // Timer4, one-shot 300 ms
 
     bool answerRevealed() const { return m_answerRevealed; }
     // The stage of the ③②① count, kept in Label2's tooltip.
@@ -65,15 +66,15 @@ public:
 
     // Handlers (the controls' events call these; other screens and tests may too).
     void paintBackground();
-    void layoutPage();       // resize
-    void repaintTick();      // Timer4
-    void revealAnswer();     // "答案"
-    void closePage();        // "关闭"
-    void countdownClick();   // "开始计时"
-    void countdownTick();    // Timer1
-    void warningTick();      // Timer2
-    void armBuzzIn();        // "准备抢答"
-    void buzzTick();         // Timer3
+    void layoutPage();            // resize
+    void repaintTick();           // Timer4
+    void revealAnswer();          // "答案"
+    void closePage();             // "关闭"
+    void countdownClick();        // "开始计时"
+    void countdownTick();         // Timer1
+    void warningTick();           // Timer2
+    void armBuzzIn();             // "准备抢答"
+    void buzzTick();              // Timer3
     void keyDown(int virtualKey); // any key on the buttons or the player
 
 protected:

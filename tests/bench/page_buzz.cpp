@@ -19,39 +19,48 @@
 #include <chrono>
 #include <memory>
 
-namespace {
+namespace
+{
 
 using Steady = std::chrono::steady_clock;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
-class NoPrompter : public Prompter {
+class NoPrompter : public Prompter
+{
 public:
     void message(QWidget *, const QString &) override {}
     bool question(QWidget *, const QString &) override { return true; }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
     std::optional<FontChoice> chooseFont(QWidget *, const FontChoice &, bool, bool) override
     {
         return std::nullopt;
     }
 };
-class SettableClock : public Clock {
+class SettableClock : public Clock
+{
 public:
     double now() const override { return t; }
     double t = 1000;
 };
-class FixedRandom : public Random {
+class FixedRandom : public Random
+{
 public:
     double next() override { return 0.5; }
     void reseed() override {}
 };
-class NoShell : public Shell {
+class NoShell : public Shell
+{
 public:
     bool openDocument(const QString &) override { return true; }
     bool openFolder(const QString &) override { return true; }
     bool openUrl(const QString &) override { return true; }
 };
 // Notes when the last cue was started.
-class TimingWave : public WavePlayer {
+class TimingWave : public WavePlayer
+{
 public:
     void play(const QString &path, bool) override
     {
@@ -83,12 +92,14 @@ struct Setup {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
         installFontSubstitutions();
-        for (const char *sub : {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})
+        for (const char *sub :
+             {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})
             QDir(dir.path()).mkpath(QString::fromUtf8(sub));
         contest = std::make_unique<Contest>(dir.path(),
                                             Contest::Seams{prompter, clock, random, shell, wave});
         page = new QuestionPage(*contest, &contest->mainScreen());
-        page->setQuestionText(QStringLiteral("下列哪一项是正确的？\r\nA．甲\r\nB．乙\r\nC．丙\r\nD．丁"));
+        page->setQuestionText(
+            QStringLiteral("下列哪一项是正确的？\r\nA．甲\r\nB．乙\r\nC．丙\r\nD．丁"));
         page->setGeometry(0, 0, 1920, 1080);
         page->show();
         QCoreApplication::processEvents();

@@ -8,7 +8,8 @@ void PrintTo(const QString &s, std::ostream *os)
     *os << '"' << s.toStdString() << '"';
 }
 
-namespace {
+namespace
+{
 
 QString crlf(const char *lines)
 {
@@ -35,7 +36,8 @@ TEST(QuestionPageText, RowsOfABankBecomeQuestionAndOptionLines)
          crlf("判断题 \nA.对\nB.错\n")},
         {"B empty, C filled: consecutive lines", QStringLiteral("A.一\t\tC.三\t\t\tC\t选择"),
          crlf("选择 \nA.一\nC.三\n")},
-        {"fill-in with a blank and no options", QStringLiteral("\t\t\t\t\t北京\t中国的首都是（    ）。"),
+        {"fill-in with a blank and no options",
+         QStringLiteral("\t\t\t\t\t北京\t中国的首都是（    ）。"),
          crlf("中国的首都是（    ）。 \n")},
         {"spaces around the whole text go", QStringLiteral("  A  \tB\tC\tD\tE\tA\t   问题"),
          crlf("问题 \n  A  \nB\nC\nD\nE")},
@@ -97,7 +99,7 @@ TEST(CountdownDisplay, WarningFromWarningSecondsPlusNineHundredths)
     } cases[] = {
         {1010, 10, false}, {1009, 10, true}, {1000, 10, true},
         {1500, 15, true},  {1500, 20, true}, // at or above the answer time: the first tick
-        {10, 0, false},    {9, 0, true},      {-3, 0, true},
+        {10, 0, false},    {9, 0, true},     {-3, 0, true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(countdownWarningDue(c.hundredths, c.warningSeconds), c.due)

@@ -20,11 +20,13 @@
 
 void PrintTo(const QString &s, std::ostream *os);
 
-namespace {
+namespace
+{
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-class PageTest : public ::testing::Test {
+class PageTest : public ::testing::Test
+{
 protected:
     PageTest()
     {
@@ -99,8 +101,8 @@ TEST_F(PageTest, LoadsHiddenControlsThenTheFirstLayoutShowsThem)
     EXPECT_EQ(p.windowTitle(), QStringLiteral("答题："));
     EXPECT_EQ(p.parentWidget(), &contest.mainScreen());
     EXPECT_TRUE(p.isWindow());
-    for (const char *name : {"Label1", "Label2", "Image1", "Image2", "WindowsMediaPlayer1", "Command1",
-                             "Command2", "Command3", "Command4"})
+    for (const char *name : {"Label1", "Label2", "Image1", "Image2", "WindowsMediaPlayer1",
+                             "Command1", "Command2", "Command3", "Command4"})
         EXPECT_TRUE(p.findChild<QWidget *>(QLatin1String(name))->isHidden()) << name;
     EXPECT_EQ(p.questionLabel()->text(), QStringLiteral(" "));
     EXPECT_EQ(p.statusLabel()->text(), QStringLiteral("③"));
@@ -181,7 +183,8 @@ TEST_F(PageTest, RevealAppendsTheAnswerOfTheTilesRowOnce)
         p.revealAnswer();
         EXPECT_EQ(p.questionText(), question + kCrLf + c.expectedLine);
         EXPECT_TRUE(p.answerRevealed());
-        EXPECT_EQ(cues(), QStringList({QStringLiteral("正确答案.wav"), QStringLiteral("正确答案.wav")}));
+        EXPECT_EQ(cues(),
+                  QStringList({QStringLiteral("正确答案.wav"), QStringLiteral("正确答案.wav")}));
         delete page.data();
     }
 }
@@ -210,7 +213,8 @@ TEST_F(PageTest, RevealOfARowOutsideTheTableChangesNothingAndLaterOnlyPlaysTheCu
     table = buildQuestionTable(QString(QStringLiteral("a\tb\tc\td\te\tX\tQ\r\n")).repeated(20));
     p.revealAnswer(); // the bank grew, but the reveal has been spent
     EXPECT_EQ(p.questionText(), question);
-    EXPECT_EQ(cues(), QStringList({QStringLiteral("正确答案.wav"), QStringLiteral("正确答案.wav")}));
+    EXPECT_EQ(cues(),
+              QStringList({QStringLiteral("正确答案.wav"), QStringLiteral("正确答案.wav")}));
 }
 
 TEST_F(PageTest, PictureQuestionRevealRewritesOneAnswerLineAboveThePicture)
@@ -387,7 +391,8 @@ TEST_F(PageTest, AutoCountdownRunsOnShowAndEachMinimiseOrRestoreTogglesIt)
     EXPECT_TRUE(p.countdownTimer()->isActive());
 }
 
-namespace {
+namespace
+{
 
 // One buzz-in script: events at clock times after arming, then what must show.
 enum class Ev { Tick, Key, RepeatKey, Arm, Click };
@@ -411,36 +416,82 @@ TEST_F(PageTest, BuzzSequencesAsKeyEventsAtClockTimes)
         bool sequencerRuns;
     } cases[] = {
         {"count at its moments",
-         {{0.15, Ev::Tick}, {0.16, Ev::Tick}, {1.15, Ev::Tick}, {1.2, Ev::Tick}, {2.2, Ev::Tick},
-          {2.65, Ev::Tick}, {2.7, Ev::Tick}},
-         QStringLiteral("抢答中..."), {three, two, one, start}, true},
+         {{0.15, Ev::Tick},
+          {0.16, Ev::Tick},
+          {1.15, Ev::Tick},
+          {1.2, Ev::Tick},
+          {2.2, Ev::Tick},
+          {2.65, Ev::Tick},
+          {2.7, Ev::Tick}},
+         QStringLiteral("抢答中..."),
+         {three, two, one, start},
+         true},
         {"early foul during ②",
-         {{0.2, Ev::Tick}, {1.2, Ev::Tick}, {1.3, Ev::Key, Qt::Key_F5}, {2.2, Ev::Tick}, {2.7, Ev::Tick}},
-         QStringLiteral("5号台抢答犯规"), {three, two, QStringLiteral("抢答犯规.wav")}, false},
+         {{0.2, Ev::Tick},
+          {1.2, Ev::Tick},
+          {1.3, Ev::Key, Qt::Key_F5},
+          {2.2, Ev::Tick},
+          {2.7, Ev::Tick}},
+         QStringLiteral("5号台抢答犯规"),
+         {three, two, QStringLiteral("抢答犯规.wav")},
+         false},
         {"foul before the first sound",
-         {{0.05, Ev::Key, Qt::Key_F12}}, QStringLiteral("12号台抢答犯规"),
-         {QStringLiteral("抢答犯规.wav")}, false},
+         {{0.05, Ev::Key, Qt::Key_F12}},
+         QStringLiteral("12号台抢答犯规"),
+         {QStringLiteral("抢答犯规.wav")},
+         false},
         {"valid press, later key ignored",
-         {{0.2, Ev::Tick}, {1.2, Ev::Tick}, {2.2, Ev::Tick}, {2.7, Ev::Tick},
-          {2.71, Ev::Key, Qt::Key_F3}, {2.72, Ev::Key, Qt::Key_F7}, {2.75, Ev::Tick}},
-         QStringLiteral("3号台抢答成功"), {three, two, one, start, QStringLiteral("抢答成功.wav")}, true},
+         {{0.2, Ev::Tick},
+          {1.2, Ev::Tick},
+          {2.2, Ev::Tick},
+          {2.7, Ev::Tick},
+          {2.71, Ev::Key, Qt::Key_F3},
+          {2.72, Ev::Key, Qt::Key_F7},
+          {2.75, Ev::Tick}},
+         QStringLiteral("3号台抢答成功"),
+         {three, two, one, start, QStringLiteral("抢答成功.wav")},
+         true},
         {"two stations in one tick: first processed wins",
-         {{0.2, Ev::Tick}, {1.2, Ev::Tick}, {2.2, Ev::Tick}, {2.7, Ev::Tick},
-          {2.74, Ev::Key, Qt::Key_F12}, {2.74, Ev::Key, Qt::Key_F1}},
-         QStringLiteral("12号台抢答成功"), {three, two, one, start, QStringLiteral("抢答成功.wav")}, true},
+         {{0.2, Ev::Tick},
+          {1.2, Ev::Tick},
+          {2.2, Ev::Tick},
+          {2.7, Ev::Tick},
+          {2.74, Ev::Key, Qt::Key_F12},
+          {2.74, Ev::Key, Qt::Key_F1}},
+         QStringLiteral("12号台抢答成功"),
+         {three, two, one, start, QStringLiteral("抢答成功.wav")},
+         true},
         {"a key held from before the opening only repeats",
-         {{0.2, Ev::Tick}, {1.2, Ev::Tick}, {2.2, Ev::Tick}, {2.7, Ev::Tick},
-          {2.71, Ev::RepeatKey, Qt::Key_F2}, {2.8, Ev::Key, Qt::Key_F9}},
-         QStringLiteral("9号台抢答成功"), {three, two, one, start, QStringLiteral("抢答成功.wav")}, true},
+         {{0.2, Ev::Tick},
+          {1.2, Ev::Tick},
+          {2.2, Ev::Tick},
+          {2.7, Ev::Tick},
+          {2.71, Ev::RepeatKey, Qt::Key_F2},
+          {2.8, Ev::Key, Qt::Key_F9}},
+         QStringLiteral("9号台抢答成功"),
+         {three, two, one, start, QStringLiteral("抢答成功.wav")},
+         true},
         {"key after a foul is ignored",
          {{0.2, Ev::Tick}, {0.3, Ev::Key, Qt::Key_F4}, {3.0, Ev::Tick}, {3.1, Ev::Key, Qt::Key_F6}},
-         QStringLiteral("4号台抢答犯规"), {three, QStringLiteral("抢答犯规.wav")}, false},
+         QStringLiteral("4号台抢答犯规"),
+         {three, QStringLiteral("抢答犯规.wav")},
+         false},
         {"arming again restarts from ③",
          {{0.2, Ev::Tick}, {1.2, Ev::Tick}, {1.3, Ev::Arm}, {1.4, Ev::Tick}, {2.2, Ev::Tick}},
-         QStringLiteral("③"), {three, two, three}, true},
+         QStringLiteral("③"),
+         {three, two, three},
+         true},
         {"re-arming after a win opens again",
-         {{3.0, Ev::Tick}, {3.0, Ev::Tick}, {3.0, Ev::Tick}, {3.0, Ev::Tick}, {3.1, Ev::Key, Qt::Key_F1},
-          {4.0, Ev::Arm}, {7.0, Ev::Tick}, {7.0, Ev::Tick}, {7.0, Ev::Tick}, {7.0, Ev::Tick},
+         {{3.0, Ev::Tick},
+          {3.0, Ev::Tick},
+          {3.0, Ev::Tick},
+          {3.0, Ev::Tick},
+          {3.1, Ev::Key, Qt::Key_F1},
+          {4.0, Ev::Arm},
+          {7.0, Ev::Tick},
+          {7.0, Ev::Tick},
+          {7.0, Ev::Tick},
+          {7.0, Ev::Tick},
           {7.1, Ev::Key, Qt::Key_F2}},
          QStringLiteral("2号台抢答成功"),
          {three, two, one, start, QStringLiteral("抢答成功.wav"), three, two, one, start,
@@ -457,11 +508,21 @@ TEST_F(PageTest, BuzzSequencesAsKeyEventsAtClockTimes)
         for (const Step &s : c.steps) {
             install.clock.t = t0 + s.at;
             switch (s.ev) {
-            case Ev::Tick: p.buzzTick(); break;
-            case Ev::Key: keyPress(s.key); break;
-            case Ev::RepeatKey: keyPress(s.key, true); break;
-            case Ev::Arm: p.armBuzzIn(); break;
-            case Ev::Click: p.countdownClick(); break;
+            case Ev::Tick:
+                p.buzzTick();
+                break;
+            case Ev::Key:
+                keyPress(s.key);
+                break;
+            case Ev::RepeatKey:
+                keyPress(s.key, true);
+                break;
+            case Ev::Arm:
+                p.armBuzzIn();
+                break;
+            case Ev::Click:
+                p.countdownClick();
+                break;
             }
         }
         EXPECT_EQ(status(), c.status);
@@ -481,7 +542,8 @@ TEST_F(PageTest, BuzzLabelStagesSizesAndPlacementOnATextQuestion)
     QLabel *l = p.statusLabel();
     EXPECT_EQ(l->font().pointSize(), 150);
     EXPECT_NEAR(l->geometry().center().x(), p.frameGeometry().width() / 2.0, 1);
-    const QStringList stages = {QStringLiteral("  "), QStringLiteral(" "), QString(), QStringLiteral("抢答题")};
+    const QStringList stages = {QStringLiteral("  "), QStringLiteral(" "), QString(),
+                                QStringLiteral("抢答题")};
     for (int i = 0; i < 4; ++i) {
         install.clock.t += i < 3 ? 1.0 : 0.5;
         if (i == 0)
@@ -509,7 +571,8 @@ TEST_F(PageTest, ResultsStopARunningCountdown)
         bool win;
         QStringList cuesAfterKey;
     } cases[] = {
-        {"win: stop cue, then the win cue", true,
+        {"win: stop cue, then the win cue",
+         true,
          {QStringLiteral("空白音效.wav"), QStringLiteral("抢答成功.wav")}},
         {"foul: the foul cue only", false, {QStringLiteral("抢答犯规.wav")}},
     };
@@ -570,7 +633,8 @@ TEST_F(PageTest, PictureAndMediaQuestionsBuzzAboveThePlayerAndDriveIt)
         const QRect player = p.player()->geometry();
         if (c.media) {
             // The playback hint sits above the player; keys do nothing while it shows.
-            EXPECT_EQ(status(), QStringLiteral("开始抢答后自动播放，背景上 左键=播放,右键=暂停,中键=重播"));
+            EXPECT_EQ(status(),
+                      QStringLiteral("开始抢答后自动播放，背景上 左键=播放,右键=暂停,中键=重播"));
             EXPECT_EQ(p.statusLabel()->font().pointSize(), 12);
             keyPress(Qt::Key_F1);
             EXPECT_TRUE(status().startsWith(QStringLiteral("开始抢答后")));
