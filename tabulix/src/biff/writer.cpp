@@ -567,9 +567,13 @@ void writeSheet(Out& o, const Workbook& wb, const Sheet& sh, bool active, const 
 
 std::vector<uint8_t> writeWorkbookStream(const Workbook& wb) {
     Out o;
-    size_t cellCount = 0;
-    for (const Sheet& sh : wb.sheets) cellCount += sh.cells.size();
-    o.b.reserve(4096 + cellCount * 14 + wb.strings.size() * 8);
+    SharedStrings sst = collectStrings(wb);
+    // Room for the whole stream up front: cell records plus the table's
+    // texts (about their UTF-8 length, plus headers).
+    size_t bytes = 65536;
+    for (const Sheet& sh : wb.sheets) bytes += sh.cells.size() * 16 + sh.rowInfos.size() * 20;
+    for (uint32_t index : sst.order) bytes += wb.strings.get(index).size() + 4;
+    o.b.reserve(bytes + bytes / 8192 * 5);
 
     bof(o, 0x0005);
     simple16(o, rec::CODEPAGE, wb.codepage);
@@ -640,7 +644,6 @@ std::vector<uint8_t> writeWorkbookStream(const Workbook& wb) {
     }
     for (const DefinedName& n : wb.names) o.record(rec::NAME, n.raw);
 
-    SharedStrings sst = collectStrings(wb);
     writeSst(o, wb, sst);
     eof(o);
 

@@ -39,24 +39,6 @@ uint32_t nextCodePoint(std::string_view s, size_t& i) {
     return cp;
 }
 
-void appendUtf8(uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out.push_back(char(cp));
-    } else if (cp < 0x800) {
-        out.push_back(char(0xC0 | (cp >> 6)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(char(0xE0 | (cp >> 12)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (cp >> 18)));
-        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    }
-}
-
 #ifdef _WIN32
 
 std::string convert(UINT from, UINT to, std::string_view in) {
@@ -174,33 +156,57 @@ void appendLegacy(std::string_view utf8, std::string& out) {
     out.resize(size_t(o - out.data()));
 }
 
+// Writes the UTF-8 form of cp at o; returns the end.
+char* putUtf8(uint32_t cp, char* o) {
+    if (cp < 0x80) {
+        *o++ = char(cp);
+    } else if (cp < 0x800) {
+        *o++ = char(0xC0 | (cp >> 6));
+        *o++ = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *o++ = char(0xE0 | (cp >> 12));
+        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = char(0x80 | (cp & 0x3F));
+    } else {
+        *o++ = char(0xF0 | (cp >> 18));
+        *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = char(0x80 | (cp & 0x3F));
+    }
+    return o;
+}
+
 std::string fromLegacy(const char* text) {
     std::string out;
     if (!text) return out;
     size_t n = std::strlen(text);
-    out.reserve(n + n / 2);
+    // No GB18030 sequence grows more than twice in UTF-8 (one byte of an
+    // invalid sequence becomes the three bytes of U+FFFD at most).
+    out.resize(n * 3);
+    char* o = out.data();
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
     while (i < n) {
         unsigned char b = s[i];
         if (b < 0x80) {
-            out.push_back(char(b));
+            *o++ = char(b);
             ++i;
         } else if (b >= 0x81 && b <= 0xFE && i + 1 < n && s[i + 1] >= 0x40 && s[i + 1] <= 0xFE && s[i + 1] != 0x7F) {
             uint32_t cp = gbTwoByte(b, s[i + 1]);
-            appendUtf8(cp == 0xFFFFFFFFu ? 0xFFFD : cp, out);
+            o = putUtf8(cp == 0xFFFFFFFFu ? 0xFFFD : cp, o);
             i += 2;
         } else if (b >= 0x81 && b <= 0xFE && i + 3 < n && s[i + 1] >= 0x30 && s[i + 1] <= 0x39) {
             uint32_t cp = 0;
             size_t w = 0;
             bool ok = fromGb().run(text + i, 4, reinterpret_cast<char*>(&cp), 4, w) && w == 4;
-            appendUtf8(ok ? cp : 0xFFFD, out);
+            o = putUtf8(ok ? cp : 0xFFFD, o);
             i += 4;
         } else {
-            appendUtf8(0xFFFD, out);
+            o = putUtf8(0xFFFD, o);
             ++i;
         }
     }
+    out.resize(size_t(o - out.data()));
     return out;
 }
 
