@@ -91,6 +91,19 @@ void BankBoard::connectControls()
     wire(hidden("Command20", QStringLiteral("打开自定")), &BankBoard::reopenBank);
     wire(hidden("Command22", QStringLiteral("可抽")), &BankBoard::saveBoardMarker);
 
+    // A click on a question line shows its options and answer in the preview fields.
+    if (QListWidget *list = questionList()) {
+        connect(list, &QListWidget::itemClicked, this, [this, list](QListWidgetItem *item) {
+            const int row = list->row(item);
+            const std::pair<const char *, int> preview[] = {{"Text1", 0},  {"Text2", 1},
+                                                            {"Text3", 2},  {"Text4", 3},
+                                                            {"Text10", 4}, {"Text5", 5}};
+            for (const auto &[name, column] : preview) {
+                if (QLineEdit *f = field(name))
+                    f->setText(m_table.cell(row, column));
+            }
+        });
+    }
     if (auto *help = m_screen.findChild<QAction *>(QStringLiteral("ticme")))
         connect(help, &QAction::triggered, this, &BankBoard::showTemplateHelp);
 }

@@ -76,6 +76,17 @@ TEST_F(Bank, OpenBankFillsTheListFromTheChosenFile)
     EXPECT_EQ(board.questionTable().cell(1, 5), QStringLiteral("长江"));
     EXPECT_EQ(settings.findChild<QLabel *>(QStringLiteral("Label15"))->text(),
               QStringLiteral("状态：题库打开"));
+    // A click on a line previews its options and answer.
+    auto *list = settings.findChild<QListWidget *>(QStringLiteral("List1"));
+    emit list->itemClicked(list->item(0));
+    EXPECT_EQ(field("Text1"), QStringLiteral("北京"));
+    EXPECT_EQ(field("Text2"), QStringLiteral("上海"));
+    EXPECT_EQ(field("Text3"), QString());
+    EXPECT_EQ(field("Text5"), QStringLiteral("A"));
+    emit list->itemClicked(list->item(1));
+    EXPECT_EQ(field("Text1"), QStringLiteral(""));
+    EXPECT_EQ(field("Text10"), QStringLiteral(""));
+    EXPECT_EQ(field("Text5"), QStringLiteral("长江"));
     // Opening only previews: nothing is written.
     EXPECT_TRUE(contest.dir().listFiles(QStringLiteral("文字题")).isEmpty());
 }
