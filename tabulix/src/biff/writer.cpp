@@ -1,5 +1,9 @@
 #include "biff/writer.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -669,11 +673,22 @@ bool saveWorkbook(const Workbook& wb, const std::string& path, std::string* deta
     if (!f) return fail("cannot create " + tmp);
     bool ok = cfb::writeCompoundFile(f, streams);
     ok = (std::fclose(f) == 0) && ok;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(std::filesystem::path(tmp), std::filesystem::path(path), ec);
-    if (!ok || ec) {
+    std::string why;
+    if (ok) {
+#ifdef _WIN32
+        // The path is in the ANSI code page, as fopen took it above.
+        ok = MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        if (!ok) why = "rename failed";
+#else
+        std::error_code ec;
+        std::filesystem::rename(std::filesystem::path(tmp), std::filesystem::path(path), ec);
+        ok = !ec;
+        if (ec) why = ec.message();
+#endif
+    }
+    if (!ok) {
         std::remove(tmp.c_str());
-        return fail("cannot write " + path + (ec ? ": " + ec.message() : std::string()));
+        return fail("cannot write " + path + (why.empty() ? std::string() : ": " + why));
     }
     return true;
 }
