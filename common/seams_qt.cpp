@@ -1,11 +1,14 @@
 #include "common/seams_qt.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -65,9 +68,53 @@ void TimeSeededRandom::reseed()
     m_engine.seed(static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
 }
 
+#ifndef Q_OS_WIN
+// Whether the desktop names a program for the file's type. When it cannot be asked, the
+// desktop's own opener is left to decide.
+static bool hasAssociatedProgram(const QString &file)
+{
+    const QString type = QMimeDatabase().mimeTypeForFile(file).name();
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!query.waitForStarted(2000))
+        return true;
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+#endif
+
+// The system's choice of program: the host picks one and it gets the file as its one
+// argument (never through a command line).
+static bool offerProgramChoice(const QString &file)
+{
+#ifdef Q_OS_WIN
+    return QProcess::startDetached(QStringLiteral("rundll32.exe"),
+                                   {QStringLiteral("shell32.dll,OpenAs_RunDLL"),
+                                    QDir::toNativeSeparators(file)});
+#else
+    const QString program = QFileDialog::getOpenFileName(
+        nullptr, QStringLiteral("打开方式") + QStringLiteral(" - ") + QFileInfo(file).fileName(),
+        QStringLiteral("/usr/bin"));
+    if (program.isEmpty())
+        return false;
+    return QProcess::startDetached(program, {file});
+#endif
+}
+
 bool DesktopShell::openDocument(const QString &path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    const QString file = QFileInfo(path).absoluteFilePath();
+#ifndef Q_OS_WIN
+    if (!hasAssociatedProgram(file))
+        return offerProgramChoice(file);
+#endif
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        return true;
+    return offerProgramChoice(file);
 }
 
 bool DesktopShell::openFolder(const QString &path)
