@@ -1,0 +1,126 @@
+// The sparse cell store and the model's edit entry points: order, lookups,
+// counts, copy-on-write styles, merges and sizes.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "model/workbook.h"
+
+using namespace tabulix;
+
+TEST(EngineCellStore, AnyFillOrderGivesSortedUniqueCells) {
+    // Row by row, column by column, and shuffled: the same content.
+    const uint32_t rows = 3000, cols = 7;
+    std::vector<std::pair<uint32_t, uint32_t>> order;
+    for (uint32_t c = 0; c < cols; ++c)
+        for (uint32_t r = 0; r < rows; ++r) order.push_back({c, r});
+    auto shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    for (const auto* seq : {&order, &shuffled}) {
+        Sheet sh;
+        for (auto [c, r] : *seq) setCellNumber(sh, c, r, c * 100000.0 + r);
+        for (auto [c, r] : *seq) setCellNumber(sh, c, r, c * 100000.0 + r + 0.5);  // overwrite in place
+        EXPECT_EQ(sh.cells.size(), rows * cols);
+        EXPECT_EQ(sh.rowCount, rows);
+        EXPECT_EQ(sh.colCount, cols);
+        for (auto [c, r] : order) {
+            const Cell* cell = sh.cells.find(c, r);
+            ASSERT_NE(cell, nullptr);
+            ASSERT_EQ(cell->number, c * 100000.0 + r + 0.5);
+        }
+        uint32_t last = 0;
+        bool first = true;
+        for (const Cell& cell : sh.cells.all()) {
+            ASSERT_TRUE(first || cell.key > last);
+            first = false;
+            last = cell.key;
+        }
+        EXPECT_EQ(sh.cells.find(7, 0), nullptr);
+        EXPECT_EQ(sh.cells.find(0, rows), nullptr);
+    }
+}
+
+TEST(EngineCellStore, EditsKeepStylesOfOtherCells) {
+    Workbook wb;
+    initNewWorkbook(wb);
+    Sheet& sh = wb.sheets[0];
+    setCellText(wb, sh, 0, 0, "a");
+    setCellText(wb, sh, 1, 0, "b");
+    // Bold on A1 only: a copy of its XF with a new font.
+    Xf x = xfAt(wb, cellXf(sh, 0, 0));
+    Font f = fontAt(wb, x.font);
+    f.weight = 700;
+    x.font = findOrAddFont(wb, f);
+    EXPECT_NE(x.font, 4) << "font 4 does not exist in BIFF";
+    setCellXf(sh, 0, 0, findOrAddXf(wb, x));
+    EXPECT_TRUE(fontAt(wb, xfAt(wb, cellXf(sh, 0, 0)).font).bold());
+    EXPECT_FALSE(fontAt(wb, xfAt(wb, cellXf(sh, 1, 0)).font).bold());
+    // The same style again reuses the XF and the font.
+    size_t fonts = wb.fonts.size(), xfs = wb.xfs.size();
+    Xf y = xfAt(wb, cellXf(sh, 1, 0));
+    y.font = findOrAddFont(wb, f);
+    setCellXf(sh, 1, 0, findOrAddXf(wb, y));
+    EXPECT_EQ(wb.fonts.size(), fonts);
+    EXPECT_EQ(wb.xfs.size(), xfs);
+    // Text set on a styled cell keeps its style; style set on an empty cell makes a formatted blank.
+    setCellText(wb, sh, 0, 0, "new");
+    EXPECT_TRUE(fontAt(wb, xfAt(wb, cellXf(sh, 0, 0)).font).bold());
+    setCellXf(sh, 4, 9, cellXf(sh, 0, 0));
+    ASSERT_NE(cellAt(sh, 4, 9), nullptr);
+    EXPECT_EQ(cellAt(sh, 4, 9)->kind, CellKind::Blank);
+    EXPECT_EQ(sh.rowCount, 10u);
+    EXPECT_EQ(sh.colCount, 5u);
+}
+
+TEST(EngineCellStore, MergesAndSizes) {
+    Sheet sh;
+    addMerge(sh, {2, 0, 4, 1});
+    addMerge(sh, {0, 5, 0, 7});
+    ASSERT_NE(mergeAt(sh, 3, 1), nullptr);
+    EXPECT_EQ(*mergeAt(sh, 3, 1), (Merge{2, 0, 4, 1}));
+    EXPECT_EQ(mergeAt(sh, 5, 1), nullptr);
+    addMerge(sh, {4, 1, 5, 2});  // overlaps the first block, which gives way
+    EXPECT_EQ(sh.merges.size(), 2u);
+    EXPECT_EQ(mergeAt(sh, 2, 0), nullptr);
+
+    ColInfo run;
+    run.first = 0;
+    run.last = 9;
+    run.width = 3000;
+    sh.colInfos = {run};
+    setColWidth(sh, 4, 5000);
+    setColWidth(sh, 20, 100);
+    for (uint32_t c = 0; c < 10; ++c) EXPECT_EQ(colWidth(sh, c), c == 4 ? 5000 : 3000) << c;
+    EXPECT_EQ(colWidth(sh, 20), 100);
+    EXPECT_EQ(colWidth(sh, 30), 8 * 256) << "default width";
+    uint16_t prev = 0;
+    for (const ColInfo& ci : sh.colInfos) {
+        EXPECT_GE(ci.first, prev);
+        EXPECT_LE(ci.first, ci.last);
+        prev = static_cast<uint16_t>(ci.last + 1);
+    }
+    setRowHeight(sh, 7, 600);
+    setRowHeight(sh, 3, 400);
+    setRowHeight(sh, 7, 500);
+    EXPECT_EQ(rowHeight(sh, 7), 500);
+    EXPECT_EQ(rowHeight(sh, 3), 400);
+    EXPECT_EQ(rowHeight(sh, 4), 255);
+    EXPECT_EQ(sh.rowInfos.size(), 2u);
+}
+
+TEST(EngineCellStore, SheetsAndClearing) {
+    Workbook wb;
+    initNewWorkbook(wb);
+    addSheet(wb, "two");
+    addSheet(wb, "three");
+    wb.activeSheet = 2;
+    EXPECT_TRUE(deleteSheet(wb, 0));
+    EXPECT_EQ(wb.activeSheet, 1u) << "the active sheet keeps pointing at the same sheet";
+    EXPECT_EQ(wb.sheets[wb.activeSheet].name, "three");
+    EXPECT_FALSE(deleteSheet(wb, 5));
+    clearWorkbook(wb);
+    EXPECT_TRUE(wb.sheets.empty());
+    EXPECT_EQ(wb.activeSheet, 0u);
+    EXPECT_GE(wb.xfs.size(), 16u) << "styles back to defaults, a new sheet still has XF 15";
+    EXPECT_EQ(wb.palette, defaultPalette());
+}
