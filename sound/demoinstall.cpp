@@ -6,9 +6,14 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFont>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
+#include <QPainterPath>
 
+#include <cmath>
+#include <functional>
 
 namespace
 {
@@ -87,16 +92,171 @@ const DemoQuestion kQuestions[] = {
     {{u"", u"", u"", u"", u""}, u"365", u"地球绕太阳公转一周，大约需要______天。"},
 };
 
-bool writeJpeg(const QImage &image, const QString &path)
+// JPEG has no transparency: rounded corners are laid on `matte` first, a navy close to
+// the main background the tiles stand on, instead of turning black.
+bool writeJpeg(const QImage &image, const QString &path, const QColor &matte = QColor(14, 30, 92))
 {
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(matte);
+    {
+        QPainter p(&flat);
+        p.drawImage(0, 0, image);
+    }
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(92);
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB32)))
+    if (!writer.write(flat))
         return false;
     return writeFileAtomic(path, buffer.data());
 }
+
+// ---- file questions -----------------------------------------------------------------
+
+// A picture question: a light card with the question on top and a drawing below.
+QImage questionCard(const QString &question,
+                    const std::function<void(QPainter &, const QRectF &)> &draw)
+{
+    QImage image(960, 720, QImage::Format_RGB32);
+    image.fill(QColor(250, 247, 236));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.fillRect(QRect(0, 0, 960, 110), QColor(28, 63, 140));
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPixelSize(52);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(255, 225, 77));
+    p.drawText(QRect(0, 0, 960, 110), Qt::AlignCenter, question);
+    draw(p, QRectF(40, 140, 880, 550));
+    return image;
+}
+
+QImage countingPicture()
+{
+    return questionCard(QStringLiteral("图中一共有几个圆？"), [](QPainter &p, const QRectF &r) {
+        const QColor colours[] = {QColor(220, 50, 47),  QColor(38, 139, 210), QColor(133, 153, 0),
+                                  QColor(211, 54, 130), QColor(181, 137, 0),  QColor(42, 161, 152)};
+        const struct {
+            double x, y, radius;
+        } circles[] = {{0.12, 0.25, 60}, {0.35, 0.7, 85}, {0.55, 0.3, 50}, {0.78, 0.62, 95},
+                       {0.9, 0.2, 45},   {0.2, 0.78, 40}, {0.62, 0.82, 35}};
+        int i = 0;
+        for (const auto &c : circles) {
+            p.setPen(QPen(QColor(40, 40, 40), 4));
+            p.setBrush(colours[i++ % 6]);
+            p.drawEllipse(QPointF(r.left() + c.x * r.width(), r.top() + c.y * r.height()), c.radius,
+                          c.radius);
+        }
+        // Squares that do not count.
+        p.setBrush(QColor(120, 120, 120));
+        p.drawRect(QRectF(r.left() + 0.42 * r.width(), r.top() + 0.45 * r.height(), 70, 70));
+        p.drawRect(QRectF(r.left() + 0.7 * r.width(), r.top() + 0.1 * r.height(), 60, 60));
+    });
+}
+
+QImage shapePicture()
+{
+    return questionCard(QStringLiteral("这是几边形？"), [](QPainter &p, const QRectF &r) {
+        QPainterPath path;
+        const QPointF centre = r.center();
+        for (int i = 0; i < 6; ++i) {
+            const double a = M_PI / 3 * i - M_PI / 2;
+            const QPointF pt(centre.x() + 240 * std::cos(a), centre.y() + 240 * std::sin(a));
+            if (i == 0)
+                path.moveTo(pt);
+            else
+                path.lineTo(pt);
+        }
+        path.closeSubpath();
+        p.setPen(QPen(QColor(28, 63, 140), 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(QColor(255, 210, 80));
+        p.drawPath(path);
+    });
+}
+
+QImage clockPicture()
+{
+    return questionCard(
+        QStringLiteral("钟表上显示的是几点几分？"), [](QPainter &p, const QRectF &r) {
+            const QPointF c = r.center();
+            const double radius = 250;
+            p.setPen(QPen(QColor(40, 40, 40), 12));
+            p.setBrush(Qt::white);
+            p.drawEllipse(c, radius, radius);
+            QFont f(QStringLiteral("Noto Sans CJK SC"));
+            f.setPixelSize(40);
+            f.setBold(true);
+            p.setFont(f);
+            for (int h = 1; h <= 12; ++h) {
+                const double a = M_PI / 6 * h - M_PI / 2;
+                const QPointF at(c.x() + 0.8 * radius * std::cos(a),
+                                 c.y() + 0.8 * radius * std::sin(a));
+                p.drawText(QRectF(at.x() - 40, at.y() - 30, 80, 60), Qt::AlignCenter,
+                           QString::number(h));
+            }
+            auto hand = [&](double turns, double length, double width, const QColor &colour) {
+                const double a = 2 * M_PI * turns - M_PI / 2;
+                p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+                p.drawLine(c, QPointF(c.x() + length * std::cos(a), c.y() + length * std::sin(a)));
+            };
+            hand((10 + 10 / 60.0) / 12.0, 0.5 * radius, 16, QColor(30, 30, 30)); // 10:10
+            hand(10 / 60.0, 0.78 * radius, 10, QColor(30, 30, 30));
+            p.setBrush(QColor(220, 50, 47));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(c, 14, 14);
+        });
+}
+
+// The first phrases of a well-known children's song, as a gentle plucked melody.
+QByteArray songWave()
+{
+    // MIDI notes and lengths in beats.
+    const struct {
+        int note;
+        double beats;
+    } tune[] = {{60, 1}, {62, 1}, {64, 1}, {60, 1}, {60, 1}, {62, 1}, {64, 1},
+                {60, 1}, {64, 1}, {65, 1}, {67, 2}, {64, 1}, {65, 1}, {67, 2}};
+    const double beat = 0.42;
+    double total = 0;
+    for (const auto &n : tune)
+        total += n.beats * beat;
+    std::vector<float> samples(std::size_t((total + 1.0) * kSynthRate), 0.0f);
+    double t0 = 0;
+    for (const auto &n : tune) {
+        const double f = 440.0 * std::pow(2.0, (n.note - 69) / 12.0);
+        const double dur = n.beats * beat + 0.5;
+        const auto start = std::size_t(t0 * kSynthRate);
+        for (std::size_t i = 0; i < std::size_t(dur * kSynthRate) && start + i < samples.size();
+             ++i) {
+            const double t = double(i) / kSynthRate;
+            const double env = std::min(1.0, t / 0.01) * std::exp(-t / 0.45);
+            const double v = std::sin(2 * M_PI * f * t) + 0.4 * std::sin(4 * M_PI * f * t) +
+                             0.15 * std::sin(6 * M_PI * f * t);
+            samples[start + i] += float(0.3 * env * v);
+        }
+        t0 += n.beats * beat;
+    }
+    return encodeWave(samples);
+}
+
+const char *const kRulesText =
+    "知识竞赛规则\r\n"
+    "\r\n"
+    "一、必答题：每队依次选题作答，答对加10分，答错不扣分。\r\n"
+    "二、抢答题：主持人宣布“开始抢答”后按键，提前按键视为犯规，扣5分。\r\n"
+    "三、看图答题与听音答题：每题限时30秒，答对加20分。\r\n"
+    "四、风险题：选10分、20分或30分，答对加分，答错扣同样的分数。\r\n";
+
+const char *const kTriviaHtml =
+    "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<title>趣味知识问答</title>\n"
+    "<style>body{font-family:sans-serif;background:#1c3f8c;color:#fff;text-align:center}"
+    "h1{color:#ffe14d;font-size:64px}p{font-size:40px}</style>\n</head>\n<body>\n"
+    "<h1>趣味知识问答</h1>\n"
+    "<p>一年中哪个月份的天数最少？</p>\n"
+    "<p>（请各队写下答案，举牌作答）</p>\n</body>\n</html>\n";
 
 } // namespace
 
@@ -159,5 +319,37 @@ QStringList makeDemoInstall(const QString &root)
     const QString bank = dir.filePath(QStringLiteral("文字题/") + demoBankFileName());
     if (!writeTextFile(bank, demoBankText()))
         problems.append(QStringLiteral("cannot write ") + bank);
+
+    // File questions: bitmaps with their answers, a melody to name, two documents.
+    auto write = [&](const QString &rel, const QByteArray &bytes) {
+        const QString path = dir.filePath(rel);
+        if (bytes.isEmpty() || !writeFileAtomic(path, bytes))
+            problems.append(QStringLiteral("cannot write ") + path);
+    };
+    auto bmp = [](const QImage &image) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP");
+        return buffer.data();
+    };
+    const struct {
+        const char16_t *name;
+        QImage (*draw)();
+        const char16_t *answer;
+    } pictureQuestions[] = {
+        {u"数一数", countingPicture, u"一共有7个圆（方块不算）。"},
+        {u"认图形", shapePicture, u"六边形"},
+        {u"看钟表", clockPicture, u"10点10分"},
+    };
+    for (const auto &q : pictureQuestions) {
+        const QString base =
+            QStringLiteral("图片题/") + QString::fromUtf16(q.name) + QStringLiteral(".bmp");
+        write(base, bmp(q.draw()));
+        write(base + QStringLiteral(".txt"), encodeLegacyText(QString::fromUtf16(q.answer)));
+    }
+    write(QStringLiteral("音视频题/猜歌名.wav"), songWave());
+    write(QStringLiteral("音视频题/猜歌名.wav.txt"), encodeLegacyText(QStringLiteral("两只老虎")));
+    write(QStringLiteral("自定义题/比赛规则.txt"), encodeLegacyText(QString::fromUtf8(kRulesText)));
+    write(QStringLiteral("自定义题/趣味知识.html"), QByteArray(kTriviaHtml));
     return problems;
 }
