@@ -1,5 +1,6 @@
 #include "app/contest.h"
 #include "app/mainscreen.h"
+#include "app/tileclick.h"
 #include "common/fonts.h"
 #include "common/seams_qt.h"
 #include "page/pagedemo.h"
@@ -46,7 +47,7 @@ int main(int argc, char **argv)
     QCommandLineOption pageDemo(QStringLiteral("page-demo"),
                                 QStringLiteral("Once started, show a question page with a sample question."));
     QCommandLineOption openTile(QStringLiteral("open-tile"),
-                                QStringLiteral("Once started (with --bank), show the question page of tile N."),
+                                QStringLiteral("Once started (with --bank), click tile N and show its question page (the tile is marked used, as by the host)."),
                                 QStringLiteral("N"));
     QCommandLineOption reveal(QStringLiteral("reveal"), QStringLiteral("On that page, reveal the answer."));
     QCommandLineOption countdown(QStringLiteral("countdown"),
@@ -88,7 +89,31 @@ int main(int argc, char **argv)
         if (parser.isSet(bank))
             BankBoard::of(contest).pickBank(parser.value(bank));
         QWidget *shown = &main;
-        if (parser.isSet(pageDemo) || parser.isSet(openTile)) {
+        if (parser.isSet(openTile)) {
+            // The host's click on the tile: the turn-over, the filled page, the mark.
+            TileClick &tiles = TileClick::of(contest);
+            tiles.click(parser.value(openTile).toInt());
+            if (QuestionPage *page = tiles.openPage()) {
+                shown = page;
+                if (parser.isSet(countdown)) {
+                    if (!page->countdownTimer()->isActive())
+                        page->countdownClick();
+                    contest.state().countdownStart -= parser.value(countdown).toDouble();
+                    page->countdownTick();
+                }
+                if (const int station = parser.value(buzz).toInt()) {
+                    page->armBuzzIn();
+                    if (station > 0) {
+                        contest.state().buzzSequenceStart -= 3.0;
+                        for (int i = 0; i < 4; ++i)
+                            page->buzzTick();
+                    }
+                    page->keyDown(111 + qAbs(station));
+                }
+                if (parser.isSet(reveal))
+                    page->revealAnswer();
+            }
+        } else if (parser.isSet(pageDemo)) {
             PageDemo demo;
             demo.tile = parser.value(openTile).toInt();
             demo.reveal = parser.isSet(reveal);
