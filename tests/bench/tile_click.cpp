@@ -1,0 +1,156 @@
+// A click on a text tile until its question page is shown, without the turn-over (whose
+// frames are paced by the repaints), on a 20 x 20 board at 1920 x 1080 (offscreen). The
+// click includes writing the board's marker. The "frames" counter is the time over one
+// frame of a 60 Hz display (16.7 ms): below 1 the page is up within a frame.
+//   bench_tile_click
+#include "app/contest.h"
+#include "app/mainscreen.h"
+#include "app/tileclick.h"
+#include "app/widgets.h"
+#include "common/fonts.h"
+#include "common/textfile.h"
+#include "page/questionpage.h"
+#include "setup/bankboard.h"
+#include "setup/settingsscreen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+// Quiet seams: no dialogs, no sound.
+class NoPrompter : public Prompter {
+public:
+    void message(QWidget *, const QString &) override {}
+    bool question(QWidget *, const QString &) override { return true; }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<FontChoice> chooseFont(QWidget *, const FontChoice &, bool, bool) override
+    {
+        return std::nullopt;
+    }
+};
+class ZeroClock : public Clock {
+public:
+    double now() const override { return 0; }
+};
+class FixedRandom : public Random {
+public:
+    double next() override { return 0.5; }
+    void reseed() override {}
+};
+class NoShell : public Shell {
+public:
+    bool openDocument(const QString &) override { return true; }
+    bool openFolder(const QString &) override { return true; }
+    bool openUrl(const QString &) override { return true; }
+};
+class SilentWave : public WavePlayer {
+public:
+    void play(const QString &, bool) override {}
+    void stop() override {}
+};
+
+struct Setup {
+    QTemporaryDir dir;
+    NoPrompter prompter;
+    ZeroClock clock;
+    FixedRandom random;
+    NoShell shell;
+    SilentWave wave;
+    std::unique_ptr<Contest> contest;
+
+    Setup()
+    {
+        for (const char *sub : {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})
+            QDir(dir.path()).mkpath(QString::fromUtf8(sub));
+        QString bank;
+        for (int i = 1; i <= 400; ++i)
+            bank += QStringLiteral("选项甲\t选项乙\t选项丙\t选项丁\t选项戊\tA\t第%1个问题：下列哪一项说法是正确的？"
+                                   "请从五个选项中选出唯一正确的答案。\r\n")
+                        .arg(i);
+        writeFileAtomic(dir.filePath(QStringLiteral("文字题/大题库.txt")), encodeLegacyText(bank));
+        contest = std::make_unique<Contest>(dir.path(), Contest::Seams{prompter, clock, random, shell, wave});
+        MainScreen &main = contest->mainScreen();
+        main.resize(1920, 1080);
+        main.show();
+        SettingsScreen &s = contest->settings();
+        const std::pair<const char *, const char *> fields[] = {
+            {"Text6", "20"}, {"Text7", "20"}, {"Text11", "1"}, {"Text13", "400"}};
+        for (const auto &[name, value] : fields)
+            s.findChild<QLineEdit *>(QLatin1String(name))->setText(QLatin1String(value));
+        BankBoard::of(*contest).pickBank(QStringLiteral("大题库.txt"));
+        QCoreApplication::processEvents();
+    }
+
+    // Closes the page and makes tile k unused again, outside the timing.
+    void reset(int k)
+    {
+        closeQuestionPages(contest->mainScreen());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        contest->mainScreen().textTiles().at(k)->setText(QString::number(k));
+    }
+};
+
+Setup &setup()
+{
+    static Setup s;
+    return s;
+}
+
+template <bool Paint>
+void clickToPage(benchmark::State &state)
+{
+    Setup &s = setup();
+    TileClick &tiles = TileClick::of(*s.contest);
+    tiles.setAnimated(false);
+    double total = 0;
+    int k = 0;
+    for (auto _ : state) {
+        k = k % 400 + 1;
+        s.reset(k);
+        const auto t0 = std::chrono::steady_clock::now();
+        tiles.click(k);
+        QuestionPage *page = tiles.openPage();
+        if (!page || !page->isVisible()) {
+            state.SkipWithError("the page did not open");
+            break;
+        }
+        if (Paint) {
+            QPixmap shot = page->grab();
+            benchmark::DoNotOptimize(shot);
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["frames"] = total / double(state.iterations()) / kFrameSeconds;
+}
+
+// Until the page is shown (laid out, not yet painted).
+void BM_TileClickToPageShown(benchmark::State &state) { clickToPage<false>(state); }
+BENCHMARK(BM_TileClickToPageShown)->Unit(benchmark::kMillisecond);
+
+// The same, with the page painted once: the question actually on screen.
+void BM_TileClickToPagePainted(benchmark::State &state) { clickToPage<true>(state); }
+BENCHMARK(BM_TileClickToPagePainted)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installFontSubstitutions();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
