@@ -377,3 +377,45 @@ TEST(EngineReadRecords, StreamsThatAreNotBiff8Workbooks) {
     EXPECT_EQ(load(workbookStream(globals, {}), wb, &detail), LoadStatus::BrokenMidway);
     EXPECT_NE(detail.find("past the stream end"), std::string::npos) << detail;
 }
+
+TEST(EngineReadRecords, SheetsMayNotShareOrOverlapTheirRecords) {
+    Bytes cells;
+    for (uint16_t r = 0; r < 3; ++r) {
+        Bytes n = cellHead(r, 0);
+        putF64(n, r);
+        record(cells, 0x0203, n);
+    }
+    Bytes stream = workbookStream({}, {{"one", cells}, {"two", cells}});
+    // Offsets of the two BOUNDSHEET offset fields.
+    std::vector<size_t> fields;
+    for (size_t p = 0; p + 4 <= stream.size();) {
+        uint16_t id = stream[p] | (stream[p + 1] << 8), len = stream[p + 2] | (stream[p + 3] << 8);
+        if (id == 0x0085) fields.push_back(p + 4);
+        if (id == 0x000A) break;
+        p += 4 + len;
+    }
+    ASSERT_EQ(fields.size(), 2u);
+    auto offsetAt = [&](size_t f) {
+        return static_cast<uint32_t>(stream[f] | (stream[f + 1] << 8) | (stream[f + 2] << 16) | (stream[f + 3] << 24));
+    };
+    auto setOffset = [&](Bytes& s, size_t f, uint32_t v) {
+        for (int k = 0; k < 4; ++k) s[f + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    uint32_t first = offsetAt(fields[0]);
+    struct Case {
+        const char* what;
+        uint32_t second;
+        const char* detailPart;
+    };
+    const Case cases[] = {{"same offset", first, "same offset"},
+                          {"second starts inside the first", first + 20 + 18, "runs into the next sheet"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes s = stream;
+        setOffset(s, fields[1], c.second);
+        Workbook wb;
+        std::string detail;
+        EXPECT_EQ(load(s, wb, &detail), LoadStatus::BrokenMidway);
+        EXPECT_NE(detail.find(c.detailPart), std::string::npos) << detail;
+    }
+}

@@ -79,7 +79,7 @@ private:
     bool supBook(const Record& r);
     bool name(const Record& r);
 
-    bool sheet(Sheet& sh, const BoundSheet& bs);
+    bool sheet(Sheet& sh, const BoundSheet& bs, size_t limit);
     bool cellRecord(Sheet& sh, const Record& r);
     bool formula(Sheet& sh, const Record& r);
     void addCell(Sheet& sh, const Record& r, uint16_t row, uint16_t col, uint16_t xf, CellKind kind, double num,
@@ -386,15 +386,17 @@ bool Loader::formula(Sheet& sh, const Record& r) {
 }
 
 void Loader::resolveShared(Sheet& sh) {
+    // Definitions sorted by their top-left cell so each lookup is a binary
+    // search; a later definition for the same cell wins.
+    auto key = [](uint32_t row, uint32_t col) { return (row << 8) | (col & 0xFF); };
+    std::stable_sort(shared_.begin(), shared_.end(),
+                     [&](const SharedDef& a, const SharedDef& b) { return key(a.r1, a.c1) < key(b.r1, b.c1); });
     for (const PendingExp& p : pendingExp_) {
-        const SharedDef* def = nullptr;
-        for (const SharedDef& d : shared_) {
-            if (d.r1 == p.masterRow && d.c1 == p.masterCol) {
-                def = &d;
-                break;
-            }
-        }
-        if (!def) continue;  // keep the reference tokens as stored
+        uint32_t k = key(p.masterRow, p.masterCol);
+        auto it = std::upper_bound(shared_.begin(), shared_.end(), k,
+                                   [&](uint32_t v, const SharedDef& d) { return v < key(d.r1, d.c1); });
+        if (it == shared_.begin() || key((it - 1)->r1, (it - 1)->c1) != k) continue;  // keep the tokens as stored
+        const SharedDef* def = &*(it - 1);
         if (!expandSharedTokens(def->tokens, p.col, p.row, scratch_)) continue;
         Formula& f = sh.formulas[p.formula];
         f.tokenOffset = static_cast<uint32_t>(sh.formulaBytes.size());
@@ -477,7 +479,7 @@ bool Loader::cellRecord(Sheet& sh, const Record& r) {
     }
 }
 
-bool Loader::sheet(Sheet& sh, const BoundSheet& bs) {
+bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
     if (bs.offset >= stream_.size())
         return failStream("sheet '" + bs.name + "' starts at offset " + std::to_string(bs.offset) +
                           ", past the stream end " + std::to_string(stream_.size()));
@@ -494,6 +496,10 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs) {
     // more); untouched reserve costs address space, not memory.
     size_t dimsCells = 0;
     while (depth > 0) {
+        if (rr_.pos() > limit) {
+            sh.cells.finishLoad();
+            return failStream("sheet '" + sh.name + "' runs into the next sheet at offset " + std::to_string(limit));
+        }
         if (!rr_.next(r)) {
             sh.cells.finishLoad();
             return failStream(rr_.error().empty() ? "sheet '" + sh.name + "' ends without EOF" : rr_.error());
@@ -644,11 +650,21 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs) {
 }
 
 bool Loader::sheets() {
+    // Each sheet's records must end before the next sheet begins: shared or
+    // nested offsets would otherwise read the same bytes again and again.
+    std::vector<uint32_t> starts;
+    for (const BoundSheet& bs : bound_) starts.push_back(bs.offset);
+    std::sort(starts.begin(), starts.end());
     for (const BoundSheet& bs : bound_) {
         Sheet& sh = addSheet(wb_, bs.name);
         sh.visibility = bs.visibility;
         sh.type = bs.type;
-        if (!sheet(sh, bs)) return false;
+        auto next = std::upper_bound(starts.begin(), starts.end(), bs.offset);
+        if (next != starts.begin() && next - starts.begin() >= 2 && *(next - 2) == bs.offset)
+            return failStream("sheets '" + bs.name + "' and another start at the same offset " +
+                              std::to_string(bs.offset));
+        size_t limit = next == starts.end() ? stream_.size() : *next;
+        if (!sheet(sh, bs, limit)) return false;
     }
     return true;
 }
