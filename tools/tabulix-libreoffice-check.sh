@@ -28,7 +28,7 @@ for f in "$W"/xls/*.xls; do
     fi
     /usr/bin/python3 - "$f" "$W/csv/$name.csv" <<'PY' || status=1
 import csv, sys, xlrd
-book = xlrd.open_workbook(sys.argv[1])
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
 sh = book.sheet_by_index(0)
 with open(sys.argv[2], encoding="utf-8", newline="") as fh:
     rows = list(csv.reader(fh))
@@ -44,16 +44,19 @@ for r in range(sh.nrows):
             if got != cell.value:
                 bad.append("R%dC%d text %r != %r" % (r, c, got[:40], cell.value[:40]))
         elif cell.ctype == xlrd.XL_CELL_NUMBER:
+            # Only numbers under General show as their value; others go
+            # through their format ("0.00", "0.00E+00" ...).
+            fmt = book.format_map.get(book.xf_list[cell.xf_index].format_key)
+            if fmt is None or fmt.format_str != "General":
+                continue
             numbers += 1
             try:
                 ok = abs(float(got.replace(",", "")) - cell.value) <= 1e-9 * max(1.0, abs(cell.value))
             except ValueError:
-                ok = False  # shown through a format (percent, currency ...): not compared
-                numbers -= 1
-                continue
+                ok = False
             if not ok:
                 bad.append("R%dC%d number %r != %r" % (r, c, got, cell.value))
-print("%s %s: %d rows, %d texts and %d plain numbers compared%s" % (
+print("%s %s: %d rows, %d texts and %d General numbers compared%s" % (
     "FAIL" if bad else "ok  ", name, sh.nrows, texts, numbers, "" if not bad else "; " + "; ".join(bad[:5])))
 sys.exit(1 if bad else 0)
 PY
