@@ -1,5 +1,6 @@
 #include "app/contest.h"
 #include "app/mainscreen.h"
+#include "app/randompick.h"
 #include "app/tileclick.h"
 #include "common/fonts.h"
 #include "common/seams_qt.h"
@@ -57,6 +58,10 @@ int main(int argc, char **argv)
                             QStringLiteral("On that page, station N won the buzz-in (negative: fouled)."),
                             QStringLiteral("N"));
     parser.addOptions({pageDemo, openTile, reveal, countdown, buzz});
+    QCommandLineOption pickTicks(QStringLiteral("pick-ticks"),
+                                 QStringLiteral("Once started (with --bank), start the random pick and run N of its ticks (odd N: a tile lit)."),
+                                 QStringLiteral("N"));
+    parser.addOption(pickTicks);
     parser.process(app);
 
     QString root = parser.value(home);
@@ -89,6 +94,15 @@ int main(int argc, char **argv)
         if (parser.isSet(bank))
             BankBoard::of(contest).pickBank(parser.value(bank));
         QWidget *shown = &main;
+        if (parser.isSet(pickTicks)) {
+            RandomPick &pick = RandomPick::of(contest);
+            pick.start();
+            // The ticks run here rather than on the clock, so the picture is repeatable.
+            pick.timer()->stop();
+            const int ticks = parser.value(pickTicks).toInt();
+            for (int i = 0; i < ticks && pick.running(); ++i)
+                pick.tick();
+        }
         if (parser.isSet(openTile)) {
             // The host's click on the tile: the turn-over, the filled page, the mark.
             TileClick &tiles = TileClick::of(contest);
