@@ -33,42 +33,19 @@ void toBiffText(std::string_view s, BiffText& t) {
     size_t i = 0;
     while (i < s.size()) {
         auto b = static_cast<unsigned char>(s[i]);
-        uint32_t cp;
-        int len;
-        if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if (b >= 0xC2 && b < 0xE0) {
-            cp = b & 0x1F;
-            len = 2;
-        } else if (b >= 0xE0 && b < 0xF0) {
-            cp = b & 0x0F;
-            len = 3;
-        } else if (b >= 0xF0 && b < 0xF5) {
-            cp = b & 0x07;
-            len = 4;
-        } else {
-            cp = 0xFFFD;
-            len = 1;
-            len = -1;
+        size_t len = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+        uint32_t cp = len == 1 ? b : len == 2 ? b & 0x1Fu : len == 3 ? b & 0x0Fu : b & 0x07u;
+        bool valid = len > 0 && i + len <= s.size();
+        for (size_t k = 1; valid && k < len; ++k) {
+            auto c = static_cast<unsigned char>(s[i + k]);
+            valid = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3Fu);
         }
-        if (len > 1 && i + size_t(len) <= s.size()) {
-            for (int k = 1; k < len; ++k) {
-                auto c = static_cast<unsigned char>(s[i + k]);
-                if ((c & 0xC0) != 0x80) {
-                    len = -1;
-                    break;
-                }
-                cp = (cp << 6) | (c & 0x3F);
-            }
-        } else if (len > 1) {
-            len = -1;
-        }
-        if (len < 0) {
+        if (!valid) {  // a byte that starts no valid sequence stands for U+FFFD
             cp = 0xFFFD;
             len = 1;
         }
-        i += size_t(len);
+        i += len;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             t.units.push_back(char16_t(0xD800 + (cp >> 10)));

@@ -3,6 +3,7 @@
 // failure values.
 #include "tabulix.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
