@@ -492,8 +492,8 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
     pendingString_ = -1;
     int depth = 1;
     // Room for the cells the sheet can hold: its DIMENSIONS bounded by what
-    // the rest of the stream could encode (a cell record takes 10 bytes or
-    // more); untouched reserve costs address space, not memory.
+    // the sheet's own bytes could encode (a cell record takes 10 bytes or
+    // more), so all sheets together reserve in proportion to the stream.
     size_t dimsCells = 0;
     while (depth > 0) {
         if (rr_.pos() > limit) {
@@ -626,7 +626,7 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
                 if (r.data.size() >= 12 && dimsCells == 0) {
                     uint64_t rows = readU32(d + 4) > readU32(d) ? readU32(d + 4) - readU32(d) : 0;
                     uint64_t cols = readU16(d + 10) > readU16(d + 8) ? readU16(d + 10) - readU16(d + 8) : 0;
-                    uint64_t bound = (stream_.size() - rr_.pos()) / 10;
+                    uint64_t bound = (limit > rr_.pos() ? limit - rr_.pos() : 0) / 10;
                     dimsCells = static_cast<size_t>(std::min<uint64_t>(rows * cols, bound));
                     sh.cells.reserve(dimsCells);
                 }
