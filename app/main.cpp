@@ -1,4 +1,6 @@
+#include "app/banklist.h"
 #include "app/contest.h"
+#include "app/fileboards.h"
 #include "app/mainscreen.h"
 #include "app/randompick.h"
 #include "app/tileclick.h"
@@ -62,6 +64,14 @@ int main(int argc, char **argv)
                                  QStringLiteral("Once started (with --bank), start the random pick and run N of its ticks (odd N: a tile lit)."),
                                  QStringLiteral("N"));
     parser.addOption(pickTicks);
+    // The list views and the file questions.
+    QCommandLineOption view(QStringLiteral("view"),
+                            QStringLiteral("Once started, show the bank list or a file board: banks, pictures, media or custom."),
+                            QStringLiteral("VIEW"));
+    QCommandLineOption openFile(QStringLiteral("open-file"),
+                                QStringLiteral("With --view pictures or media, click tile N of that board."),
+                                QStringLiteral("N"));
+    parser.addOptions({view, openFile});
     parser.process(app);
 
     QString root = parser.value(home);
@@ -102,6 +112,26 @@ int main(int argc, char **argv)
             const int ticks = parser.value(pickTicks).toInt();
             for (int i = 0; i < ticks && pick.running(); ++i)
                 pick.tick();
+        }
+        if (parser.isSet(view)) {
+            const QString v = parser.value(view);
+            if (v == QLatin1String("banks")) {
+                BankList::of(contest).showBankList();
+            } else {
+                const FileKind kind = v == QLatin1String("media")    ? FileKind::Media
+                                      : v == QLatin1String("custom") ? FileKind::Custom
+                                                                     : FileKind::Picture;
+                FileBoards &boards = FileBoards::of(contest);
+                boards.showBoard(kind);
+                if (parser.isSet(openFile)) {
+                    boards.tileClicked(kind, parser.value(openFile).toInt());
+                    if (QuestionPage *page = boards.lastPage()) {
+                        shown = page;
+                        if (parser.isSet(reveal))
+                            page->revealAnswer();
+                    }
+                }
+            }
         }
         if (parser.isSet(openTile)) {
             // The host's click on the tile: the turn-over, the filled page, the mark.

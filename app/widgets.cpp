@@ -38,9 +38,10 @@ void TileButton::paintEvent(QPaintEvent *)
     if (!pix.isNull()) {
         p.drawPixmap(0, 0, pix);
     } else {
+        // A used question (disabled) is plainly subdued, so the room sees it is gone.
         QLinearGradient g(r.topLeft(), r.bottomLeft());
-        g.setColorAt(0, QColor(0x3a, 0x7b, 0xd5));
-        g.setColorAt(1, QColor(0x1c, 0x3f, 0x8c));
+        g.setColorAt(0, isEnabled() ? QColor(0x3a, 0x7b, 0xd5) : QColor(0x6b, 0x71, 0x7e));
+        g.setColorAt(1, isEnabled() ? QColor(0x1c, 0x3f, 0x8c) : QColor(0x3b, 0x3f, 0x48));
         p.setBrush(g);
         p.setPen(QPen(QColor(0xff, 0xff, 0xff, 160), 2));
         p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 8, 8);
