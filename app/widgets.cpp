@@ -1,17 +1,79 @@
 #include "app/widgets.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
+// All tiles of a board show the same picture at the same size: scale it once for all of
+// them instead of once per tile.
+QPixmap sharedScaled(const QImage &picture, const QSize &size)
+{
+    static QHash<QPair<qint64, quint64>, QPixmap> cache;
+    const QPair<qint64, quint64> key(picture.cacheKey(),
+                                     (quint64(quint32(size.width())) << 32) | quint32(size.height()));
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() > 32)
+        cache.clear();
+    const QPixmap pix =
+        QPixmap::fromImage(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    cache.insert(key, pix);
+    return pix;
+}
+
+const QPointF kRing[] = {{1, 0},       {0.866, 0.5},   {0.5, 0.866},  {0, 1},
+                         {-0.5, 0.866}, {-0.866, 0.5},  {-1, 0},       {-0.866, -0.5},
+                         {-0.5, -0.866}, {0, -1},       {0.5, -0.866}, {0.866, -0.5}};
+
+bool isSpriteCaption(const QString &caption)
+{
+    for (QChar ch : caption) {
+        if (!ch.isDigit() && ch != QChar(0x00D7))
+            return false;
+    }
+    return true;
+}
+
+// One character with its rim, drawn once per font, rim and colours.
+QPixmap captionSprite(const QFont &font, QChar ch, int rim, const QColor &dark, const QColor &light)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = font.key() + QLatin1Char('|') + ch + QLatin1Char('|') + QString::number(rim) +
+                        QLatin1Char('|') + QString::number(dark.rgba()) + QLatin1Char('|') +
+                        QString::number(light.rgba());
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() > 512)
+        cache.clear();
+    const QFontMetrics fm(font);
+    QImage img(fm.horizontalAdvance(ch) + 2 * rim + 2, fm.height() + 2 * rim + 2,
+               QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font);
+        const QPointF base(rim, rim + fm.ascent());
+        p.setPen(dark);
+        for (const QPointF &d : kRing)
+            p.drawText(base + d * rim, QString(ch));
+        p.setPen(light);
+        p.drawText(base, QString(ch));
+    }
+    const QPixmap pix = QPixmap::fromImage(img);
+    cache.insert(key, pix);
+    return pix;
+}
+
 QPixmap scaledTo(const QImage &picture, const QSize &size, QPixmap &cache)
 {
     if (picture.isNull() || size.isEmpty())
         return {};
     if (cache.size() != size)
-        cache = QPixmap::fromImage(
-            picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        cache = sharedScaled(picture, size);
     return cache;
 }
 } // namespace
@@ -52,28 +114,39 @@ void TileButton::paintEvent(QPaintEvent *)
     const QString caption = text();
     if (caption.isEmpty())
         return;
-    // Outlined caption: white fill with a dark rim reads on bright and dark tiles alike.
-    QFont f = font();
-    p.setFont(f);
+    // Outlined caption: white letters on a dark rim read on bright and dark tiles alike.
+    // The rim is the text drawn dark at offsets around the spot. Tile numbers are made
+    // of a handful of characters, so those are drawn once per font as outlined sprites
+    // and blitted: a board of 400 tiles then paints in a few milliseconds.
+    const QFont f = font();
     const QFontMetrics fm(f);
+    const qreal pt = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 0.75;
+    const int rim = qBound(1, qRound(pt / 14.0), 8);
+    const QColor dark(20, 20, 40, isEnabled() ? 230 : 150);
+    const QColor light = isEnabled() ? QColor(255, 255, 255) : QColor(225, 225, 225);
     const QStringList lines = caption.split(QLatin1Char('\n'));
     const int lineHeight = fm.height();
-    const int total = lineHeight * int(lines.size());
-    int y = (r.height() - total) / 2 + fm.ascent();
-    QPainterPath path;
-    for (const QString &line : lines) {
-        const int x = (r.width() - fm.horizontalAdvance(line)) / 2;
-        path.addText(x, y, f, line);
-        y += lineHeight;
+    const int top = (r.height() - lineHeight * int(lines.size())) / 2;
+    if (lines.size() == 1 && isSpriteCaption(caption)) {
+        int width = 0;
+        for (QChar ch : caption)
+            width += fm.horizontalAdvance(ch);
+        int x = (r.width() - width) / 2;
+        for (QChar ch : caption) {
+            p.drawPixmap(x - rim, top - rim, captionSprite(f, ch, rim, dark, light));
+            x += fm.horizontalAdvance(ch);
+        }
+        return;
     }
-    const qreal rim = qMax<qreal>(2.0, f.pointSizeF() > 0 ? f.pointSizeF() / 10.0 : 2.0);
-    p.setPen(QPen(QColor(20, 20, 40, isEnabled() ? 230 : 150), rim, Qt::SolidLine, Qt::RoundCap,
-                  Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-    p.setPen(Qt::NoPen);
-    p.setBrush(isEnabled() ? QColor(255, 255, 255) : QColor(225, 225, 225));
-    p.drawPath(path);
+    p.setFont(f);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRectF line(0, top + i * lineHeight, r.width(), lineHeight);
+        p.setPen(dark);
+        for (const QPointF &d : kRing)
+            p.drawText(line.translated(d * rim), Qt::AlignCenter, lines[i]);
+        p.setPen(light);
+        p.drawText(line, Qt::AlignCenter, lines[i]);
+    }
 }
 
 ButtonArray::ButtonArray(QWidget *parent, const QString &name, const QString &designCaption)

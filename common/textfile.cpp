@@ -1,9 +1,14 @@
 #include "common/textfile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <cstdio>
+#include <filesystem>
 
 QByteArray encodeLegacyText(const QString &text)
 {
@@ -79,16 +84,45 @@ std::optional<QString> readTextFile(const QString &path)
     return decodeLegacyText(f.readAll());
 }
 
+// Renames `from` over `to`, replacing it in one step.
+static bool replaceFile(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdWString()),
+                            std::filesystem::path(to.toStdWString()), ec);
+    return !ec;
+#else
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+
 bool writeFileAtomic(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    // A temporary file beside the target, renamed over it: readers and a crash see the
+    // old content or the new one, never a half file. No forced disk sync: the board
+    // writes several small files per click, and a sync each costs a frame or more; the
+    // rename-over-existing pattern is kept safe across power loss by the file systems
+    // we run on.
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
         return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
+    QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    tmp.setAutoRemove(true);
+    if (!tmp.open())
         return false;
-    }
-    return f.commit();
+    if (tmp.write(bytes) != bytes.size() || !tmp.flush())
+        return false;
+    tmp.close();
+    if (!replaceFile(tmp.fileName(), target.absoluteFilePath()))
+        return false;
+    tmp.setAutoRemove(false); // it is the target now
+    // QTemporaryFile creates files readable by the owner only; give the target the
+    // permissions a plainly created file would have.
+    QFile::setPermissions(target.absoluteFilePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                              QFileDevice::ReadOther);
+    return true;
 }
 
 bool writeTextFile(const QString &path, const QString &text)

@@ -241,6 +241,129 @@ QByteArray songWave()
     return encodeWave(samples);
 }
 
+
+// A short silent video in an AVI file with JPEG frames (Motion JPEG), which the usual
+// players read: a ball bouncing a given number of times.
+QByteArray bouncingBallAvi(int bounces)
+{
+    const int w = 480, h = 360, fps = 15;
+    const int framesPerBounce = 14;
+    const int frames = bounces * framesPerBounce + 10;
+    auto u32 = [](QByteArray &b, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xff));
+    };
+    auto u16 = [](QByteArray &b, quint16 v) {
+        b.append(char(v & 0xff));
+        b.append(char(v >> 8));
+    };
+    auto chunk = [&](const char *id, const QByteArray &body) {
+        QByteArray c(id, 4);
+        u32(c, quint32(body.size()));
+        c += body;
+        if (body.size() % 2)
+            c.append('\0');
+        return c;
+    };
+    auto list = [&](const char *type, const QByteArray &body) {
+        return chunk("LIST", QByteArray(type, 4) + body);
+    };
+
+    std::vector<QByteArray> jpegs;
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPixelSize(30);
+    f.setBold(true);
+    for (int i = 0; i < frames; ++i) {
+        QImage frame(w, h, QImage::Format_RGB32);
+        frame.fill(QColor(250, 247, 236));
+        QPainter p(&frame);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(QRect(0, 0, w, 56), QColor(28, 63, 140));
+        p.setFont(f);
+        p.setPen(QColor(255, 225, 77));
+        p.drawText(QRect(0, 0, w, 56), Qt::AlignCenter, QStringLiteral("小球弹起了几次？"));
+        p.fillRect(QRect(0, h - 40, w, 40), QColor(133, 153, 0));
+        // Height: a parabola per bounce, resting on the ground after the last one.
+        double y = 0;
+        if (i < bounces * framesPerBounce) {
+            const double t = double(i % framesPerBounce) / framesPerBounce;
+            y = 4 * t * (1 - t);
+        }
+        const double ground = h - 40 - 34, top = 80 + 34;
+        const QPointF centre(60 + double(i) / frames * (w - 120), ground - y * (ground - top));
+        p.setPen(QPen(QColor(40, 40, 40), 3));
+        p.setBrush(QColor(220, 50, 47));
+        p.drawEllipse(centre, 34, 34);
+        p.end();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(85);
+        writer.write(frame);
+        jpegs.push_back(buffer.data());
+    }
+
+    quint32 largest = 0;
+    QByteArray movi, index;
+    quint32 offset = 4; // from the 'movi' type
+    for (const QByteArray &j : jpegs) {
+        movi += chunk("00dc", j);
+        index += QByteArray("00dc", 4);
+        u32(index, 0x10); // key frame
+        u32(index, offset);
+        u32(index, quint32(j.size()));
+        offset += 8 + quint32(j.size() + (j.size() % 2));
+        largest = qMax(largest, quint32(j.size()));
+    }
+
+    QByteArray avih;
+    u32(avih, 1000000 / fps);
+    u32(avih, largest * fps);
+    u32(avih, 0);
+    u32(avih, 0x10); // has an index
+    u32(avih, quint32(frames));
+    u32(avih, 0);
+    u32(avih, 1); // streams
+    u32(avih, largest);
+    u32(avih, w);
+    u32(avih, h);
+    for (int i = 0; i < 4; ++i)
+        u32(avih, 0);
+
+    QByteArray strh("vidsMJPG", 8);
+    u32(strh, 0);
+    u16(strh, 0);
+    u16(strh, 0);
+    u32(strh, 0);
+    u32(strh, 1);   // scale
+    u32(strh, fps); // rate
+    u32(strh, 0);
+    u32(strh, quint32(frames));
+    u32(strh, largest);
+    u32(strh, 0xffffffff);
+    u32(strh, 0);
+    u16(strh, 0);
+    u16(strh, 0);
+    u16(strh, quint16(w));
+    u16(strh, quint16(h));
+
+    QByteArray strf;
+    u32(strf, 40);
+    u32(strf, w);
+    u32(strf, h);
+    u16(strf, 1);
+    u16(strf, 24);
+    strf += QByteArray("MJPG", 4);
+    u32(strf, quint32(w * h * 3));
+    for (int i = 0; i < 4; ++i)
+        u32(strf, 0);
+
+    const QByteArray hdrl =
+        list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)));
+    const QByteArray body = QByteArray("AVI ", 4) + hdrl + list("movi", movi) + chunk("idx1", index);
+    return chunk("RIFF", body);
+}
+
 const char *const kRulesText =
     "知识竞赛规则\r\n"
     "\r\n"
@@ -349,6 +472,8 @@ QStringList makeDemoInstall(const QString &root)
     }
     write(QStringLiteral("音视频题/猜歌名.wav"), songWave());
     write(QStringLiteral("音视频题/猜歌名.wav.txt"), encodeLegacyText(QStringLiteral("两只老虎")));
+    write(QStringLiteral("音视频题/弹跳的小球.avi"), bouncingBallAvi(3));
+    write(QStringLiteral("音视频题/弹跳的小球.avi.txt"), encodeLegacyText(QStringLiteral("3次")));
     write(QStringLiteral("自定义题/比赛规则.txt"), encodeLegacyText(QString::fromUtf8(kRulesText)));
     write(QStringLiteral("自定义题/趣味知识.html"), QByteArray(kTriviaHtml));
     return problems;
