@@ -15,7 +15,8 @@
 #include <QFileInfo>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 
 constexpr int kLastWalked = 401;
 const QString kMarkerPattern = QStringLiteral("*.已答");
@@ -62,8 +63,10 @@ void enableElements(ButtonArray &array, int first, int last)
 QStringList markerEntries(const QString &absoluteFolder)
 {
     QStringList out;
-    const QStringList names = QDir(absoluteFolder).entryList(
-        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names = QDir(absoluteFolder)
+                                  .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot |
+                                                 QDir::Hidden | QDir::System,
+                                             QDir::Name);
     for (const QString &name : names) {
         if (matchesPatterns(name, kMarkerPattern))
             out.append(name);
@@ -139,8 +142,9 @@ void initCurrentBank(Contest &contest)
 void initAllQuestions(Contest &contest)
 {
     MainScreen &main = contest.mainScreen();
-    if (!contest.prompter().question(
-            &main, QStringLiteral("是否要初始化所有类型题目？（包括：文字题、图片题、音视频题、自定义题，且不可恢复！）")))
+    if (!contest.prompter().question(&main,
+                                     QStringLiteral("是否要初始化所有类型题目？（包括：文字题、图片"
+                                                    "题、音视频题、自定义题，且不可恢复！）")))
         return;
     QStringList remaining;
     for (const char *folder : {"图片题", "音视频题", "自定义题", "文字题"})

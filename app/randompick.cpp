@@ -10,7 +10,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-namespace {
+namespace
+{
 const QString kUsedCaption = QStringLiteral("×");
 } // namespace
 
@@ -35,17 +36,27 @@ RandomPick &RandomPick::of(Contest &contest)
     return *new RandomPick(contest, main);
 }
 
-bool RandomPick::running() const { return m_contest.state().pickState == PickState::Running; }
+bool RandomPick::running() const
+{
+    return m_contest.state().pickState == PickState::Running;
+}
 
 int RandomPick::boardTiles() const
 {
     SettingsScreen &s = m_contest.settings();
-    return int(qBound<qint64>(qint64(0), qint64(s.boardRows()) * qint64(s.boardColumns()), qint64(1) << 30));
+    return int(qBound<qint64>(qint64(0), qint64(s.boardRows()) * qint64(s.boardColumns()),
+                              qint64(1) << 30));
 }
 
-bool RandomPick::tileTooSmall() const { return textTilesTooSmall(m_main); }
+bool RandomPick::tileTooSmall() const
+{
+    return textTilesTooSmall(m_main);
+}
 
-bool RandomPick::boardShowing() const { return m_main.textTiles().firstShowing(); }
+bool RandomPick::boardShowing() const
+{
+    return m_main.textTiles().firstShowing();
+}
 
 bool RandomPick::anyUnusedTile() const
 {
@@ -60,7 +71,10 @@ bool RandomPick::anyUnusedTile() const
     return false;
 }
 
-void RandomPick::playSurprise() { m_contest.cues().playCue(QStringLiteral("惊讶.wav")); }
+void RandomPick::playSurprise()
+{
+    m_contest.cues().playCue(QStringLiteral("惊讶.wav"));
+}
 
 void RandomPick::stop()
 {

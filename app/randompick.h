@@ -10,7 +10,8 @@ class QTimer;
 // after another at random, to a looping sound, then the last one is opened as if the
 // host had clicked it. Runs on the main screen's Timer2; one instance lives as a child
 // of the main screen.
-class RandomPick : public QObject {
+class RandomPick : public QObject
+{
     Q_OBJECT
 public:
     RandomPick(Contest &contest, MainScreen &main);

@@ -18,16 +18,21 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 constexpr int kTwipsPerPixel = 15;
 constexpr int kMinTileTwips = 200;
 const QString kUsedCaption = QStringLiteral("×");
 
-int toPixels(int twips) { return qRound(double(twips) / kTwipsPerPixel); }
+int toPixels(int twips)
+{
+    return qRound(double(twips) / kTwipsPerPixel);
+}
 
 // Marks the click as running for as long as it is handled, whatever path it leaves by.
-class BusyScope {
+class BusyScope
+{
 public:
     explicit BusyScope(ContestState &state) : m_state(state)
     {
@@ -60,25 +65,39 @@ TileClick &TileClick::of(Contest &contest)
 void closeQuestionPages(MainScreen &main)
 {
     // Pages delete themselves once closed; closing one twice does no harm.
-    for (QuestionPage *page : main.findChildren<QuestionPage *>(QString(), Qt::FindDirectChildrenOnly))
+    for (QuestionPage *page :
+         main.findChildren<QuestionPage *>(QString(), Qt::FindDirectChildrenOnly))
         page->close();
 }
 
-QuestionPage *TileClick::openPage() const { return m_page.data(); }
+QuestionPage *TileClick::openPage() const
+{
+    return m_page.data();
+}
 
 bool textTilesTooSmall(MainScreen &main)
 {
     const TileButton *t = main.textTiles().existing(1);
     if (!t)
         return false; // not made yet: never shown either
-    return t->width() * kTwipsPerPixel < kMinTileTwips || t->height() * kTwipsPerPixel < kMinTileTwips;
+    return t->width() * kTwipsPerPixel < kMinTileTwips ||
+           t->height() * kTwipsPerPixel < kMinTileTwips;
 }
 
-bool TileClick::boardShowing() const { return m_main.textTiles().firstShowing(); }
+bool TileClick::boardShowing() const
+{
+    return m_main.textTiles().firstShowing();
+}
 
-void TileClick::playSurprise() { m_contest.cues().playCue(QStringLiteral("惊讶.wav")); }
+void TileClick::playSurprise()
+{
+    m_contest.cues().playCue(QStringLiteral("惊讶.wav"));
+}
 
-void TileClick::saveBoardMarker() { BankBoard::of(m_contest).saveBoardMarker(); }
+void TileClick::saveBoardMarker()
+{
+    BankBoard::of(m_contest).saveBoardMarker();
+}
 
 void TileClick::click(int n)
 {
@@ -87,7 +106,8 @@ void TileClick::click(int n)
     const qint64 tiles = qint64(settings.boardRows()) * qint64(settings.boardColumns());
     if (tiles > kMaxBoardTiles) {
         m_contest.prompter().message(
-            &m_main, QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。"));
+            &m_main,
+            QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。"));
         return;
     }
     // A click arriving while another one turns its tile over leaves that click's page alone.
@@ -202,7 +222,8 @@ void installBoardCommands(Contest &contest, MainScreen &main)
     auto *tileClick = new TileClick(contest, main);
     ButtonArray &tiles = main.textTiles();
     auto connectTile = [tileClick](int index, TileButton *b) {
-        QObject::connect(b, &TileButton::clicked, tileClick, [tileClick, index] { tileClick->click(index); });
+        QObject::connect(b, &TileButton::clicked, tileClick,
+                         [tileClick, index] { tileClick->click(index); });
     };
     for (int i = 1; i < ButtonArray::Size; ++i) {
         if (TileButton *b = tiles.existing(i))

@@ -11,7 +11,8 @@ class TileButton;
 // The text board's tiles: a click on tile n opens the question of its row on a fresh
 // question page, turns the tile over to the used picture and marks it "×". One instance
 // lives as a child of the main screen, made by installBoardCommands().
-class TileClick : public QObject {
+class TileClick : public QObject
+{
     Q_OBJECT
 public:
     TileClick(Contest &contest, MainScreen &main);

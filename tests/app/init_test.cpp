@@ -4,7 +4,8 @@
 #include <QAction>
 #include <QDir>
 
-namespace {
+namespace
+{
 
 using namespace tiles;
 
@@ -36,14 +37,24 @@ TEST(InitCommands, KindInitialisationPaths)
         QStringList questionFiles; // stay
         QStringList markers;       // go
     } kinds[] = {
-        {"fomrntd", &MainScreen::pictureTiles, "是否要“初始化图片题”？", "请先运行“图片题列表”",
+        {"fomrntd",
+         &MainScreen::pictureTiles,
+         "是否要“初始化图片题”？",
+         "请先运行“图片题列表”",
          {QStringLiteral("图片题/猫.bmp"), QStringLiteral("图片题/猫.bmp.txt")},
          {QStringLiteral("图片题/猫.bmp.已答"), QStringLiteral("图片题/狗.BMP.已答")}},
-        {"PPPUD", &MainScreen::mediaTiles, "是否要“初始化音视频题”？", "请先运行“音视频题列表”",
+        {"PPPUD",
+         &MainScreen::mediaTiles,
+         "是否要“初始化音视频题”？",
+         "请先运行“音视频题列表”",
          {QStringLiteral("音视频题/歌.mp3"), QStringLiteral("音视频题/歌.mp3.txt")},
          {QStringLiteral("音视频题/歌.mp3.已答")}},
-        {"chudwei", &MainScreen::customTiles, "是否要“初始化自定义题”？", "请先运行“自定义题列表”",
-         {QStringLiteral("自定义题/文档.doc")}, {QStringLiteral("自定义题/文档.doc.已答")}},
+        {"chudwei",
+         &MainScreen::customTiles,
+         "是否要“初始化自定义题”？",
+         "请先运行“自定义题列表”",
+         {QStringLiteral("自定义题/文档.doc")},
+         {QStringLiteral("自定义题/文档.doc.已答")}},
     };
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.menu);
@@ -106,7 +117,8 @@ TEST(InitCommands, CurrentBankPaths)
     b.set("Text7", QStringLiteral("21"));
     trigger(main, "fuwei");
     EXPECT_EQ(b.install.prompter.messages,
-              QStringList{QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。")});
+              QStringList{
+                  QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。")});
     b.set("Text6", QStringLiteral("5"));
     b.set("Text7", QStringLiteral("4"));
 
@@ -122,7 +134,8 @@ TEST(InitCommands, CurrentBankPaths)
     b.pick();
     b.install.prompter.answers.push_back(false);
     trigger(main, "fuwei");
-    EXPECT_EQ(b.install.prompter.questions, QStringList{QStringLiteral("是否要“初始化当前题库”？")});
+    EXPECT_EQ(b.install.prompter.questions,
+              QStringList{QStringLiteral("是否要“初始化当前题库”？")});
     EXPECT_TRUE(b.markerExists());
     EXPECT_EQ(b.tile(2)->text(), kUsed);
     EXPECT_TRUE(b.install.wave.played().isEmpty());
@@ -154,7 +167,8 @@ TEST(InitCommands, AllKindsPaths)
         {"no markers", true, {}, false, success},
         {"markers of every kind", true, markers, false, success},
         {"a marker that cannot be deleted", true, markers, true,
-         QStringLiteral("初始化未全部完成！以下“已答”记录未能删除，相应题目仍为已答：\n图片题/坏.bmp.已答")},
+         QStringLiteral(
+             "初始化未全部完成！以下“已答”记录未能删除，相应题目仍为已答：\n图片题/坏.bmp.已答")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,9 +192,10 @@ TEST(InitCommands, AllKindsPaths)
         trigger(main, "faall");
 
         EXPECT_EQ(b.install.prompter.questions,
-                  QStringList{QStringLiteral(
-                      "是否要初始化所有类型题目？（包括：文字题、图片题、音视频题、自定义题，且不可恢复！）")});
-        EXPECT_EQ(b.install.prompter.messages, c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+                  QStringList{QStringLiteral("是否要初始化所有类型题目？（包括：文字题、图片题、音"
+                                             "视频题、自定义题，且不可恢复！）")});
+        EXPECT_EQ(b.install.prompter.messages,
+                  c.message.isEmpty() ? QStringList{} : QStringList{c.message});
         EXPECT_EQ(markerFiles(b.install).size(), c.confirm ? 0 : c.markers.size());
         EXPECT_TRUE(b.install.exists(QStringLiteral("图片题/猫.bmp")));
         for (ButtonArray *a : arrays) {

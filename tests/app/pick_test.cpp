@@ -6,7 +6,8 @@
 
 #include <set>
 
-namespace {
+namespace
+{
 
 using namespace tiles;
 
@@ -87,7 +88,8 @@ TEST(RandomPick, LightsOnlyUnusedTilesAndOpensTheLastOne)
     EXPECT_EQ(b.state().openTileNumber, last);
     EXPECT_EQ(b.tile(last)->text(), kUsed);
     EXPECT_EQ(b.install.wave.played(),
-              (QStringList{QStringLiteral("随机选题.wav"), QStringLiteral("空白音效.wav"), QStringLiteral("开题.wav")}));
+              (QStringList{QStringLiteral("随机选题.wav"), QStringLiteral("空白音效.wav"),
+                           QStringLiteral("开题.wav")}));
     EXPECT_GE(lit.size(), 2u) << "nine draws over three tiles";
 }
 

@@ -13,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-namespace tiles {
+namespace tiles
+{
 
 const QString kUsed = QStringLiteral("×");
 const QString kBank = QStringLiteral("常识竞赛.txt");
@@ -24,8 +25,10 @@ inline QString bankText()
 {
     QString text;
     for (int i = 1; i <= 12; ++i) {
-        const QString question = i == 4 ? QStringLiteral("   ") : QStringLiteral("第%1个问题？").arg(i);
-        text += QStringLiteral("甲%1\t乙%1\t\t丁%1\t\t答%1\t").arg(i) + question + QStringLiteral("\r\n");
+        const QString question =
+            i == 4 ? QStringLiteral("   ") : QStringLiteral("第%1个问题？").arg(i);
+        text += QStringLiteral("甲%1\t乙%1\t\t丁%1\t\t答%1\t").arg(i) + question +
+                QStringLiteral("\r\n");
     }
     return text;
 }
@@ -62,7 +65,10 @@ struct BoardInstall {
     ContestState &state() { return install.contest().state(); }
     TileButton *tile(int k) { return main().textTiles().at(k); }
     void click(int k) { tile(k)->click(); }
-    bool answeredLook(int k) { return tile(k)->picture() == install.contest().settings().answeredPicture(); }
+    bool answeredLook(int k)
+    {
+        return tile(k)->picture() == install.contest().settings().answeredPicture();
+    }
     QList<QuestionPage *> pages()
     {
         QList<QuestionPage *> out;
@@ -78,7 +84,10 @@ struct BoardInstall {
             out.append(tile(k)->text());
         return out;
     }
-    QString marker() { return decodeLegacyText(install.readFile(QStringLiteral("文字题/常识竞赛.txt.已答"))); }
+    QString marker()
+    {
+        return decodeLegacyText(install.readFile(QStringLiteral("文字题/常识竞赛.txt.已答")));
+    }
     bool markerExists() { return install.exists(QStringLiteral("文字题/常识竞赛.txt.已答")); }
 
     TestInstall install;

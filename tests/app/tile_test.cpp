@@ -8,7 +8,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using namespace tiles;
 
@@ -20,7 +21,8 @@ QString pageTextOfRow(int row)
 }
 
 // Records the widths a widget takes.
-class WidthRecorder : public QObject {
+class WidthRecorder : public QObject
+{
 public:
     std::vector<int> widths;
     bool eventFilter(QObject *o, QEvent *e) override
@@ -77,14 +79,15 @@ TEST(TileClick, OpensTheRowOfTheTileOnAFreshPageAndMarksTheTile)
 TEST(TileClick, OutcomesOfTheChecks)
 {
     const QString surprise = QStringLiteral("惊讶.wav");
-    const QString tooMany = QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。");
+    const QString tooMany =
+        QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。");
     struct Case {
         const char *name;
         std::function<void(BoardInstall &)> before; // runs after tile 1 was opened
         int tile;
-        bool pageStays;    // tile 1's page is still open afterwards
-        QString cue;       // the only cue played by the click ("" for none)
-        QString caption;   // the clicked tile's caption afterwards
+        bool pageStays;  // tile 1's page is still open afterwards
+        QString cue;     // the only cue played by the click ("" for none)
+        QString caption; // the clicked tile's caption afterwards
         bool markerSaved;
         QString message;
     };
@@ -92,23 +95,57 @@ TEST(TileClick, OutcomesOfTheChecks)
         {"answered", [](BoardInstall &) {}, 1, false, surprise, kUsed, true, {}},
         {"no question", [](BoardInstall &) {}, 4, false, surprise, kUsed, true, {}},
         {"beyond the bank", [](BoardInstall &) {}, 15, false, surprise, kUsed, true, {}},
-        {"tiles too small", [](BoardInstall &b) { b.tile(1)->resize(13, 60); }, 2, false, surprise,
-         QStringLiteral("2"), true, {}},
-        {"board hidden", [](BoardInstall &b) { b.main().showKindPicker(); }, 2, false, surprise,
-         QStringLiteral("2"), true, {}},
-        {"another click busy", [](BoardInstall &b) { b.state().tileClickBusy = TileClickBusy::Busy; },
-         2, true, {}, QStringLiteral("2"), true, {}},
-        {"pick running", [](BoardInstall &b) { b.state().pickState = PickState::Running; }, 2, false, {},
-         QStringLiteral("2"), true, {}},
+        {"tiles too small",
+         [](BoardInstall &b) { b.tile(1)->resize(13, 60); },
+         2,
+         false,
+         surprise,
+         QStringLiteral("2"),
+         true,
+         {}},
+        {"board hidden",
+         [](BoardInstall &b) { b.main().showKindPicker(); },
+         2,
+         false,
+         surprise,
+         QStringLiteral("2"),
+         true,
+         {}},
+        {"another click busy",
+         [](BoardInstall &b) { b.state().tileClickBusy = TileClickBusy::Busy; },
+         2,
+         true,
+         {},
+         QStringLiteral("2"),
+         true,
+         {}},
+        {"pick running",
+         [](BoardInstall &b) { b.state().pickState = PickState::Running; },
+         2,
+         false,
+         {},
+         QStringLiteral("2"),
+         true,
+         {}},
         {"settings loading",
-         [](BoardInstall &b) { b.state().settingsLoading = SettingsLoading::Loading; }, 2, false, {},
-         QStringLiteral("2"), true, {}},
+         [](BoardInstall &b) { b.state().settingsLoading = SettingsLoading::Loading; },
+         2,
+         false,
+         {},
+         QStringLiteral("2"),
+         true,
+         {}},
         {"more than 400 tiles",
          [](BoardInstall &b) {
              b.set("Text6", QStringLiteral("20"));
              b.set("Text7", QStringLiteral("21"));
          },
-         2, true, {}, QStringLiteral("2"), false, tooMany},
+         2,
+         true,
+         {},
+         QStringLiteral("2"),
+         false,
+         tooMany},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +166,8 @@ TEST(TileClick, OutcomesOfTheChecks)
         EXPECT_EQ(b.markerExists(), c.markerSaved);
         if (c.markerSaved)
             EXPECT_EQ(b.marker().split(QLatin1Char('|')).at(c.tile - 1), c.caption);
-        EXPECT_EQ(b.install.prompter.messages, c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+        EXPECT_EQ(b.install.prompter.messages,
+                  c.message.isEmpty() ? QStringList{} : QStringList{c.message});
         EXPECT_EQ(b.state().openTileNumber, 1);
     }
 }

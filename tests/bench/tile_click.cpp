@@ -22,37 +22,46 @@
 
 #include <chrono>
 
-namespace {
+namespace
+{
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
 // Quiet seams: no dialogs, no sound.
-class NoPrompter : public Prompter {
+class NoPrompter : public Prompter
+{
 public:
     void message(QWidget *, const QString &) override {}
     bool question(QWidget *, const QString &) override { return true; }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
     std::optional<FontChoice> chooseFont(QWidget *, const FontChoice &, bool, bool) override
     {
         return std::nullopt;
     }
 };
-class ZeroClock : public Clock {
+class ZeroClock : public Clock
+{
 public:
     double now() const override { return 0; }
 };
-class FixedRandom : public Random {
+class FixedRandom : public Random
+{
 public:
     double next() override { return 0.5; }
     void reseed() override {}
 };
-class NoShell : public Shell {
+class NoShell : public Shell
+{
 public:
     bool openDocument(const QString &) override { return true; }
     bool openFolder(const QString &) override { return true; }
     bool openUrl(const QString &) override { return true; }
 };
-class SilentWave : public WavePlayer {
+class SilentWave : public WavePlayer
+{
 public:
     void play(const QString &, bool) override {}
     void stop() override {}
@@ -69,15 +78,18 @@ struct Setup {
 
     Setup()
     {
-        for (const char *sub : {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})
+        for (const char *sub :
+             {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})
             QDir(dir.path()).mkpath(QString::fromUtf8(sub));
         QString bank;
         for (int i = 1; i <= 400; ++i)
-            bank += QStringLiteral("选项甲\t选项乙\t选项丙\t选项丁\t选项戊\tA\t第%1个问题：下列哪一项说法是正确的？"
+            bank += QStringLiteral("选项甲\t选项乙\t选项丙\t选项丁\t选项戊\tA\t第%"
+                                   "1个问题：下列哪一项说法是正确的？"
                                    "请从五个选项中选出唯一正确的答案。\r\n")
                         .arg(i);
         writeFileAtomic(dir.filePath(QStringLiteral("文字题/大题库.txt")), encodeLegacyText(bank));
-        contest = std::make_unique<Contest>(dir.path(), Contest::Seams{prompter, clock, random, shell, wave});
+        contest = std::make_unique<Contest>(dir.path(),
+                                            Contest::Seams{prompter, clock, random, shell, wave});
         MainScreen &main = contest->mainScreen();
         main.resize(1920, 1080);
         main.show();
@@ -106,8 +118,7 @@ Setup &setup()
     return s;
 }
 
-template <bool Paint>
-void clickToPage(benchmark::State &state)
+template <bool Paint> void clickToPage(benchmark::State &state)
 {
     Setup &s = setup();
     TileClick &tiles = TileClick::of(*s.contest);
@@ -134,11 +145,17 @@ void clickToPage(benchmark::State &state)
 }
 
 // Until the page is shown (laid out, not yet painted).
-void BM_TileClickToPageShown(benchmark::State &state) { clickToPage<false>(state); }
+void BM_TileClickToPageShown(benchmark::State &state)
+{
+    clickToPage<false>(state);
+}
 BENCHMARK(BM_TileClickToPageShown)->Unit(benchmark::kMillisecond);
 
 // The same, with the page painted once: the question actually on screen.
-void BM_TileClickToPagePainted(benchmark::State &state) { clickToPage<true>(state); }
+void BM_TileClickToPagePainted(benchmark::State &state)
+{
+    clickToPage<true>(state);
+}
 BENCHMARK(BM_TileClickToPagePainted)->Unit(benchmark::kMillisecond);
 
 } // namespace
