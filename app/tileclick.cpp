@@ -72,7 +72,7 @@ void closeQuestionPages(MainScreen &main)
 
 QuestionPage *TileClick::openPage() const
 {
-    return m_page.data();
+    return m_page && m_page->isVisible() ? m_page.data() : nullptr;
 }
 
 bool textTilesTooSmall(MainScreen &main)
