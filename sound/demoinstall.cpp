@@ -241,7 +241,6 @@ QByteArray songWave()
     return encodeWave(samples);
 }
 
-
 // A short silent video in an AVI file with JPEG frames (Motion JPEG), which the usual
 // players read: a ball bouncing a given number of times.
 QByteArray bouncingBallAvi(int bounces)
@@ -360,7 +359,8 @@ QByteArray bouncingBallAvi(int bounces)
 
     const QByteArray hdrl =
         list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)));
-    const QByteArray body = QByteArray("AVI ", 4) + hdrl + list("movi", movi) + chunk("idx1", index);
+    const QByteArray body =
+        QByteArray("AVI ", 4) + hdrl + list("movi", movi) + chunk("idx1", index);
     return chunk("RIFF", body);
 }
 
