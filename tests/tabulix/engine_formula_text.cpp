@@ -60,7 +60,11 @@ Workbook formulaBook() {
     SupBook self;
     self.internal = true;
     wb.supBooks.push_back(self);
-    wb.externSheets = {{0, 1, 1}, {0, 2, 2}, {0, 3, 3}, {0, 4, 4}, {0, 1, 2}, {0, 0xFFFE, 0xFFFE}};
+    SupBook addIn;
+    addIn.addIn = true;
+    addIn.externNames = {"EDATE"};
+    wb.supBooks.push_back(addIn);
+    wb.externSheets = {{0, 1, 1}, {0, 2, 2}, {0, 3, 3}, {0, 4, 4}, {0, 1, 2}, {0, 0xFFFE, 0xFFFE}, {1, 0xFFFE, 0xFFFE}};
     DefinedName rate;
     rate.name = "Rate";
     wb.names.push_back(rate);
@@ -104,6 +108,7 @@ TEST(EngineFormulaText, RendersTokensAsExcelShowsThem) {
         {T().ref(0, 0).u8(0x16).integer(1).funcVar(3, 1), "IF(A1,,1)"},
         {T().ref(0, 0).op(0x14).ref(0, 1).op(0x0E).ref(0, 2).integer(3).op(0x07).op(0x0A), "A1%<>B1<=C1^3"},
         {T().u8(0x23).u16(1).u16(0).integer(2).op(0x05), "Rate*2"},
+        {T().u8(0x39).u16(6).u16(1).u16(0).ref(0, 0).integer(1).funcVar(3, 255), "EDATE(A1,1)"},
         {T().area(0, 65535, 0, 1).funcVar(1, 0), "COUNT(A:B)"},
         {T().area(2, 3, 0, 255), "3:4"},
         {T().ref(0, 0).attr(0x40, 0x0200).ref(0, 1).op(0x03), "A1+B1"},

@@ -632,9 +632,13 @@ std::string formulaToText(const Workbook& wb, std::span<const uint8_t> tokens, s
             case 0x39: {
                 uint16_t ixti = readU16(d), iname = readU16(d + 2);
                 const ExternSheet* x = ixti < wb.externSheets.size() ? &wb.externSheets[ixti] : nullptr;
-                bool internal = x && x->supbook < wb.supBooks.size() && wb.supBooks[x->supbook].internal;
-                if (internal && iname >= 1 && iname <= wb.names.size()) st.push_back(wb.names[iname - 1].name);
-                else st.push_back("#NAME?");
+                const SupBook* sb = x && x->supbook < wb.supBooks.size() ? &wb.supBooks[x->supbook] : nullptr;
+                if (sb && sb->internal && iname >= 1 && iname <= wb.names.size())
+                    st.push_back(wb.names[iname - 1].name);
+                else if (sb && !sb->internal && iname >= 1 && iname <= sb->externNames.size())
+                    st.push_back(sb->externNames[iname - 1]);
+                else
+                    st.push_back("#NAME?");
                 break;
             }
             case 0x24: case 0x2C: {

@@ -309,6 +309,21 @@ bool Loader::globals() {
             case rec::EXTERNSHEET: ok = externSheet(r); break;
             case rec::SUPBOOK: ok = supBook(r); break;
             case rec::NAME: ok = name(r); break;
+            case rec::EXTERNNAME:
+                if (!wb_.supBooks.empty()) {
+                    // grbit, then 4 bytes (sheet index or reserved), then the name.
+                    Cursor c(r.data);
+                    c.skip(6);
+                    std::string n;
+                    if (!readShortUnicodeString(c, n)) {
+                        ok = fail(r, "name runs past the record");
+                        break;
+                    }
+                    SupBook& sb = wb_.supBooks.back();
+                    sb.externNames.push_back(std::move(n));
+                    sb.externNameRaw.emplace_back(r.data.begin(), r.data.end());
+                }
+                break;
             case rec::WINDOW1:
                 wb_.window1.assign(r.data.begin(), r.data.end());
                 wb_.activeSheet = readU16(r.data.data() + 10);

@@ -11,6 +11,7 @@ constexpr RecordInfo kRecords[] = {
     {rec::FORMULA, "FORMULA", 22},
     {rec::EOF_, "EOF", 0},
     {rec::EXTERNSHEET, "EXTERNSHEET", 2},
+    {rec::EXTERNNAME, "EXTERNNAME", 8},
     {rec::NAME, "NAME", 14},
     {rec::DATEMODE, "DATEMODE", 2},
     {rec::FONT, "FONT", 16},

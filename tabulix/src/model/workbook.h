@@ -94,6 +94,10 @@ struct SupBook {
     bool addIn = false;           // add-in functions
     std::vector<std::string> sheetNames;  // external workbooks only
     std::string url;              // external workbooks only
+    // EXTERNNAME records that follow this SUPBOOK (add-in functions such as
+    // EDATE, names in other workbooks): names for tNameX, raw data to write back.
+    std::vector<std::string> externNames;
+    std::vector<std::vector<uint8_t>> externNameRaw;
 };
 
 struct DefinedName {
