@@ -110,6 +110,10 @@ void TileButton::paintEvent(QPaintEvent *)
     }
     if (isDown())
         p.fillRect(r, QColor(0, 0, 0, 70));
+    // A disabled tile (lit by the random pick, or a used file question) must stand out
+    // from across the room, not only by a greyer caption.
+    if (!isEnabled())
+        p.fillRect(r, QColor(10, 10, 30, 130));
 
     const QString caption = text();
     if (caption.isEmpty())
