@@ -6,8 +6,8 @@
 // A complete install folder a host can start the program on, built from nothing but our
 // own code: the standard folders, the three replaceable pictures (as JPEG, like the files a
 // real install ships), every cue as a synthesised wave, a text bank of general-knowledge
-// questions of all four kinds, picture questions with their answers, a melody to name and
-// two custom documents.
+// questions of all four kinds, picture questions with their answers, a melody and a short
+// video to answer, and two custom documents.
 
 // The demo bank's file name inside 文字题.
 QString demoBankFileName();

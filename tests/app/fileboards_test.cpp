@@ -3,6 +3,7 @@
 #include "common/textfile.h"
 #include "page/questionpage.h"
 #include "questions/markers.h"
+#include "setup/settingsscreen.h"
 #include "tests/support/fakes.h"
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,17 @@ TEST_F(FileBoardsTest, BuildersListTheirFoldersAndDisableAnsweredTiles)
         EXPECT_EQ(shown(c.kind), c.tiles) << int(c.kind);
         main.resize(1200, 900);
     }
+}
+
+TEST_F(FileBoardsTest, BoardSettingsLargerThanTheTileArrayStillShowTheBoard)
+{
+    // 30 x 30 tiles in the settings: the dissolve draws tile numbers the array does not have.
+    put(QStringLiteral("图片题/找不同.bmp"), pictureBytes("BMP"));
+    for (const char *f : {"Text6", "Text7"})
+        contest.settings().findChild<QLineEdit *>(QLatin1String(f))->setText(QStringLiteral("30"));
+    boards.showBoard(FileKind::Picture);
+    EXPECT_EQ(shown(FileKind::Picture), (std::vector<Tile>{{QStringLiteral("找不同"), true}}));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Quizmara  -  图片题列表"));
 }
 
 TEST_F(FileBoardsTest, CustomFolderOfMarkersOnlyHasNoTiles)
