@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
-#include <unordered_map>
 
 #include "biff/records.h"
 #include "cfb/writer.h"
@@ -109,10 +108,16 @@ public:
     void record(uint16_t id, const std::vector<uint8_t>& v) { record(id, v.data(), v.size()); }
 
     void chars(const BiffText& t, size_t from, size_t count) {
+        size_t at = b.size();
+        b.resize(at + count * (t.wide ? 2 : 1));
+        uint8_t* p = b.data() + at;
         if (t.wide) {
-            for (size_t i = from; i < from + count; ++i) u16(t.units[i]);
+            for (size_t i = from; i < from + count; ++i) {
+                *p++ = uint8_t(t.units[i]);
+                *p++ = uint8_t(t.units[i] >> 8);
+            }
         } else {
-            for (size_t i = from; i < from + count; ++i) u8(uint8_t(t.units[i]));
+            for (size_t i = from; i < from + count; ++i) *p++ = uint8_t(t.units[i]);
         }
     }
     // XLUnicodeString (16-bit count) or ShortXLUnicodeString (8-bit count), whole.
@@ -212,23 +217,35 @@ struct SharedStrings {
     uint32_t total = 0;               // cells referring to the table
 };
 
-struct SvHash {
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
+// FNV-1a over the bytes; good enough to spread cell texts.
+uint64_t hashText(std::string_view s) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
 
 SharedStrings collectStrings(const Workbook& wb) {
     SharedStrings s;
     s.poolToSst.assign(wb.strings.size(), UINT32_MAX);
-    std::unordered_map<std::string_view, uint32_t, SvHash> seen;
+    // Equal texts share one entry. An open-addressing table of SST indices
+    // (no node per string) keeps this cheap for hundreds of thousands of texts.
+    size_t cap = 1024;
+    while (cap < size_t(wb.strings.size()) * 2) cap *= 2;
+    std::vector<uint32_t> slots(cap, UINT32_MAX);
     for (const Sheet& sh : wb.sheets) {
         for (const Cell& c : sh.cells.all()) {
             if (c.kind != CellKind::Text || c.ref >= wb.strings.size()) continue;
             ++s.total;
-            uint32_t& slot = s.poolToSst[c.ref];
-            if (slot != UINT32_MAX) continue;
-            auto [it, added] = seen.try_emplace(wb.strings.get(c.ref), uint32_t(s.order.size()));
-            if (added) s.order.push_back(c.ref);
-            slot = it->second;
+            uint32_t& mapped = s.poolToSst[c.ref];
+            if (mapped != UINT32_MAX) continue;
+            std::string_view text = wb.strings.get(c.ref);
+            size_t i = size_t(hashText(text)) & (cap - 1);
+            while (slots[i] != UINT32_MAX && wb.strings.get(s.order[slots[i]]) != text) i = (i + 1) & (cap - 1);
+            if (slots[i] == UINT32_MAX) {
+                slots[i] = uint32_t(s.order.size());
+                s.order.push_back(c.ref);
+            }
+            mapped = slots[i];
         }
     }
     return s;
