@@ -126,7 +126,7 @@ enum {
 TABULIX_API int32_t TABULIX_CALL CreateObject(void);
 
 /* Shows the current workbook's active sheet in a modeless window.
- * Returns 1; 0 on failure (no object). */
+ * Returns 1; 0 on failure (no object, or no display to show it on). */
 TABULIX_API int32_t TABULIX_CALL showObject(void);
 
 /* Destroys the current workbook object and its window. Returns 1; 0 on
@@ -216,7 +216,7 @@ TABULIX_API int32_t TABULIX_CALL GetCellEndRow(int32_t col, int32_t row);
  * overwriting (open false) with the initial folder, title, Windows-style
  * filter ("Text files|*.txt;*.xls|All|*.*") and default extension. Returns
  * the chosen full path (library-owned text), or the empty text when
- * cancelled or on failure. Works without a workbook object. */
+ * cancelled or on failure (no display). Works without a workbook object. */
 TABULIX_API const char *TABULIX_CALL MyOpenDialog(const char *folder, const char *title,
                                                   const char *filter, const char *ext,
                                                   int32_t open);
