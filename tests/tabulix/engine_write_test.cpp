@@ -98,6 +98,23 @@ TEST(EngineWrite, SharedStringsCrossRecordBoundariesInBothForms) {
     EXPECT_EQ(back.strings.size(), std::set<std::string>(texts.begin(), texts.end()).size());
 }
 
+// BIFF8 counts string characters in 16 bits; a longer text must not wrap.
+TEST(EngineWrite, OverlongTextsAreCutAtTheCellLimit) {
+    Workbook wb;
+    initNewWorkbook(wb);
+    std::string longLatin(40000, 'x');
+    std::string longZh;
+    for (int i = 0; i < 70000; ++i) longZh += "题";
+    setCellText(wb, wb.sheets[0], 0, 0, longLatin);
+    setCellText(wb, wb.sheets[0], 1, 0, longZh);
+    setCellText(wb, wb.sheets[0], 2, 0, "after");
+    Workbook back = reloaded(wb);
+    EXPECT_EQ(cellString(back, *cellAt(back.sheets[0], 0, 0)), std::string(32767, 'x'));
+    std::string zh = std::string(cellString(back, *cellAt(back.sheets[0], 1, 0)));
+    EXPECT_EQ(zh.size(), 32767u * 3);
+    EXPECT_EQ(cellString(back, *cellAt(back.sheets[0], 2, 0)), "after");
+}
+
 TEST(EngineWrite, ManyMergedBlocksSplitIntoSeveralRecords) {
     Workbook wb;
     initNewWorkbook(wb);

@@ -57,6 +57,18 @@ void toBiffText(std::string_view s, BiffText& t) {
     }
 }
 
+// Cell texts hold at most 32767 characters in BIFF8; a longer text is cut
+// there (never between the halves of a surrogate pair) instead of writing a
+// count that wraps around and corrupts the records after it.
+constexpr size_t kMaxCellText = 32767;
+
+void limitUnits(BiffText& t, size_t max) {
+    if (t.units.size() <= max) return;
+    size_t n = max;
+    if (t.units[n - 1] >= 0xD800 && t.units[n - 1] < 0xDC00) --n;
+    t.units.resize(n);
+}
+
 class Out {
 public:
     std::vector<uint8_t> b;
@@ -263,6 +275,7 @@ void writeSst(Out& o, const Workbook& wb, const SharedStrings& s) {
     BiffText t;
     for (uint32_t i = 0; i < unique; ++i) {
         toBiffText(wb.strings.get(s.order[i]), t);
+        limitUnits(t, kMaxCellText);
         // The count and option byte never straddle a record boundary, and at
         // least one character follows them in the same record.
         size_t need = 3 + (t.units.empty() ? 0 : (t.wide ? 2 : 1));
@@ -293,7 +306,7 @@ void writeSst(Out& o, const Workbook& wb, const SharedStrings& s) {
 void writeFont(Out& o, const Font& f) {
     BiffText name;
     toBiffText(f.name, name);
-    if (name.units.size() > 255) name.units.resize(255);
+    limitUnits(name, 255);
     o.begin(rec::FONT);
     o.u16(f.height);
     o.u16(f.options);
@@ -398,6 +411,7 @@ void writeFormula(Out& o, const Workbook& wb, const Sheet& sh, const Cell& c, Bi
 
     if (f.result == ResultKind::Text) {
         toBiffText(wb.strings.get(f.text), t);
+        limitUnits(t, kMaxCellText);
         o.begin(rec::STRING);
         o.u16(uint16_t(t.units.size()));
         o.u8(t.wide ? 1 : 0);
@@ -583,6 +597,7 @@ std::vector<uint8_t> writeWorkbookStream(const Workbook& wb) {
     BiffText t;
     for (const auto& [index, code] : wb.formats) {
         toBiffText(code, t);
+        limitUnits(t, 255);
         Out body;
         body.u16(index);
         body.string16(t);
@@ -609,7 +624,7 @@ std::vector<uint8_t> writeWorkbookStream(const Workbook& wb) {
     std::vector<size_t> sheetOffsetAt;
     for (const Sheet& sh : wb.sheets) {
         toBiffText(sh.name, t);
-        if (t.units.size() > 31) t.units.resize(31);
+        limitUnits(t, 31);
         o.begin(rec::BOUNDSHEET);
         sheetOffsetAt.push_back(o.b.size());
         o.u32(0);  // patched once the sheet's position is known
