@@ -30,6 +30,15 @@ TEST_F(CapiWorkbook, NewObjectHasOneEmptySheet) {
     EXPECT_STREQ(t, "");
 }
 
+TEST_F(CapiWorkbook, CreateObjectAgainStartsAFreshWorkbook) {
+    ASSERT_EQ(LoadFromExcel(fixture("sheets-zh.xls").c_str()), 1);
+    SetActiveSheetIndex(2);
+    ASSERT_EQ(CreateObject(), 1);
+    EXPECT_EQ(GetSheetCount(), 1);
+    EXPECT_EQ(GetActiveSheetIndex(), 0);
+    EXPECT_EQ(GetRowCount(0), 0);
+}
+
 TEST_F(CapiWorkbook, DeleteAllSheetLeavesNoSheetAndRowCountFails) {
     SetCellText(1, 1, "x");
     DeleteAllSheet();
