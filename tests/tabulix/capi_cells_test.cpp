@@ -248,3 +248,30 @@ TEST_F(CapiCells, TypedInputKeepsAnExistingFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// GetCellDisplayText applies the number format; GetCellText gives the value.
+TEST_F(CapiCells, DisplayTextAppliesTheFormatButCellTextDoesNot) {
+    struct Case {
+        const char* input;
+        const char* text;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"3", "3", "3"},
+        {"25%", "25%", "25%"},
+        {"12.5%", "12.5%", "12.50%"},
+        {"1,234", "1234", "1,234"},
+        {"abc", "abc", "abc"},
+    };
+    int32_t r = 0;
+    for (const Case& c : cases) {
+        SetCellText(0, r, c.input);
+        EXPECT_STREQ(GetCellText(0, r), c.text) << c.input;
+        EXPECT_STREQ(GetCellDisplayText(0, r), c.display) << c.input;
+        ++r;
+    }
+}
+
+}  // namespace
