@@ -300,7 +300,8 @@ enum class LoadStatus { Ok, NoFile, NotWorkbook, BrokenMidway };
 
 // NoFile and NotWorkbook leave the workbook untouched. Otherwise the workbook
 // is cleared and read; BrokenMidway keeps the sheets read so far. detail gets
-// where and what failed (stream, offset, record id, expectation).
+// where and what failed (stream, offset, record id, expectation). The path
+// is in the platform's own file-name encoding (UTF-8 here, ANSI on Windows).
 LoadStatus loadWorkbook(const std::string& path, Workbook& wb, std::string* detail);
 LoadStatus loadWorkbookFromMemory(std::span<const uint8_t> data, Workbook& wb, std::string* detail);
 
