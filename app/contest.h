@@ -4,10 +4,12 @@
 #include "common/seams.h"
 #include "common/state.h"
 
+#include <functional>
 #include <memory>
 
 class CuePlayer;
 class MainScreen;
+class MediaPlayer;
 class SettingsScreen;
 
 // The application object: owns the install folder, the seams, the program-wide state,
@@ -51,6 +53,9 @@ public:
 
     // Shows the main screen maximised and starts the start-up timer.
     void start();
+
+    // Makes the player of each audio-video question; left empty, the Qt Multimedia one.
+    std::function<std::unique_ptr<MediaPlayer>()> makeMediaPlayer;
 
 private:
     InstallDir m_dir;
