@@ -241,6 +241,8 @@ QByteArray songWave()
     return encodeWave(samples);
 }
 
+} // namespace
+
 // A short silent video in an AVI file with JPEG frames (Motion JPEG), which the usual
 // players read: a ball bouncing a given number of times.
 QByteArray bouncingBallAvi(int bounces)
@@ -363,6 +365,9 @@ QByteArray bouncingBallAvi(int bounces)
         QByteArray("AVI ", 4) + hdrl + list("movi", movi) + chunk("idx1", index);
     return chunk("RIFF", body);
 }
+
+namespace
+{
 
 const char *const kRulesText =
     "知识竞赛规则\r\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +9,10 @@
 // real install ships), every cue as a synthesised wave, a text bank of general-knowledge
 // questions of all four kinds, picture questions with their answers, a melody and a short
 // video to answer, and two custom documents.
+
+// A short silent video (Motion JPEG frames in an AVI file, 15 frames a second, about a
+// second per bounce) of a ball bouncing `bounces` times.
+QByteArray bouncingBallAvi(int bounces);
 
 // The demo bank's file name inside 文字题.
 QString demoBankFileName();
