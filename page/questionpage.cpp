@@ -2,6 +2,7 @@
 
 #include "app/contest.h"
 #include "app/mainscreen.h"
+#include "page/mediaplayer.h"
 #include "page/pagetext.h"
 #include "questions/questiontable.h"
 #include "setup/bankboard.h"
@@ -13,10 +14,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace
 {
@@ -117,7 +120,17 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     m_player = new QWidget(this);
     m_player->setObjectName(QStringLiteral("WindowsMediaPlayer1"));
     m_player->setFocusPolicy(Qt::StrongFocus);
+    // Its own controls do not respond: clicks fall through to the page behind it.
+    m_player->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_player->hide();
+    playMedia = [this] {
+        if (m_media)
+            m_media->play();
+    };
+    pauseMedia = [this] {
+        if (m_media)
+            m_media->pause();
+    };
 
     m_label1 = new QLabel(QStringLiteral(" "), this);
     m_label1->setObjectName(QStringLiteral("Label1"));
@@ -190,7 +203,11 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     setWindowState(Qt::WindowMaximized);
 }
 
-QuestionPage::~QuestionPage() = default;
+QuestionPage::~QuestionPage()
+{
+    if (m_media)
+        m_media->stop();
+}
 
 void QuestionPage::setQuestionTableSource(TableSource source)
 {
@@ -206,6 +223,23 @@ void QuestionPage::setMedia(const QString &path, int volume)
 {
     m_mediaPath = path;
     m_mediaVolume = volume;
+    if (!m_media) {
+        m_media = m_contest.makeMediaPlayer ? m_contest.makeMediaPlayer() : makeQtMediaPlayer();
+        if (!m_media)
+            return;
+        if (QWidget *view = m_media->display()) {
+            auto *fill = new QVBoxLayout(m_player);
+            fill->setContentsMargins(0, 0, 0, 0);
+            fill->addWidget(view);
+            // The focus stays on the player itself, whose key presses are buzzes.
+            view->setFocusPolicy(Qt::NoFocus);
+            for (QWidget *w : view->findChildren<QWidget *>())
+                w->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+    m_media->setVolume(volume);
+    m_media->setSource(path);
+    m_media->stop();
 }
 
 QString QuestionPage::questionText() const
@@ -421,6 +455,8 @@ void QuestionPage::stopAllTimers()
 void QuestionPage::closeEvent(QCloseEvent *event)
 {
     stopAllTimers();
+    if (m_media)
+        m_media->stop();
     QWidget::closeEvent(event);
 }
 
@@ -579,4 +615,34 @@ bool QuestionPage::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void QuestionPage::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Over the background or Label1 (a label passes its mouse events on to the page), not
+    // over the status label or the picture.
+    QWidget *under = childAt(event->position().toPoint());
+    if (!under || under == m_label1)
+        mediaMouseUp(event->button());
+    QWidget::mouseReleaseEvent(event);
+}
+
+void QuestionPage::mediaMouseUp(Qt::MouseButton button)
+{
+    if (m_player->isHidden() || !m_media)
+        return;
+    switch (button) {
+    case Qt::LeftButton:
+        m_media->play();
+        break;
+    case Qt::RightButton:
+        m_media->pause();
+        break;
+    case Qt::MiddleButton:
+        m_media->stop();
+        m_media->play();
+        break;
+    default:
+        break;
+    }
 }

@@ -4,8 +4,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class Contest;
+class MediaPlayer;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -55,12 +57,16 @@ public:
     QString buzzStage() const;
 
     // The medium of an audio-video question: its file and the player's volume (0..100),
-    // loaded stopped; playback starts later from the page.
+    // loaded stopped; playback starts later from the page. The player is made here, by
+    // the contest's factory, and shows inside WindowsMediaPlayer1.
     void setMedia(const QString &path, int volume);
     const QString &mediaPath() const { return m_mediaPath; }
     int mediaVolume() const { return m_mediaVolume; }
+    // Null until a medium is set.
+    MediaPlayer *media() const { return m_media.get(); }
 
-    // The player of an audio-video question starts and pauses through these.
+    // Buzz-in starts and pauses the player through these (by default the player's play
+    // and pause; nothing without a medium).
     std::function<void()> playMedia;
     std::function<void()> pauseMedia;
 
@@ -76,6 +82,9 @@ public:
     void armBuzzIn();             // "准备抢答"
     void buzzTick();              // Timer3
     void keyDown(int virtualKey); // any key on the buttons or the player
+    // A mouse button released over the background or Label1: left plays, right pauses,
+    // middle starts the medium again from its beginning. Only with the player showing.
+    void mediaMouseUp(Qt::MouseButton button);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -84,6 +93,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     enum class Kind { Text, Picture, Media };
@@ -100,6 +110,7 @@ private:
     QImage m_background;
     QString m_mediaPath;
     int m_mediaVolume = 0;
+    std::unique_ptr<MediaPlayer> m_media;
     bool m_answerRevealed = false;
     bool m_laidOut = false;
     bool m_autoCountdownDue = true; // the first layout, and the one after a restore
