@@ -264,3 +264,20 @@ TEST_F(BankListTest, ShowingTheListDissolvesTheBoardWithOneAndAHalfDrawsPerTile)
         EXPECT_EQ(shownCaptions(), QStringList{QStringLiteral("初赛题库")});
     }
 }
+
+TEST_F(BankListTest, ShortNamesGetTheFontOf159)
+{
+    // A one-character name would fit a larger font; the list never goes beyond "159".
+    // A narrow window, so that the width limits the font.
+    main.resize(600, 1000);
+    auto fontFor = [&](const QString &file) {
+        addBank(file);
+        list.showBankList();
+        const int points = main.bankButtons().existing(1)->font().pointSize();
+        QFile::remove(install.path(QStringLiteral("文字题/") + file));
+        return points;
+    };
+    const int oneChar = fontFor(QStringLiteral("题.txt"));
+    EXPECT_EQ(oneChar, fontFor(QStringLiteral("159.txt")));
+    EXPECT_GT(oneChar, fontFor(QStringLiteral("全国中学生知识竞赛决赛题库.txt")));
+}
