@@ -44,4 +44,22 @@ if grep -q '@' "$out/dll-names.txt"; then
     echo "FAIL: decorated export names" >&2
     exit 1
 fi
-echo "tabulix.dll exports all $(wc -l < "$out/header-names.txt") functions of tabulix.h, undecorated"
+
+# An import library for C hosts that link rather than bind by name: the
+# decorated stdcall names (CreateObject@0) import the plain DLL names.
+i686-w64-mingw32-nm "$out/obj/src_capi_exports.cpp.o" \
+    | awk '$2 == "T" && $3 ~ /@[0-9]+$/ {sub(/^_/, "", $3); print "    " $3}' > "$out/decorated.txt"
+{ echo "LIBRARY tabulix.dll"; echo "EXPORTS"; cat "$out/decorated.txt"; } > "$out/tabulix-decorated.def"
+i686-w64-mingw32-dlltool -d "$out/tabulix-decorated.def" -l "$out/libtabulix.dll.a" -D tabulix.dll -k
+# The C program that calls every export, built for Windows against it: the
+# header's calling convention and the DLL's names must agree.
+i686-w64-mingw32-gcc -std=c99 -Wall -Wextra -pedantic -Werror -I"$root/include" \
+    "$root/../tests/tabulix/c_header_test.c" "$out/libtabulix.dll.a" -o "$out/c_header_test.exe"
+imports=$($objdump -p "$out/c_header_test.exe" | awk '/DLL Name: tabulix.dll/ {t=1; next} t && /DLL Name/ {t=0} t && $2 ~ /^[0-9]+$/ {print $3}' | sort)
+missing=$(echo "$imports" | comm -23 - "$out/header-names.txt")
+if [ -z "$imports" ] || [ -n "$missing" ]; then
+    echo "FAIL: the Windows C test imports names the DLL lacks: $missing" >&2
+    exit 1
+fi
+echo "tabulix.dll exports all $(wc -l < "$out/header-names.txt") functions of tabulix.h, undecorated;" \
+     "a C program links against it by its stdcall declarations ($(echo "$imports" | wc -l) imports)"
