@@ -55,7 +55,7 @@ i686-w64-mingw32-dlltool -d "$out/tabulix-decorated.def" -l "$out/libtabulix.dll
 # header's calling convention and the DLL's names must agree.
 i686-w64-mingw32-gcc -std=c99 -Wall -Wextra -pedantic -Werror -I"$root/include" \
     "$root/../tests/tabulix/c_header_test.c" "$out/libtabulix.dll.a" -o "$out/c_header_test.exe"
-imports=$($objdump -p "$out/c_header_test.exe" | awk '/DLL Name: tabulix.dll/ {t=1; next} t && /DLL Name/ {t=0} t && $2 ~ /^[0-9]+$/ {print $3}' | sort)
+imports=$($objdump -p "$out/c_header_test.exe" | awk '/DLL Name: tabulix.dll/ {t=1; next} t && (/DLL Name/ || NF == 0) {t=0} t && $2 ~ /^[0-9]+$/ {print $3}' | sort)
 missing=$(echo "$imports" | comm -23 - "$out/header-names.txt")
 if [ -z "$imports" ] || [ -n "$missing" ]; then
     echo "FAIL: the Windows C test imports names the DLL lacks: $missing" >&2
