@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -72,6 +73,10 @@ int main(int argc, char **argv)
                                 QStringLiteral("With --view pictures or media, click tile N of that board."),
                                 QStringLiteral("N"));
     parser.addOptions({view, openFile});
+    QCommandLineOption playMs(QStringLiteral("play-ms"),
+                              QStringLiteral("With --view media --open-file N, play the medium for MS milliseconds; the screenshot then shows the whole screen, video included."),
+                              QStringLiteral("MS"));
+    parser.addOption(playMs);
     parser.process(app);
 
     QString root = parser.value(home);
@@ -129,6 +134,8 @@ int main(int argc, char **argv)
                         shown = page;
                         if (parser.isSet(reveal))
                             page->revealAnswer();
+                        if (parser.isSet(playMs))
+                            page->mediaMouseUp(Qt::LeftButton);
                     }
                 }
             }
@@ -168,9 +175,14 @@ int main(int argc, char **argv)
         }
         if (shotFile.isEmpty())
             return;
-        // Let the view paint once before grabbing it.
-        QTimer::singleShot(200, &app, [&, shown] {
-            const bool ok = shown->grab().save(shotFile, "PNG");
+        // Let the view paint once before grabbing it. A playing video lives in a window of
+        // its own, which only a grab of the screen shows.
+        const int playing = parser.isSet(playMs) ? qMax(0, parser.value(playMs).toInt()) : -1;
+        QTimer::singleShot(200 + qMax(0, playing), &app, [&, shown, playing] {
+            const QPixmap shot = playing >= 0 && shown->screen()
+                                     ? shown->screen()->grabWindow(0)
+                                     : shown->grab();
+            const bool ok = shot.save(shotFile, "PNG");
             std::printf("%s\n", qPrintable(shotFile));
             std::fflush(stdout);
             QCoreApplication::exit(ok ? 0 : 1);
