@@ -64,7 +64,8 @@ protected:
         const QColor ink(250, 220, 60);
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
-        const QPointF head1(c.x() - 0.7 * s, c.y() + 0.8 * s), head2(c.x() + 0.7 * s, c.y() + 0.6 * s);
+        const QPointF head1(c.x() - 0.7 * s, c.y() + 0.8 * s),
+            head2(c.x() + 0.7 * s, c.y() + 0.6 * s);
         for (const QPointF &h : {head1, head2}) {
             p.save();
             p.translate(h);
@@ -76,7 +77,7 @@ protected:
         const double x1 = head1.x() + 0.3 * s, x2 = head2.x() + 0.3 * s;
         const double top1 = c.y() - 1.2 * s, top2 = c.y() - 1.4 * s;
         p.drawRect(QRectF(x1 - stem, top1, stem, head1.y() - top1));
-        p.drawRect(QRectF(x2 - stem, top2, stem, head2.y() - top2));
+        p.drawRect(QRectF(x2 - stem, top2 + 0.1 * s, stem, head2.y() - top2 - 0.1 * s));
         QPainterPath beam;
         beam.moveTo(x1 - stem, top1);
         beam.lineTo(x2, top2);

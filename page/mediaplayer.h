@@ -19,9 +19,9 @@ public:
 
     // The medium, by its file path; loading it does not start it.
     virtual void setSource(const QString &path) = 0;
-    virtual void play() = 0;  // resumes a paused medium, starts a stopped one
+    virtual void play() = 0; // resumes a paused medium, starts a stopped one
     virtual void pause() = 0;
-    virtual void stop() = 0;  // back to the beginning
+    virtual void stop() = 0; // back to the beginning
     // 0 (silent) to 100 (full), as the host perceives loudness.
     virtual void setVolume(int volume) = 0;
     virtual int volume() const = 0;

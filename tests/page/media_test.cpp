@@ -75,10 +75,7 @@ protected:
             page.buzzTick();
         ASSERT_EQ(page.statusLabel()->text(), QStringLiteral("抢答中..."));
     }
-    void key(QuestionPage &page, Qt::Key k)
-    {
-        QTest::keyClick(page.player(), k);
-    }
+    void key(QuestionPage &page, Qt::Key k) { QTest::keyClick(page.player(), k); }
     QStringList takeCalls()
     {
         QStringList c = log.calls;
@@ -161,7 +158,9 @@ TEST_F(MediaPageTest, MouseDrivesThePlayerOnlyOnAudioVideoPages)
     } cases[] = {
         {"left on Label1", Qt::LeftButton, onLabel1, {QStringLiteral("play")}},
         {"right on the background", Qt::RightButton, onBackground, {QStringLiteral("pause")}},
-        {"middle restarts", Qt::MiddleButton, onLabel1,
+        {"middle restarts",
+         Qt::MiddleButton,
+         onLabel1,
          {QStringLiteral("stop"), QStringLiteral("play")}},
         {"on the status label", Qt::LeftButton, onStatus, {}},
     };
@@ -223,7 +222,8 @@ TEST_F(MediaPageTest, OpeningTheNextQuestionEndsThePlayback)
     const QStringList calls = takeCalls();
     ASSERT_FALSE(calls.isEmpty());
     EXPECT_EQ(calls.first(), QStringLiteral("stop")); // the first medium, before the new one
-    EXPECT_EQ(calls.at(2), QStringLiteral("source ") + install.path(QStringLiteral("音视频题/b.mp3")));
+    EXPECT_EQ(calls.at(2),
+              QStringLiteral("source ") + install.path(QStringLiteral("音视频题/b.mp3")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(log.alive, 1);
 }
