@@ -75,6 +75,13 @@ protected:
             page.buzzTick();
         ASSERT_EQ(page.statusLabel()->text(), QStringLiteral("抢答中..."));
     }
+    // As the window system delivers a click: to the widget under the mouse.
+    static void click(QuestionPage &page, Qt::MouseButton button, QPoint at)
+    {
+        QWidget *under = page.childAt(at);
+        QTest::mouseClick(under ? under : &page, button, {},
+                          under ? under->mapFrom(&page, at) : at);
+    }
     void key(QuestionPage &page, Qt::Key k) { QTest::keyClick(page.player(), k); }
     QStringList takeCalls()
     {
@@ -167,12 +174,17 @@ TEST_F(MediaPageTest, MouseDrivesThePlayerOnlyOnAudioVideoPages)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         takeCalls();
-        // As the window system delivers it: to the widget under the mouse.
-        QWidget *under = page->childAt(c.at);
-        QTest::mouseClick(under ? under : page, c.button, {},
-                          under ? under->mapFrom(page, c.at) : c.at);
+        click(*page, c.button, c.at);
         EXPECT_EQ(takeCalls(), c.calls);
     }
+    // Once the answer shows, Label1 shrinks to the line above the player: a click on the
+    // player still reaches the page.
+    page->revealAnswer();
+    const QPoint onPlayer = page->player()->geometry().center();
+    ASSERT_FALSE(page->questionLabel()->geometry().contains(onPlayer));
+    takeCalls();
+    click(*page, Qt::LeftButton, onPlayer);
+    EXPECT_EQ(takeCalls(), QStringList{QStringLiteral("play")});
 
     // A text or picture page has no medium: clicks and buzz-in leave the player alone.
     page->close();
