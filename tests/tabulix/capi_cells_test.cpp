@@ -10,18 +10,22 @@ using capitest::fixture;
 using capitest::gb;
 using capitest::u8;
 
-namespace {
+namespace
+{
 
-class CapiCells : public ::testing::Test {
+class CapiCells : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         setenv("TABULIX_MESSAGES", "stderr", 1);
         ASSERT_EQ(CreateObject(), 1);
     }
     void TearDown() override { FreeObject(); }
 
     // Saves and loads the workbook again, so a check sees what the file keeps.
-    void reload() {
+    void reload()
+    {
         auto path = capitest::scratchDir("cells") / "reload.xls";
         SaveToExcel(path.c_str());
         DeleteAllSheet();
@@ -30,7 +34,8 @@ protected:
     }
 };
 
-TEST_F(CapiCells, EmptyCellsReadEmptyNotFailure) {
+TEST_F(CapiCells, EmptyCellsReadEmptyNotFailure)
+{
     EXPECT_STREQ(GetCellText(0, 0), "");
     EXPECT_STREQ(GetCellDisplayText(0, 0), "");
     EXPECT_STREQ(GetCellText(255, 65535), "");
@@ -43,38 +48,44 @@ TEST_F(CapiCells, EmptyCellsReadEmptyNotFailure) {
 }
 
 // Colour setters take decimal text; anything else changes nothing.
-TEST_F(CapiCells, ColourTextRules) {
+TEST_F(CapiCells, ColourTextRules)
+{
     using Get = int32_t (*)(int32_t, int32_t);
-    using Set = void (*)(int32_t, int32_t, const char*);
+    using Set = void (*)(int32_t, int32_t, const char *);
     struct Pair {
-        const char* name;
+        const char *name;
         Get get;
         Set set;
     };
     const Pair pairs[] = {
-        {"font", GetFontColor, SetFontColor},       {"left", GetLeftColor, SetLeftColor},
-        {"top", GetTopColor, SetTopColor},          {"right", GetRightColor, SetRightColor},
-        {"bottom", GetBottomColor, SetBottomColor}, {"background", GetBackgroundColor, SetBackgroundColor},
+        {"font", GetFontColor, SetFontColor},
+        {"left", GetLeftColor, SetLeftColor},
+        {"top", GetTopColor, SetTopColor},
+        {"right", GetRightColor, SetRightColor},
+        {"bottom", GetBottomColor, SetBottomColor},
+        {"background", GetBackgroundColor, SetBackgroundColor},
         {"foreground", GetForegroundColor, SetForegroundColor},
     };
     struct Text {
-        const char* text;
-        int32_t expect;  // -2: unchanged
+        const char *text;
+        int32_t expect; // -2: unchanged
     };
-    const Text texts[] = {{"10", 10}, {"abc", -2}, {"", -2}, {"12x", -2}, {" 9", -2},
-                          {"1.5", -2}, {"63", 63}, {"+8", 8}, {"65535", 65535}};
-    for (const Pair& p : pairs) {
-        for (const Text& t : texts) {
+    const Text texts[] = {{"10", 10},  {"abc", -2}, {"", -2},  {"12x", -2},     {" 9", -2},
+                          {"1.5", -2}, {"63", 63},  {"+8", 8}, {"65535", 65535}};
+    for (const Pair &p : pairs) {
+        for (const Text &t : texts) {
             int32_t before = p.get(1, 1);
             p.set(1, 1, t.text);
-            EXPECT_EQ(p.get(1, 1), t.expect == -2 ? before : t.expect) << p.name << " '" << t.text << "'";
+            EXPECT_EQ(p.get(1, 1), t.expect == -2 ? before : t.expect)
+                << p.name << " '" << t.text << "'";
         }
         p.set(1, 1, nullptr);
         EXPECT_EQ(p.get(1, 1), 65535) << p.name;
     }
 }
 
-TEST_F(CapiCells, StyleFlagsAreIndependentBitsAndOnlyTheLowByteCounts) {
+TEST_F(CapiCells, StyleFlagsAreIndependentBitsAndOnlyTheLowByteCounts)
+{
     using Get = int32_t (*)(int32_t, int32_t);
     using Set = void (*)(int32_t, int32_t, int32_t);
     const std::pair<Get, Set> flags[] = {{GetBold, SetBold},
@@ -86,9 +97,10 @@ TEST_F(CapiCells, StyleFlagsAreIndependentBitsAndOnlyTheLowByteCounts) {
     for (size_t i = 0; i < std::size(flags); ++i) {
         flags[i].second(2, 2, 1);
         for (size_t k = 0; k < std::size(flags); ++k)
-            EXPECT_EQ(flags[k].first(2, 2), k <= i ? 1 : 0) << "after setting flag " << i << ", flag " << k;
+            EXPECT_EQ(flags[k].first(2, 2), k <= i ? 1 : 0)
+                << "after setting flag " << i << ", flag " << k;
     }
-    SetItalic(2, 2, 0x100);  // low byte zero: clears
+    SetItalic(2, 2, 0x100); // low byte zero: clears
     EXPECT_EQ(GetItalic(2, 2), 0);
     EXPECT_EQ(GetBold(2, 2), 1);
     EXPECT_EQ(GetUnderline(2, 2), 1);
@@ -97,18 +109,20 @@ TEST_F(CapiCells, StyleFlagsAreIndependentBitsAndOnlyTheLowByteCounts) {
     // Another cell keeps the default style.
     EXPECT_EQ(GetBold(3, 2), 0);
     reload();
-    for (size_t k = 0; k < std::size(flags); ++k) EXPECT_EQ(flags[k].first(2, 2), 1) << k;
+    for (size_t k = 0; k < std::size(flags); ++k)
+        EXPECT_EQ(flags[k].first(2, 2), 1) << k;
     EXPECT_EQ(u8(GetCellText(2, 2)), "x");
 }
 
-TEST_F(CapiCells, EnumerationSettersUseTheLowByteAndIgnoreUnknownValues) {
+TEST_F(CapiCells, EnumerationSettersUseTheLowByteAndIgnoreUnknownValues)
+{
     using Get = int32_t (*)(int32_t, int32_t);
     using Set = void (*)(int32_t, int32_t, int32_t);
     struct Case {
-        const char* name;
+        const char *name;
         Get get;
         Set set;
-        int32_t value, expect;  // expect -2: unchanged
+        int32_t value, expect; // expect -2: unchanged
     };
     const Case cases[] = {
         {"left border 270", GetLeftBorder, SetLeftBorder, 270, lsNone},
@@ -129,7 +143,7 @@ TEST_F(CapiCells, EnumerationSettersUseTheLowByteAndIgnoreUnknownValues) {
         {"font size", GetFontSize, SetFontSize, 16, 16},
         {"font size 0", GetFontSize, SetFontSize, 0, -2},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         int32_t before = c.get(4, 4);
         c.set(4, 4, c.value);
         EXPECT_EQ(c.get(4, 4), c.expect == -2 ? before : c.expect) << c.name;
@@ -137,7 +151,8 @@ TEST_F(CapiCells, EnumerationSettersUseTheLowByteAndIgnoreUnknownValues) {
 }
 
 // Every fill pattern and border style survives the file, with its colours.
-TEST_F(CapiCells, BordersAndFillsSurviveSaving) {
+TEST_F(CapiCells, BordersAndFillsSurviveSaving)
+{
     for (int32_t s = 0; s <= fsThinThickCrossHatch; ++s) {
         SetFillStyle(s, 0, s);
         SetForegroundColor(s, 0, std::to_string(8 + s).c_str());
@@ -176,7 +191,8 @@ TEST_F(CapiCells, BordersAndFillsSurviveSaving) {
     EXPECT_EQ(GetLeftBorder(0, 2), lsDefault);
 }
 
-TEST_F(CapiCells, FontsSurviveSaving) {
+TEST_F(CapiCells, FontsSurviveSaving)
+{
     SetCellText(0, 0, gb("标题").c_str());
     SetFontName(0, 0, gb("黑体").c_str());
     SetFontSize(0, 0, 16);
@@ -185,7 +201,7 @@ TEST_F(CapiCells, FontsSurviveSaving) {
     SetBold(0, 0, 1);
     SetHorzTextAlign(0, 0, haCENTER);
     SetVertTextAlign(0, 0, vaCENTER);
-    SetFontName(0, 0, "");  // a face needs a name
+    SetFontName(0, 0, ""); // a face needs a name
     reload();
     EXPECT_EQ(u8(GetFontName(0, 0)), "黑体");
     EXPECT_EQ(GetFontSize(0, 0), 16);
@@ -198,10 +214,11 @@ TEST_F(CapiCells, FontsSurviveSaving) {
     EXPECT_EQ(u8(GetCellText(0, 0)), "标题");
 }
 
-TEST_F(CapiCells, TypedInputBecomesNumbersDatesOrText) {
+TEST_F(CapiCells, TypedInputBecomesNumbersDatesOrText)
+{
     struct Case {
-        const char* input;
-        const char* text;  // GetCellText afterwards
+        const char *input;
+        const char *text; // GetCellText afterwards
     };
     const Case cases[] = {
         {"3", "3"},
@@ -211,12 +228,12 @@ TEST_F(CapiCells, TypedInputBecomesNumbersDatesOrText) {
         {"abc", "abc"},
         {"00123", "123"},
         {"'00123", "00123"},
-        {"25%", "25%"},         // format 9: the percent rule
-        {"12.5%", "12.5%"},     // format 10
+        {"25%", "25%"},     // format 9: the percent rule
+        {"12.5%", "12.5%"}, // format 10
         {"2024-03-05 12:30", "2024/3/5 12:30:00"},
     };
     int32_t r = 0;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SetCellText(0, r, c.input);
         EXPECT_EQ(std::string(GetCellText(0, r)), c.text) << c.input;
         ++r;
@@ -225,38 +242,43 @@ TEST_F(CapiCells, TypedInputBecomesNumbersDatesOrText) {
     EXPECT_EQ(u8(GetCellText(1, 0)), "中文");
     reload();
     r = 0;
-    for (const Case& c : cases) EXPECT_EQ(std::string(GetCellText(0, r++)), c.text) << c.input << " after saving";
+    for (const Case &c : cases)
+        EXPECT_EQ(std::string(GetCellText(0, r++)), c.text) << c.input << " after saving";
     EXPECT_EQ(u8(GetCellText(1, 0)), "中文");
     EXPECT_EQ(GetRowCount(0), int32_t(std::size(cases)));
     EXPECT_EQ(GetColCount(0), 2);
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 // A number typed into a cell that already has a format keeps that format.
-TEST_F(CapiCells, TypedInputKeepsAnExistingFormat) {
+TEST_F(CapiCells, TypedInputKeepsAnExistingFormat)
+{
     SetCellText(0, 0, "25%");
     SetCellText(0, 0, "0.5");
     EXPECT_STREQ(GetCellText(0, 0), "50%");
-    SetCellText(0, 0, "2024-03-05");  // the percent format stays: no date
+    SetCellText(0, 0, "2024-03-05"); // the percent format stays: no date
     EXPECT_STREQ(GetCellText(0, 0), "4535600%");
     SetCellText(0, 0, "");
     EXPECT_STREQ(GetCellText(0, 0), "");
-    EXPECT_EQ(GetRowCount(0), 1);  // a cleared cell keeps its style, so it stays stored
+    EXPECT_EQ(GetRowCount(0), 1); // a cleared cell keeps its style, so it stays stored
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 // GetCellDisplayText applies the number format; GetCellText gives the value.
-TEST_F(CapiCells, DisplayTextAppliesTheFormatButCellTextDoesNot) {
+TEST_F(CapiCells, DisplayTextAppliesTheFormatButCellTextDoesNot)
+{
     struct Case {
-        const char* input;
-        const char* text;
-        const char* display;
+        const char *input;
+        const char *text;
+        const char *display;
     };
     const Case cases[] = {
         {"3", "3", "3"},
@@ -266,7 +288,7 @@ TEST_F(CapiCells, DisplayTextAppliesTheFormatButCellTextDoesNot) {
         {"abc", "abc", "abc"},
     };
     int32_t r = 0;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SetCellText(0, r, c.input);
         EXPECT_STREQ(GetCellText(0, r), c.text) << c.input;
         EXPECT_STREQ(GetCellDisplayText(0, r), c.display) << c.input;
@@ -274,4 +296,4 @@ TEST_F(CapiCells, DisplayTextAppliesTheFormatButCellTextDoesNot) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -7,24 +7,27 @@
 
 #include "capi_support.h"
 
-namespace {
+namespace
+{
 
 struct Case {
-    const char* name;
+    const char *name;
     std::function<int32_t()> call;
     int32_t failure;
 };
 
 struct TextCase {
-    const char* name;
-    std::function<const char*()> call;
+    const char *name;
+    std::function<const char *()> call;
 };
 
-const std::vector<Case>& numberCases() {
+const std::vector<Case> &numberCases()
+{
     static const std::vector<Case> cases = {
         {"showObject", [] { return showObject(); }, 0},
         {"FreeObject", [] { return FreeObject(); }, 0},
-        {"LoadFromExcel", [] { return LoadFromExcel(capitest::fixture("bank-zh.xls").c_str()); }, 0},
+        {"LoadFromExcel", [] { return LoadFromExcel(capitest::fixture("bank-zh.xls").c_str()); },
+         0},
         {"GetSheetCount", [] { return GetSheetCount(); }, 0},
         {"GetActiveSheetIndex", [] { return GetActiveSheetIndex(); }, -1},
         {"InsertSheet", [] { return InsertSheet("x"); }, 0},
@@ -59,7 +62,8 @@ const std::vector<Case>& numberCases() {
     return cases;
 }
 
-const std::vector<TextCase>& textCases() {
+const std::vector<TextCase> &textCases()
+{
     static const std::vector<TextCase> cases = {
         {"GetSheetCaption", [] { return GetSheetCaption(0); }},
         {"GetCellText", [] { return GetCellText(0, 0); }},
@@ -70,7 +74,8 @@ const std::vector<TextCase>& textCases() {
 }
 
 // The setters must neither crash nor bring an object into being.
-void callEverySetter() {
+void callEverySetter()
+{
     SaveToExcel((capitest::scratchDir("failure") / "never.xls").c_str());
     SetActiveSheetIndex(0);
     SetSheetCaption(0, "x");
@@ -104,17 +109,20 @@ void callEverySetter() {
     SetForegroundColor(0, 0, "1");
 }
 
-void expectAllFail(const char* when) {
-    for (const Case& c : numberCases()) EXPECT_EQ(c.call(), c.failure) << c.name << " " << when;
-    for (const TextCase& c : textCases()) {
-        const char* t = c.call();
+void expectAllFail(const char *when)
+{
+    for (const Case &c : numberCases())
+        EXPECT_EQ(c.call(), c.failure) << c.name << " " << when;
+    for (const TextCase &c : textCases()) {
+        const char *t = c.call();
         ASSERT_NE(t, nullptr) << c.name << " " << when;
         EXPECT_STREQ(t, "") << c.name << " " << when;
     }
 }
 
-TEST(CapiFailure, EveryExportFailsWithoutAnObject) {
-    FreeObject();  // tests share one process: start from "no object"
+TEST(CapiFailure, EveryExportFailsWithoutAnObject)
+{
+    FreeObject(); // tests share one process: start from "no object"
     expectAllFail("before CreateObject");
     callEverySetter();
     expectAllFail("after the setters without an object");
@@ -126,4 +134,4 @@ TEST(CapiFailure, EveryExportFailsWithoutAnObject) {
     expectAllFail("after FreeObject");
 }
 
-}  // namespace
+} // namespace

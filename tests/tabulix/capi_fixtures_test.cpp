@@ -16,59 +16,74 @@
 
 using capitest::u8;
 
-namespace {
+namespace
+{
 
-std::string str(const QJsonValue& v) { return v.toString().toStdString(); }
+std::string str(const QJsonValue &v)
+{
+    return v.toString().toStdString();
+}
 
 // Differences between the interface and the JSON, one line each (capped).
-std::vector<std::string> compare(const QJsonObject& doc) {
+std::vector<std::string> compare(const QJsonObject &doc)
+{
     std::vector<std::string> bad;
-    auto mismatch = [&](const std::string& where, auto got, auto want) {
-        if (bad.size() >= 20) return;
+    auto mismatch = [&](const std::string &where, auto got, auto want) {
+        if (bad.size() >= 20)
+            return;
         std::ostringstream o;
         o << where << ": got " << got << ", want " << want;
         bad.push_back(o.str());
     };
     QJsonObject xfs = doc["xf"].toObject();
     QJsonArray sheets = doc["sheets"].toArray();
-    if (GetSheetCount() != sheets.size()) mismatch("sheet count", GetSheetCount(), sheets.size());
+    if (GetSheetCount() != sheets.size())
+        mismatch("sheet count", GetSheetCount(), sheets.size());
     for (int s = 0; s < sheets.size() && s < GetSheetCount(); ++s) {
         QJsonObject sh = sheets[s].toObject();
         SetActiveSheetIndex(s);
         std::string name = str(sh["name"]);
-        if (u8(GetSheetCaption(s)) != name) mismatch("sheet name", u8(GetSheetCaption(s)), name);
-        if (GetRowCount(0) != sh["row_count"].toInt()) mismatch(name + " rows", GetRowCount(0), sh["row_count"].toInt());
-        if (GetColCount(0) != sh["col_count"].toInt()) mismatch(name + " cols", GetColCount(0), sh["col_count"].toInt());
-        for (const QJsonValue& m : sh["merged"].toArray()) {
+        if (u8(GetSheetCaption(s)) != name)
+            mismatch("sheet name", u8(GetSheetCaption(s)), name);
+        if (GetRowCount(0) != sh["row_count"].toInt())
+            mismatch(name + " rows", GetRowCount(0), sh["row_count"].toInt());
+        if (GetColCount(0) != sh["col_count"].toInt())
+            mismatch(name + " cols", GetColCount(0), sh["col_count"].toInt());
+        for (const QJsonValue &m : sh["merged"].toArray()) {
             QJsonArray b = m.toArray();
             int c1 = b[0].toInt(), r1 = b[1].toInt(), c2 = b[2].toInt(), r2 = b[3].toInt();
             if (GetCellEndCol(c1, r1) != c2 || GetCellEndRow(c1, r1) != r2)
                 mismatch(name + " merge at " + std::to_string(c1) + "," + std::to_string(r1),
-                         std::to_string(GetCellEndCol(c1, r1)) + "," + std::to_string(GetCellEndRow(c1, r1)),
+                         std::to_string(GetCellEndCol(c1, r1)) + "," +
+                             std::to_string(GetCellEndRow(c1, r1)),
                          std::to_string(c2) + "," + std::to_string(r2));
         }
-        for (const QJsonValue& w : sh["col_widths"].toArray()) {
+        for (const QJsonValue &w : sh["col_widths"].toArray()) {
             QJsonArray a = w.toArray();
             for (int c = a[0].toInt(); c <= std::min(a[1].toInt(), 255); ++c)
-                if (GetColWidth(c) != a[2].toInt()) mismatch(name + " width " + std::to_string(c), GetColWidth(c), a[2].toInt());
+                if (GetColWidth(c) != a[2].toInt())
+                    mismatch(name + " width " + std::to_string(c), GetColWidth(c), a[2].toInt());
         }
-        for (const QJsonValue& h : sh["row_heights"].toArray()) {
+        for (const QJsonValue &h : sh["row_heights"].toArray()) {
             QJsonArray a = h.toArray();
             for (int r = a[0].toInt(); r <= a[1].toInt(); ++r)
-                if (GetRowHeight(r) != a[2].toInt()) mismatch(name + " height " + std::to_string(r), GetRowHeight(r), a[2].toInt());
+                if (GetRowHeight(r) != a[2].toInt())
+                    mismatch(name + " height " + std::to_string(r), GetRowHeight(r), a[2].toInt());
         }
-        for (const QJsonValue& cv : sh["cells"].toArray()) {
+        for (const QJsonValue &cv : sh["cells"].toArray()) {
             QJsonObject cell = cv.toObject();
             int c = cell["c"].toInt(), r = cell["r"].toInt();
             std::string at = name + "!" + std::to_string(c) + "," + std::to_string(r);
             std::string text = u8(GetCellText(c, r));
-            if (text != str(cell["text"])) mismatch(at + " text", "'" + text + "'", "'" + str(cell["text"]) + "'");
+            if (text != str(cell["text"]))
+                mismatch(at + " text", "'" + text + "'", "'" + str(cell["text"]) + "'");
             QJsonObject xf = xfs[QString::number(cell["xf"].toInt())].toObject();
-            if (xf.isEmpty()) continue;
+            if (xf.isEmpty())
+                continue;
             QJsonObject font = xf["font"].toObject(), align = xf["align"].toObject();
             QJsonObject border = xf["border"].toObject(), fill = xf["fill"].toObject();
             struct Prop {
-                const char* what;
+                const char *what;
                 int got, want;
             };
             const Prop props[] = {
@@ -94,17 +109,22 @@ std::vector<std::string> compare(const QJsonObject& doc) {
                 {"fill fg", GetForegroundColor(c, r), fill["fg"].toInt()},
                 {"fill bg", GetBackgroundColor(c, r), fill["bg"].toInt()},
             };
-            for (const Prop& p : props)
-                if (p.got != p.want) mismatch(at + " " + p.what, p.got, p.want);
-            if (u8(GetFontName(c, r)) != str(font["name"])) mismatch(at + " font", u8(GetFontName(c, r)), str(font["name"]));
+            for (const Prop &p : props)
+                if (p.got != p.want)
+                    mismatch(at + " " + p.what, p.got, p.want);
+            if (u8(GetFontName(c, r)) != str(font["name"]))
+                mismatch(at + " font", u8(GetFontName(c, r)), str(font["name"]));
         }
     }
     return bad;
 }
 
-class CapiFixtures : public ::testing::TestWithParam<std::string> {};
+class CapiFixtures : public ::testing::TestWithParam<std::string>
+{
+};
 
-TEST_P(CapiFixtures, ReadAsTheJsonSaysBeforeAndAfterSaving) {
+TEST_P(CapiFixtures, ReadAsTheJsonSaysBeforeAndAfterSaving)
+{
     setenv("TABULIX_MESSAGES", "stderr", 1);
     std::string xls = capitest::fixture(GetParam());
     QFile json(QString::fromStdString(xls.substr(0, xls.size() - 4) + ".json"));
@@ -114,29 +134,34 @@ TEST_P(CapiFixtures, ReadAsTheJsonSaysBeforeAndAfterSaving) {
 
     ASSERT_EQ(CreateObject(), 1);
     ASSERT_EQ(LoadFromExcel(xls.c_str()), 1);
-    for (const std::string& d : compare(doc)) ADD_FAILURE() << "loaded: " << d;
+    for (const std::string &d : compare(doc))
+        ADD_FAILURE() << "loaded: " << d;
 
     auto saved = capitest::scratchDir("fixtures") / GetParam();
     SaveToExcel(saved.c_str());
     DeleteAllSheet();
     ASSERT_EQ(LoadFromExcel(saved.c_str()), 1);
-    for (const std::string& d : compare(doc)) ADD_FAILURE() << "saved: " << d;
+    for (const std::string &d : compare(doc))
+        ADD_FAILURE() << "saved: " << d;
     FreeObject();
 }
 
-std::vector<std::string> names() {
+std::vector<std::string> names()
+{
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(capitest::fixtures() / "xls"))
-        if (e.path().extension() == ".xls") out.push_back(e.path().filename().string());
+    for (const auto &e : std::filesystem::directory_iterator(capitest::fixtures() / "xls"))
+        if (e.path().extension() == ".xls")
+            out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, CapiFixtures, ::testing::ValuesIn(names()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(All, CapiFixtures, ::testing::ValuesIn(names()), [](const auto &info) {
     std::string n = info.param;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
     return n;
 });
 
-}  // namespace
+} // namespace

@@ -5,12 +5,14 @@
 
 #include "capi_support.h"
 
-namespace {
+namespace
+{
 
 // Everything the getters report about the workbook, as text. Large sheets
 // are sampled: the first rows and columns and the last stored row and column
 // (the xlrd check reads every cell of the written files).
-std::string snapshot() {
+std::string snapshot()
+{
     std::ostringstream o;
     int32_t sheets = GetSheetCount();
     o << "sheets " << sheets << "\n";
@@ -18,33 +20,43 @@ std::string snapshot() {
         SetActiveSheetIndex(s);
         int32_t rows = GetRowCount(0), cols = GetColCount(0);
         o << "sheet " << s << " '" << GetSheetCaption(s) << "' " << rows << "x" << cols << "\n";
-        for (int32_t c = 0; c < 40; ++c) o << "w" << c << "=" << GetColWidth(c) << " ";
-        for (int32_t r = 0; r < 60; ++r) o << "h" << r << "=" << GetRowHeight(r) << " ";
+        for (int32_t c = 0; c < 40; ++c)
+            o << "w" << c << "=" << GetColWidth(c) << " ";
+        for (int32_t r = 0; r < 60; ++r)
+            o << "h" << r << "=" << GetRowHeight(r) << " ";
         o << "\n";
         auto cell = [&](int32_t c, int32_t r) {
-            o << c << "," << r << " [" << GetCellText(c, r) << "] [" << GetCellDisplayText(c, r) << "] "
-              << GetFontName(c, r) << " " << GetFontSize(c, r) << " " << GetCharset(c, r) << " "
-              << GetFontColor(c, r) << " " << GetBold(c, r) << GetItalic(c, r) << GetUnderline(c, r)
-              << GetStrikeOut(c, r) << GetWordBreak(c, r) << " a" << GetHorzTextAlign(c, r) << "/"
-              << GetVertTextAlign(c, r) << " b" << GetLeftBorder(c, r) << "," << GetTopBorder(c, r) << ","
-              << GetRightBorder(c, r) << "," << GetBottomBorder(c, r) << " bc" << GetLeftColor(c, r) << ","
-              << GetTopColor(c, r) << "," << GetRightColor(c, r) << "," << GetBottomColor(c, r) << " f"
-              << GetFillStyle(c, r) << "," << GetForegroundColor(c, r) << "," << GetBackgroundColor(c, r)
-              << " m" << GetCellEndCol(c, r) << "," << GetCellEndRow(c, r) << "\n";
+            o << c << "," << r << " [" << GetCellText(c, r) << "] [" << GetCellDisplayText(c, r)
+              << "] " << GetFontName(c, r) << " " << GetFontSize(c, r) << " " << GetCharset(c, r)
+              << " " << GetFontColor(c, r) << " " << GetBold(c, r) << GetItalic(c, r)
+              << GetUnderline(c, r) << GetStrikeOut(c, r) << GetWordBreak(c, r) << " a"
+              << GetHorzTextAlign(c, r) << "/" << GetVertTextAlign(c, r) << " b"
+              << GetLeftBorder(c, r) << "," << GetTopBorder(c, r) << "," << GetRightBorder(c, r)
+              << "," << GetBottomBorder(c, r) << " bc" << GetLeftColor(c, r) << ","
+              << GetTopColor(c, r) << "," << GetRightColor(c, r) << "," << GetBottomColor(c, r)
+              << " f" << GetFillStyle(c, r) << "," << GetForegroundColor(c, r) << ","
+              << GetBackgroundColor(c, r) << " m" << GetCellEndCol(c, r) << ","
+              << GetCellEndRow(c, r) << "\n";
         };
         for (int32_t r = 0; r < std::min(rows, 300); ++r)
-            for (int32_t c = 0; c < std::min(cols, 30); ++c) cell(c, r);
+            for (int32_t c = 0; c < std::min(cols, 30); ++c)
+                cell(c, r);
         if (rows > 0 && cols > 0) {
-            for (int32_t c = 0; c < cols; ++c) cell(c, rows - 1);
-            for (int32_t r = 0; r < rows; r += std::max(1, rows / 500)) cell(cols - 1, r);
+            for (int32_t c = 0; c < cols; ++c)
+                cell(c, rows - 1);
+            for (int32_t r = 0; r < rows; r += std::max(1, rows / 500))
+                cell(cols - 1, r);
         }
     }
     return o.str();
 }
 
-class CapiRoundTrip : public ::testing::TestWithParam<std::string> {};
+class CapiRoundTrip : public ::testing::TestWithParam<std::string>
+{
+};
 
-TEST_P(CapiRoundTrip, SavedFileReadsTheSame) {
+TEST_P(CapiRoundTrip, SavedFileReadsTheSame)
+{
     setenv("TABULIX_MESSAGES", "stderr", 1);
     ASSERT_EQ(CreateObject(), 1);
     ASSERT_EQ(LoadFromExcel(capitest::fixture(GetParam()).c_str()), 1);
@@ -67,22 +79,28 @@ TEST_P(CapiRoundTrip, SavedFileReadsTheSame) {
     FreeObject();
 }
 
-std::vector<std::string> fixtureNames() {
+std::vector<std::string> fixtureNames()
+{
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(capitest::fixtures() / "xls"))
-        if (e.path().extension() == ".xls") names.push_back(e.path().filename().string());
+    for (const auto &e : std::filesystem::directory_iterator(capitest::fixtures() / "xls"))
+        if (e.path().extension() == ".xls")
+            names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CapiRoundTrip, ::testing::ValuesIn(fixtureNames()),
-                         [](const auto& info) {
+                         [](const auto &info) {
                              std::string n = info.param;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             for (char &ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
                              return n;
                          });
 
-TEST(CapiRoundTripFixtures, AllPresent) { EXPECT_GE(fixtureNames().size(), 14u); }
+TEST(CapiRoundTripFixtures, AllPresent)
+{
+    EXPECT_GE(fixtureNames().size(), 14u);
+}
 
-}  // namespace
+} // namespace

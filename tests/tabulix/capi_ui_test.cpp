@@ -19,28 +19,33 @@
 using capitest::gb;
 using capitest::u8;
 
-namespace {
+namespace
+{
 
-QApplication& app() {
+QApplication &app()
+{
     static int argc = 1;
     static char name[] = "test_tabulix_capi";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
+    static char *argv[] = {name, nullptr};
+    static QApplication *a = qobject_cast<QApplication *>(QCoreApplication::instance())
+                                 ? qobject_cast<QApplication *>(QCoreApplication::instance())
                                  : new QApplication(argc, argv);
     return *a;
 }
 
 // Acts on each modal window as it appears, one step per window; the timer
 // ticks inside the modal loop that the library runs.
-class ModalScript {
+class ModalScript
+{
 public:
-    using Step = std::function<void(QWidget*)>;
-    explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
+    using Step = std::function<void(QWidget *)>;
+    explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps))
+    {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* w = QApplication::activeModalWidget();
+            QWidget *w = QApplication::activeModalWidget();
             // A handled window is marked: the next box may reuse its address.
-            if (!w || w->property("scripted").toBool() || next_ >= steps_.size()) return;
+            if (!w || w->property("scripted").toBool() || next_ >= steps_.size())
+                return;
             w->setProperty("scripted", true);
             steps_[next_++](w);
         });
@@ -54,29 +59,33 @@ private:
     QTimer timer_;
 };
 
-class CapiUi : public ::testing::Test {
+class CapiUi : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         app();
         ASSERT_EQ(CreateObject(), 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         unsetenv("TABULIX_MESSAGES");
         FreeObject();
     }
 };
 
-TEST_F(CapiUi, LoadMessagesShowAModalBoxWhenAsked) {
+TEST_F(CapiUi, LoadMessagesShowAModalBoxWhenAsked)
+{
     setenv("TABULIX_MESSAGES", "box", 1);
     QStringList shown;
-    ModalScript script({[&](QWidget* w) {
-                            auto* box = qobject_cast<QMessageBox*>(w);
+    ModalScript script({[&](QWidget *w) {
+                            auto *box = qobject_cast<QMessageBox *>(w);
                             ASSERT_NE(box, nullptr);
                             shown << box->text();
                             box->accept();
                         },
-                        [&](QWidget* w) {
-                            auto* box = qobject_cast<QMessageBox*>(w);
+                        [&](QWidget *w) {
+                            auto *box = qobject_cast<QMessageBox *>(w);
                             ASSERT_NE(box, nullptr);
                             shown << box->text();
                             box->accept();
@@ -90,11 +99,12 @@ TEST_F(CapiUi, LoadMessagesShowAModalBoxWhenAsked) {
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0], QString::fromStdString("Invalid file " + missing + " name"));
     EXPECT_EQ(shown[1], QStringLiteral("Invalid stream format"));
-    EXPECT_EQ(GetSheetCount(), 1);  // nothing loaded, the new sheet stays
+    EXPECT_EQ(GetSheetCount(), 1); // nothing loaded, the new sheet stays
 }
 
-TEST_F(CapiUi, OffscreenRunsReportOnStandardErrorWithoutABox) {
-    unsetenv("TABULIX_MESSAGES");  // QT_QPA_PLATFORM=offscreen alone decides
+TEST_F(CapiUi, OffscreenRunsReportOnStandardErrorWithoutABox)
+{
+    unsetenv("TABULIX_MESSAGES"); // QT_QPA_PLATFORM=offscreen alone decides
     ASSERT_STREQ(getenv("QT_QPA_PLATFORM"), "offscreen");
     testing::internal::CaptureStderr();
     EXPECT_EQ(LoadFromExcel(capitest::badFixture("xlsx-renamed.xls").c_str()), 1);
@@ -102,38 +112,43 @@ TEST_F(CapiUi, OffscreenRunsReportOnStandardErrorWithoutABox) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(CapiUi, ShowObjectShowsTheActiveSheetInItsWindow) {
+TEST_F(CapiUi, ShowObjectShowsTheActiveSheetInItsWindow)
+{
     ASSERT_EQ(LoadFromExcel(capitest::fixture("bank-zh.xls").c_str()), 1);
     SetActiveSheetIndex(0);
     ASSERT_EQ(showObject(), 1);
-    QWidget* form = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QStringLiteral(u"读写excel文件结果") && w->isVisible()) form = w;
+    QWidget *form = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QStringLiteral(u"读写excel文件结果") && w->isVisible())
+            form = w;
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->size(), QSize(675, 384));
-    auto* view = form->findChild<QTableView*>(QStringLiteral("Sheet"));
+    auto *view = form->findChild<QTableView *>(QStringLiteral("Sheet"));
     ASSERT_NE(view, nullptr);
-    QAbstractItemModel* model = view->model();
+    QAbstractItemModel *model = view->model();
     EXPECT_GE(model->rowCount(), 31);
     EXPECT_EQ(model->index(0, 6).data().toString(), QStringLiteral(u"题目"));
-    EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromStdString(u8(GetCellDisplayText(0, 1))));
+    EXPECT_EQ(model->index(1, 0).data().toString(),
+              QString::fromStdString(u8(GetCellDisplayText(0, 1))));
     // Showing again reuses the window; FreeObject closes it.
     ASSERT_EQ(showObject(), 1);
     int windows = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QStringLiteral(u"读写excel文件结果")) ++windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QStringLiteral(u"读写excel文件结果"))
+            ++windows;
     EXPECT_EQ(windows, 1);
     FreeObject();
-    for (QWidget* w : QApplication::topLevelWidgets())
+    for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_NE(w->windowTitle(), QStringLiteral(u"读写excel文件结果"));
 }
 
-TEST_F(CapiUi, OpenDialogTurnsWindowsFiltersIntoQtFiltersAndCancelGivesEmptyText) {
+TEST_F(CapiUi, OpenDialogTurnsWindowsFiltersIntoQtFiltersAndCancelGivesEmptyText)
+{
     auto dir = capitest::scratchDir("dialog");
     QStringList filters, title;
     QString suffix, folder;
-    ModalScript script({[&](QWidget* w) {
-        auto* d = qobject_cast<QFileDialog*>(w);
+    ModalScript script({[&](QWidget *w) {
+        auto *d = qobject_cast<QFileDialog *>(w);
         ASSERT_NE(d, nullptr);
         filters = d->nameFilters();
         title << d->windowTitle();
@@ -141,52 +156,56 @@ TEST_F(CapiUi, OpenDialogTurnsWindowsFiltersIntoQtFiltersAndCancelGivesEmptyText
         folder = d->directory().absolutePath();
         d->reject();
     }});
-    const char* r = MyOpenDialog(gb(dir.string()).c_str(), gb("打开题库").c_str(),
+    const char *r = MyOpenDialog(gb(dir.string()).c_str(), gb("打开题库").c_str(),
                                  gb("题库文件|*.xls;*.txt|所有文件|*.*").c_str(), "xls", 1);
     ASSERT_NE(r, nullptr);
     EXPECT_STREQ(r, "");
-    EXPECT_EQ(filters, (QStringList{QStringLiteral(u"题库文件 (*.xls *.txt)"), QStringLiteral(u"所有文件 (*)")}));
+    EXPECT_EQ(filters, (QStringList{QStringLiteral(u"题库文件 (*.xls *.txt)"),
+                                    QStringLiteral(u"所有文件 (*)")}));
     EXPECT_EQ(title, QStringList{QStringLiteral(u"打开题库")});
     EXPECT_EQ(suffix, QStringLiteral("xls"));
     EXPECT_EQ(folder, QString::fromStdString(dir.string()));
 }
 
-TEST_F(CapiUi, DialogWorksWithoutAnObjectAndReturnsTheChosenPath) {
+TEST_F(CapiUi, DialogWorksWithoutAnObjectAndReturnsTheChosenPath)
+{
     FreeObject();
     auto dir = capitest::scratchDir("dialog-pick");
     auto file = dir / "题库.xls";
     std::ofstream(file) << "x";
-    ModalScript script({[&](QWidget* w) {
-        auto* d = qobject_cast<QFileDialog*>(w);
+    ModalScript script({[&](QWidget *w) {
+        auto *d = qobject_cast<QFileDialog *>(w);
         ASSERT_NE(d, nullptr);
         d->selectFile(QString::fromStdString(file.string()));
-        static_cast<QDialog*>(d)->accept();
+        static_cast<QDialog *>(d)->accept();
     }});
-    const char* r = MyOpenDialog(gb(dir.string()).c_str(), "", "", "", 1);
+    const char *r = MyOpenDialog(gb(dir.string()).c_str(), "", "", "", 1);
     EXPECT_EQ(u8(r), file.string());
 }
 
-TEST_F(CapiUi, SaveDialogAsksBeforeOverwriting) {
+TEST_F(CapiUi, SaveDialogAsksBeforeOverwriting)
+{
     auto dir = capitest::scratchDir("dialog-save");
     auto file = dir / "old.xls";
     std::ofstream(file) << "x";
     QString question;
-    ModalScript script({[&](QWidget* w) {
-                            auto* d = qobject_cast<QFileDialog*>(w);
+    ModalScript script({[&](QWidget *w) {
+                            auto *d = qobject_cast<QFileDialog *>(w);
                             ASSERT_NE(d, nullptr);
                             EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
                             d->selectFile(QString::fromStdString(file.string()));
-                            QTimer::singleShot(0, d, [d] { static_cast<QDialog*>(d)->accept(); });
+                            QTimer::singleShot(0, d, [d] { static_cast<QDialog *>(d)->accept(); });
                         },
-                        [&](QWidget* w) {
-                            auto* box = qobject_cast<QMessageBox*>(w);
+                        [&](QWidget *w) {
+                            auto *box = qobject_cast<QMessageBox *>(w);
                             ASSERT_NE(box, nullptr);
                             question = box->text();
-                            box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->accept();
+                            box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click()
+                                                          : box->accept();
                         }});
-    const char* r = MyOpenDialog(gb(dir.string()).c_str(), "", "Excel|*.xls", "xls", 0);
+    const char *r = MyOpenDialog(gb(dir.string()).c_str(), "", "Excel|*.xls", "xls", 0);
     EXPECT_FALSE(question.isEmpty());
     EXPECT_EQ(u8(r), file.string());
 }
 
-}  // namespace
+} // namespace

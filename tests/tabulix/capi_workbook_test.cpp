@@ -9,28 +9,33 @@ using capitest::fixture;
 using capitest::gb;
 using capitest::u8;
 
-namespace {
+namespace
+{
 
-class CapiWorkbook : public ::testing::Test {
+class CapiWorkbook : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         setenv("TABULIX_MESSAGES", "stderr", 1);
         ASSERT_EQ(CreateObject(), 1);
     }
     void TearDown() override { FreeObject(); }
 };
 
-TEST_F(CapiWorkbook, NewObjectHasOneEmptySheet) {
+TEST_F(CapiWorkbook, NewObjectHasOneEmptySheet)
+{
     EXPECT_EQ(GetSheetCount(), 1);
     EXPECT_EQ(GetActiveSheetIndex(), 0);
     EXPECT_EQ(GetRowCount(0), 0);
     EXPECT_EQ(GetColCount(0), 0);
-    const char* t = GetCellText(0, 0);
+    const char *t = GetCellText(0, 0);
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(t, "");
 }
 
-TEST_F(CapiWorkbook, CreateObjectAgainStartsAFreshWorkbook) {
+TEST_F(CapiWorkbook, CreateObjectAgainStartsAFreshWorkbook)
+{
     ASSERT_EQ(LoadFromExcel(fixture("sheets-zh.xls").c_str()), 1);
     SetActiveSheetIndex(2);
     ASSERT_EQ(CreateObject(), 1);
@@ -39,7 +44,8 @@ TEST_F(CapiWorkbook, CreateObjectAgainStartsAFreshWorkbook) {
     EXPECT_EQ(GetRowCount(0), 0);
 }
 
-TEST_F(CapiWorkbook, DeleteAllSheetLeavesNoSheetAndRowCountFails) {
+TEST_F(CapiWorkbook, DeleteAllSheetLeavesNoSheetAndRowCountFails)
+{
     SetCellText(1, 1, "x");
     DeleteAllSheet();
     EXPECT_EQ(GetSheetCount(), 0);
@@ -54,7 +60,8 @@ TEST_F(CapiWorkbook, DeleteAllSheetLeavesNoSheetAndRowCountFails) {
 }
 
 // The bank import's order of calls with files the library cannot read.
-TEST_F(CapiWorkbook, LoadMessagesGoToStandardErrorAndLoadNothing) {
+TEST_F(CapiWorkbook, LoadMessagesGoToStandardErrorAndLoadNothing)
+{
     struct Case {
         std::string path;
         std::string message;
@@ -66,7 +73,7 @@ TEST_F(CapiWorkbook, LoadMessagesGoToStandardErrorAndLoadNothing) {
         {capitest::badFixture("zero-length.xls"), "tabulix: Invalid stream format\n"},
         {missing, "tabulix: Invalid file " + missing + " name\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         DeleteAllSheet();
         testing::internal::CaptureStderr();
         EXPECT_EQ(LoadFromExcel(gb(c.path).c_str()), 1) << c.path;
@@ -83,10 +90,11 @@ TEST_F(CapiWorkbook, LoadMessagesGoToStandardErrorAndLoadNothing) {
     EXPECT_EQ(GetRowCount(0), 31);
 }
 
-TEST_F(CapiWorkbook, BrokenFilesNeverBreakTheObject) {
-    for (const char* name : {"truncated.xls", "sector-loop.xls", "fat-past-eof.xls", "stream-size-huge.xls",
-                             "sst-overcount.xls", "huge-string.xls", "record-past-end.xls",
-                             "no-workbook-stream.xls"}) {
+TEST_F(CapiWorkbook, BrokenFilesNeverBreakTheObject)
+{
+    for (const char *name : {"truncated.xls", "sector-loop.xls", "fat-past-eof.xls",
+                             "stream-size-huge.xls", "sst-overcount.xls", "huge-string.xls",
+                             "record-past-end.xls", "no-workbook-stream.xls"}) {
         testing::internal::CaptureStderr();
         LoadFromExcel(capitest::badFixture(name).c_str());
         testing::internal::GetCapturedStderr();
@@ -100,7 +108,8 @@ TEST_F(CapiWorkbook, BrokenFilesNeverBreakTheObject) {
     }
 }
 
-TEST_F(CapiWorkbook, SheetsInsertRenameDeleteAndActiveIndex) {
+TEST_F(CapiWorkbook, SheetsInsertRenameDeleteAndActiveIndex)
+{
     ASSERT_EQ(LoadFromExcel(fixture("sheets-zh.xls").c_str()), 1);
     ASSERT_EQ(GetSheetCount(), 4);
     EXPECT_EQ(u8(GetSheetCaption(1)), "题库（二）");
@@ -108,7 +117,7 @@ TEST_F(CapiWorkbook, SheetsInsertRenameDeleteAndActiveIndex) {
     EXPECT_STREQ(GetSheetCaption(-1), "");
 
     SetActiveSheetIndex(2);
-    SetActiveSheetIndex(4);  // equal to the count: unchanged
+    SetActiveSheetIndex(4); // equal to the count: unchanged
     EXPECT_EQ(GetActiveSheetIndex(), 2);
     SetActiveSheetIndex(-1);
     EXPECT_EQ(GetActiveSheetIndex(), 2);
@@ -124,7 +133,7 @@ TEST_F(CapiWorkbook, SheetsInsertRenameDeleteAndActiveIndex) {
     EXPECT_EQ(GetSheetCount(), 5);
 
     SetSheetCaption(0, gb("首页").c_str());
-    SetSheetCaption(1, gb("首页").c_str());  // taken: unchanged
+    SetSheetCaption(1, gb("首页").c_str()); // taken: unchanged
     EXPECT_EQ(u8(GetSheetCaption(0)), "首页");
     EXPECT_EQ(u8(GetSheetCaption(1)), "题库（二）");
 
@@ -134,9 +143,10 @@ TEST_F(CapiWorkbook, SheetsInsertRenameDeleteAndActiveIndex) {
     EXPECT_EQ(u8(GetSheetCaption(1)), "Sheet 3");
 }
 
-TEST_F(CapiWorkbook, ColumnWidthsAndRowHeights) {
+TEST_F(CapiWorkbook, ColumnWidthsAndRowHeights)
+{
     int32_t w3 = GetColWidth(3), w5 = GetColWidth(5);
-    SetColWidth(5, 3, 4000);  // last < first: nothing
+    SetColWidth(5, 3, 4000); // last < first: nothing
     EXPECT_EQ(GetColWidth(3), w3);
     EXPECT_EQ(GetColWidth(5), w5);
     SetColWidth(1, 2, 4000);
@@ -159,20 +169,20 @@ TEST_F(CapiWorkbook, ColumnWidthsAndRowHeights) {
     EXPECT_EQ(GetRowCount(0), 0);
 }
 
-TEST_F(CapiWorkbook, MergedBlocksAnswerOnlyAtTheirTopLeftCell) {
+TEST_F(CapiWorkbook, MergedBlocksAnswerOnlyAtTheirTopLeftCell)
+{
     SetCellEndColRow(2, 3, 4, 6);
     struct Case {
         int32_t c, r, endCol, endRow;
     };
     const Case cases[] = {
-        {2, 3, 4, 6},  // top-left cell of the block
-        {3, 4, 3, 4},  // inside the block
-        {4, 6, 4, 6},  // bottom-right
-        {2, 2, 2, 2},  // above it
-        {0, 0, 0, 0},
-        {9, 9, 9, 9},
+        {2, 3, 4, 6}, // top-left cell of the block
+        {3, 4, 3, 4}, // inside the block
+        {4, 6, 4, 6}, // bottom-right
+        {2, 2, 2, 2}, // above it
+        {0, 0, 0, 0}, {9, 9, 9, 9},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         EXPECT_EQ(GetCellEndCol(c.c, c.r), c.endCol) << c.c << "," << c.r;
         EXPECT_EQ(GetCellEndRow(c.c, c.r), c.endRow) << c.c << "," << c.r;
     }
@@ -180,13 +190,14 @@ TEST_F(CapiWorkbook, MergedBlocksAnswerOnlyAtTheirTopLeftCell) {
     EXPECT_EQ(GetCellEndRow(0, 70000), -1);
 
     ASSERT_EQ(LoadFromExcel(fixture("merged-sizes.xls").c_str()), 1);
-    EXPECT_EQ(GetCellEndCol(0, 0), 3);  // A1:D1
-    EXPECT_EQ(GetCellEndRow(0, 2), 4);  // A3:A5
-    EXPECT_EQ(GetCellEndCol(2, 2), 4);  // C3:E6
+    EXPECT_EQ(GetCellEndCol(0, 0), 3); // A1:D1
+    EXPECT_EQ(GetCellEndRow(0, 2), 4); // A3:A5
+    EXPECT_EQ(GetCellEndCol(2, 2), 4); // C3:E6
     EXPECT_EQ(GetCellEndRow(2, 2), 5);
 }
 
-TEST_F(CapiWorkbook, SaveWithoutSheetsWritesNothingAndReplacesWhole) {
+TEST_F(CapiWorkbook, SaveWithoutSheetsWritesNothingAndReplacesWhole)
+{
     auto dir = capitest::scratchDir("save");
     auto path = dir / "out.xls";
     std::ofstream(path) << "old";
@@ -207,9 +218,10 @@ TEST_F(CapiWorkbook, SaveWithoutSheetsWritesNothingAndReplacesWhole) {
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 }
 
-TEST_F(CapiWorkbook, ReturnedTextsAreLegacyCodePageAndOwnedUntilTheNextText) {
+TEST_F(CapiWorkbook, ReturnedTextsAreLegacyCodePageAndOwnedUntilTheNextText)
+{
     ASSERT_EQ(LoadFromExcel(fixture("bank-zh.xls").c_str()), 1);
-    const char* first = GetCellText(0, 0);
+    const char *first = GetCellText(0, 0);
     EXPECT_EQ(std::string(first), gb("选项A"));
     // Calls that return numbers keep the text.
     GetRowCount(0);
@@ -224,4 +236,4 @@ TEST_F(CapiWorkbook, ReturnedTextsAreLegacyCodePageAndOwnedUntilTheNextText) {
     EXPECT_EQ(u8(GetCellText(6, 0)), "题目");
 }
 
-}  // namespace
+} // namespace

@@ -10,9 +10,11 @@
 
 using capitest::gb;
 
-namespace {
+namespace
+{
 
-std::string jsonString(const std::string& s) {
+std::string jsonString(const std::string &s)
+{
     std::string o = "\"";
     for (unsigned char ch : s) {
         if (ch == '"' || ch == '\\') {
@@ -29,9 +31,10 @@ std::string jsonString(const std::string& s) {
     return o + "\"";
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv)
+{
     if (argc < 2) {
         std::cerr << "usage: " << argv[0] << " OUTDIR\n";
         return 2;
@@ -41,8 +44,9 @@ int main(int argc, char** argv) {
     setenv("TABULIX_MESSAGES", "stderr", 1);
 
     std::ofstream list(out / "roundtrip.txt");
-    for (const auto& e : std::filesystem::directory_iterator(capitest::fixtures() / "xls")) {
-        if (e.path().extension() != ".xls") continue;
+    for (const auto &e : std::filesystem::directory_iterator(capitest::fixtures() / "xls")) {
+        if (e.path().extension() != ".xls")
+            continue;
         CreateObject();
         if (LoadFromExcel(e.path().c_str()) != 1) {
             std::cerr << "cannot load " << e.path() << "\n";
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
     SetCellText(0, 0, gb("另一张表").c_str());
     SetActiveSheetIndex(0);
     std::string cells;
-    auto add = [&](const std::string& json) { cells += (cells.empty() ? "" : ",\n") + json; };
+    auto add = [&](const std::string &json) { cells += (cells.empty() ? "" : ",\n") + json; };
 
     SetCellText(0, 0, gb("你好，世界").c_str());
     SetFontName(0, 0, gb("黑体").c_str());
@@ -108,8 +112,10 @@ int main(int argc, char** argv) {
 
     // Texts long enough to cross SST record boundaries in both forms.
     std::string zh, latin;
-    for (int i = 0; i < 5000; ++i) zh += "题";
-    for (int i = 0; i < 9000; ++i) latin += char('a' + i % 26);
+    for (int i = 0; i < 5000; ++i)
+        zh += "题";
+    for (int i = 0; i < 9000; ++i)
+        latin += char('a' + i % 26);
     SetCellText(6, 6, gb(zh).c_str());
     SetCellText(6, 7, latin.c_str());
     add("{\"c\":6,\"r\":6,\"text\":" + jsonString(zh) + "}");
@@ -118,7 +124,8 @@ int main(int argc, char** argv) {
     for (int r = 10; r < 3010; ++r) {
         std::string t = "第" + std::to_string(r) + "题：" + std::string(size_t(r % 37), 'x');
         SetCellText(7, r, gb(t).c_str());
-        if (r % 97 == 0) add("{\"c\":7,\"r\":" + std::to_string(r) + ",\"text\":" + jsonString(t) + "}");
+        if (r % 97 == 0)
+            add("{\"c\":7,\"r\":" + std::to_string(r) + ",\"text\":" + jsonString(t) + "}");
     }
 
     SetCellEndColRow(1, 9, 3, 11);
@@ -127,7 +134,8 @@ int main(int argc, char** argv) {
     SaveToExcel((out / "setters.xls").c_str());
 
     std::ofstream json(out / "setters.json");
-    json << "{\"sheets\":[\"设置\",\"第二页\"],\n\"cells\":[\n" << cells << "],\n"
+    json << "{\"sheets\":[\"设置\",\"第二页\"],\n\"cells\":[\n"
+         << cells << "],\n"
          << "\"merged\":[[9,12,1,4]],\n"
          << "\"col_widths\":{\"0\":5000,\"1\":5000,\"2\":5000},\n"
          << "\"row_heights\":{\"4\":600,\"5\":600}}\n";

@@ -14,10 +14,12 @@
 #include "cfb/writer.h"
 #include "model/workbook.h"
 
-namespace tabulix::biff {
-namespace {
+namespace tabulix::biff
+{
+namespace
+{
 
-constexpr size_t kMaxData = 8224;  // longest record body BIFF8 allows
+constexpr size_t kMaxData = 8224; // longest record body BIFF8 allows
 constexpr uint16_t kMaxMergesPerRecord = 1026;
 
 // A text as BIFF stores it: 8-bit when every unit fits a byte, else UTF-16.
@@ -26,13 +28,18 @@ struct BiffText {
     bool wide = false;
 };
 
-void toBiffText(std::string_view s, BiffText& t) {
+void toBiffText(std::string_view s, BiffText &t)
+{
     t.units.clear();
     t.wide = false;
     size_t i = 0;
     while (i < s.size()) {
         auto b = static_cast<unsigned char>(s[i]);
-        size_t len = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+        size_t len = b < 0x80                ? 1
+                     : b >= 0xC2 && b < 0xE0 ? 2
+                     : b >= 0xE0 && b < 0xF0 ? 3
+                     : b >= 0xF0 && b < 0xF5 ? 4
+                                             : 0;
         uint32_t cp = len == 1 ? b : len == 2 ? b & 0x1Fu : len == 3 ? b & 0x0Fu : b & 0x07u;
         bool valid = len > 0 && i + len <= s.size();
         for (size_t k = 1; valid && k < len; ++k) {
@@ -40,7 +47,7 @@ void toBiffText(std::string_view s, BiffText& t) {
             valid = (c & 0xC0) == 0x80;
             cp = (cp << 6) | (c & 0x3Fu);
         }
-        if (!valid) {  // a byte that starts no valid sequence stands for U+FFFD
+        if (!valid) { // a byte that starts no valid sequence stands for U+FFFD
             cp = 0xFFFD;
             len = 1;
         }
@@ -52,7 +59,8 @@ void toBiffText(std::string_view s, BiffText& t) {
             t.wide = true;
         } else {
             t.units.push_back(char16_t(cp));
-            if (cp > 0xFF) t.wide = true;
+            if (cp > 0xFF)
+                t.wide = true;
         }
     }
 }
@@ -62,41 +70,54 @@ void toBiffText(std::string_view s, BiffText& t) {
 // count that wraps around and corrupts the records after it.
 constexpr size_t kMaxCellText = 32767;
 
-void limitUnits(BiffText& t, size_t max) {
-    if (t.units.size() <= max) return;
+void limitUnits(BiffText &t, size_t max)
+{
+    if (t.units.size() <= max)
+        return;
     size_t n = max;
-    if (t.units[n - 1] >= 0xD800 && t.units[n - 1] < 0xDC00) --n;
+    if (t.units[n - 1] >= 0xD800 && t.units[n - 1] < 0xDC00)
+        --n;
     t.units.resize(n);
 }
 
-class Out {
+class Out
+{
 public:
     std::vector<uint8_t> b;
 
     void u8(uint8_t v) { b.push_back(v); }
-    void u16(uint16_t v) {
+    void u16(uint16_t v)
+    {
         b.push_back(uint8_t(v));
         b.push_back(uint8_t(v >> 8));
     }
-    void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    void u32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
     }
-    void f64(double v) {
+    void f64(double v)
+    {
         uint64_t bits;
         std::memcpy(&bits, &v, 8);
-        for (int i = 0; i < 8; ++i) b.push_back(uint8_t(bits >> (8 * i)));
+        for (int i = 0; i < 8; ++i)
+            b.push_back(uint8_t(bits >> (8 * i)));
     }
-    void bytes(const uint8_t* p, size_t n) { b.insert(b.end(), p, p + n); }
-    void bytes(const std::vector<uint8_t>& v) { b.insert(b.end(), v.begin(), v.end()); }
-    void patch16(size_t at, uint16_t v) {
+    void bytes(const uint8_t *p, size_t n) { b.insert(b.end(), p, p + n); }
+    void bytes(const std::vector<uint8_t> &v) { b.insert(b.end(), v.begin(), v.end()); }
+    void patch16(size_t at, uint16_t v)
+    {
         b[at] = uint8_t(v);
         b[at + 1] = uint8_t(v >> 8);
     }
-    void patch32(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    void patch32(size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(v >> (8 * i));
     }
 
-    void begin(uint16_t id) {
+    void begin(uint16_t id)
+    {
         start_ = b.size();
         u16(id);
         u16(0);
@@ -106,7 +127,8 @@ public:
     size_t recordLength() const { return b.size() - start_ - 4; }
 
     // A record whose body may exceed the limit: the rest goes to CONTINUE records.
-    void record(uint16_t id, const uint8_t* p, size_t n) {
+    void record(uint16_t id, const uint8_t *p, size_t n)
+    {
         size_t first = std::min(n, kMaxData);
         begin(id);
         bytes(p, first);
@@ -117,28 +139,32 @@ public:
             end();
         }
     }
-    void record(uint16_t id, const std::vector<uint8_t>& v) { record(id, v.data(), v.size()); }
+    void record(uint16_t id, const std::vector<uint8_t> &v) { record(id, v.data(), v.size()); }
 
-    void chars(const BiffText& t, size_t from, size_t count) {
+    void chars(const BiffText &t, size_t from, size_t count)
+    {
         size_t at = b.size();
         b.resize(at + count * (t.wide ? 2 : 1));
-        uint8_t* p = b.data() + at;
+        uint8_t *p = b.data() + at;
         if (t.wide) {
             for (size_t i = from; i < from + count; ++i) {
                 *p++ = uint8_t(t.units[i]);
                 *p++ = uint8_t(t.units[i] >> 8);
             }
         } else {
-            for (size_t i = from; i < from + count; ++i) *p++ = uint8_t(t.units[i]);
+            for (size_t i = from; i < from + count; ++i)
+                *p++ = uint8_t(t.units[i]);
         }
     }
     // XLUnicodeString (16-bit count) or ShortXLUnicodeString (8-bit count), whole.
-    void string16(const BiffText& t) {
+    void string16(const BiffText &t)
+    {
         u16(uint16_t(t.units.size()));
         u8(t.wide ? 1 : 0);
         chars(t, 0, t.units.size());
     }
-    void string8(const BiffText& t) {
+    void string8(const BiffText &t)
+    {
         u8(uint8_t(t.units.size()));
         u8(t.wide ? 1 : 0);
         chars(t, 0, t.units.size());
@@ -147,7 +173,8 @@ public:
     // Writes the characters of a string already begun, cutting it at character
     // boundaries into CONTINUE records; each continuation starts with the
     // option byte that says how its characters are stored.
-    void continuedChars(const BiffText& t) {
+    void continuedChars(const BiffText &t)
+    {
         size_t unit = t.wide ? 2 : 1;
         size_t done = 0;
         while (done < t.units.size()) {
@@ -169,8 +196,10 @@ private:
 };
 
 // RK form of a number when it is exact, as Excel reads it back.
-bool toRk(double v, uint32_t& rk) {
-    if (v == 0 && std::signbit(v)) return false;
+bool toRk(double v, uint32_t &rk)
+{
+    if (v == 0 && std::signbit(v))
+        return false;
     if (std::floor(v) == v && v >= -536870912.0 && v < 536870912.0) {
         rk = (uint32_t(int32_t(v)) << 2) | 2;
         return true;
@@ -199,23 +228,26 @@ bool toRk(double v, uint32_t& rk) {
     return false;
 }
 
-void bof(Out& o, uint16_t type) {
+void bof(Out &o, uint16_t type)
+{
     o.begin(rec::BOF);
     o.u16(0x0600);
     o.u16(type);
-    o.u16(0x0DBB);  // build and year of the application that wrote the file
+    o.u16(0x0DBB); // build and year of the application that wrote the file
     o.u16(0x07CC);
     o.u32(0);
-    o.u32(0x06);    // lowest BIFF version that can read it: BIFF8
+    o.u32(0x06); // lowest BIFF version that can read it: BIFF8
     o.end();
 }
 
-void eof(Out& o) {
+void eof(Out &o)
+{
     o.begin(rec::EOF_);
     o.end();
 }
 
-void simple16(Out& o, uint16_t id, uint16_t v) {
+void simple16(Out &o, uint16_t id, uint16_t v)
+{
     o.begin(id);
     o.u16(v);
     o.end();
@@ -224,35 +256,42 @@ void simple16(Out& o, uint16_t id, uint16_t v) {
 // ---- shared strings ------------------------------------------------------------
 
 struct SharedStrings {
-    std::vector<uint32_t> poolToSst;  // pool index -> SST index
-    std::vector<uint32_t> order;      // SST index -> pool index
-    uint32_t total = 0;               // cells referring to the table
+    std::vector<uint32_t> poolToSst; // pool index -> SST index
+    std::vector<uint32_t> order;     // SST index -> pool index
+    uint32_t total = 0;              // cells referring to the table
 };
 
 // FNV-1a over the bytes; good enough to spread cell texts.
-uint64_t hashText(std::string_view s) {
+uint64_t hashText(std::string_view s)
+{
     uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    for (unsigned char c : s)
+        h = (h ^ c) * 1099511628211ull;
     return h ^ (h >> 29);
 }
 
-SharedStrings collectStrings(const Workbook& wb) {
+SharedStrings collectStrings(const Workbook &wb)
+{
     SharedStrings s;
     s.poolToSst.assign(wb.strings.size(), UINT32_MAX);
     // Equal texts share one entry. An open-addressing table of SST indices
     // (no node per string) keeps this cheap for hundreds of thousands of texts.
     size_t cap = 1024;
-    while (cap < size_t(wb.strings.size()) * 2) cap *= 2;
+    while (cap < size_t(wb.strings.size()) * 2)
+        cap *= 2;
     std::vector<uint32_t> slots(cap, UINT32_MAX);
-    for (const Sheet& sh : wb.sheets) {
-        for (const Cell& c : sh.cells.all()) {
-            if (c.kind != CellKind::Text || c.ref >= wb.strings.size()) continue;
+    for (const Sheet &sh : wb.sheets) {
+        for (const Cell &c : sh.cells.all()) {
+            if (c.kind != CellKind::Text || c.ref >= wb.strings.size())
+                continue;
             ++s.total;
-            uint32_t& mapped = s.poolToSst[c.ref];
-            if (mapped != UINT32_MAX) continue;
+            uint32_t &mapped = s.poolToSst[c.ref];
+            if (mapped != UINT32_MAX)
+                continue;
             std::string_view text = wb.strings.get(c.ref);
             size_t i = size_t(hashText(text)) & (cap - 1);
-            while (slots[i] != UINT32_MAX && wb.strings.get(s.order[slots[i]]) != text) i = (i + 1) & (cap - 1);
+            while (slots[i] != UINT32_MAX && wb.strings.get(s.order[slots[i]]) != text)
+                i = (i + 1) & (cap - 1);
             if (slots[i] == UINT32_MAX) {
                 slots[i] = uint32_t(s.order.size());
                 s.order.push_back(c.ref);
@@ -263,7 +302,8 @@ SharedStrings collectStrings(const Workbook& wb) {
     return s;
 }
 
-void writeSst(Out& o, const Workbook& wb, const SharedStrings& s) {
+void writeSst(Out &o, const Workbook &wb, const SharedStrings &s)
+{
     uint32_t unique = uint32_t(s.order.size());
     // EXTSST buckets: at most 128 of them, at least 8 strings each.
     uint16_t perBucket = uint16_t(std::max<uint32_t>(8, (unique + 127) / 128));
@@ -303,7 +343,8 @@ void writeSst(Out& o, const Workbook& wb, const SharedStrings& s) {
 
 // ---- globals ------------------------------------------------------------------
 
-void writeFont(Out& o, const Font& f) {
+void writeFont(Out &o, const Font &f)
+{
     BiffText name;
     toBiffText(f.name, name);
     limitUnits(name, 255);
@@ -321,13 +362,15 @@ void writeFont(Out& o, const Font& f) {
     o.end();
 }
 
-void writeXf(Out& o, const Xf& x) {
-    auto line = [](uint8_t style) -> uint32_t { return style <= 13 ? style : 0; };  // 14: no line
+void writeXf(Out &o, const Xf &x)
+{
+    auto line = [](uint8_t style) -> uint32_t { return style <= 13 ? style : 0; }; // 14: no line
     o.begin(rec::XF);
     o.u16(x.font);
     o.u16(x.format);
     o.u16(x.protection);
-    o.u8(uint8_t((x.hAlign & 7) | (x.wrap ? 0x08 : 0) | ((x.vAlign & 7) << 4) | (x.justLast ? 0x80 : 0)));
+    o.u8(uint8_t((x.hAlign & 7) | (x.wrap ? 0x08 : 0) | ((x.vAlign & 7) << 4) |
+                 (x.justLast ? 0x80 : 0)));
     o.u8(x.rotation);
     o.u8(x.indent);
     o.u8(x.usedAttributes);
@@ -337,11 +380,13 @@ void writeXf(Out& o, const Xf& x) {
     o.u32(uint32_t(x.borderColor[1] & 0x7F) | (uint32_t(x.borderColor[3] & 0x7F) << 7) |
           (uint32_t(x.diagColor & 0x7F) << 14) | (uint32_t(x.diagStyle & 0xF) << 21) |
           (x.hasXfExt ? (1u << 25) : 0) | (uint32_t(x.pattern & 0x3F) << 26));
-    o.u16(uint16_t((x.patternColor & 0x7F) | ((x.patternBgColor & 0x7F) << 7) | (x.sxButton ? 0x4000 : 0)));
+    o.u16(uint16_t((x.patternColor & 0x7F) | ((x.patternBgColor & 0x7F) << 7) |
+                   (x.sxButton ? 0x4000 : 0)));
     o.end();
 }
 
-void writeWindow1(Out& o, const Workbook& wb) {
+void writeWindow1(Out &o, const Workbook &wb)
+{
     std::vector<uint8_t> w = wb.window1;
     if (w.size() < 18) {
         static const uint8_t def[18] = {0xE0, 0x01, 0x5A, 0x00, 0xCF, 0x3F, 0x4E, 0x2A, 0x38,
@@ -352,18 +397,21 @@ void writeWindow1(Out& o, const Workbook& wb) {
     uint16_t firstTab = uint16_t(w[12] | (w[13] << 8));
     w[10] = uint8_t(active);
     w[11] = uint8_t(active >> 8);
-    if (firstTab > active) w[12] = w[13] = 0;
-    w[14] = 1;  // one selected tab: the active one
+    if (firstTab > active)
+        w[12] = w[13] = 0;
+    w[14] = 1; // one selected tab: the active one
     w[15] = 0;
     o.record(rec::WINDOW1, w);
 }
 
 // ---- sheets -------------------------------------------------------------------
 
-void writeWindow2(Out& o, const Sheet& sh, bool active) {
+void writeWindow2(Out &o, const Sheet &sh, bool active)
+{
     std::vector<uint8_t> w = sh.window2;
     if (w.size() < 10) {
-        static const uint8_t def[18] = {0xB6, 0x00, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        static const uint8_t def[18] = {0xB6, 0x00, 0, 0, 0, 0, 0x40, 0, 0,
+                                        0,    0,    0, 0, 0, 0, 0,    0, 0};
         w.assign(def, def + 18);
     }
     // Only the active sheet is selected and shown.
@@ -374,8 +422,9 @@ void writeWindow2(Out& o, const Sheet& sh, bool active) {
     o.record(rec::WINDOW2, w);
 }
 
-void writeFormula(Out& o, const Workbook& wb, const Sheet& sh, const Cell& c, BiffText& t) {
-    const Formula& f = sh.formulas[c.ref];
+void writeFormula(Out &o, const Workbook &wb, const Sheet &sh, const Cell &c, BiffText &t)
+{
+    const Formula &f = sh.formulas[c.ref];
     auto tokens = sh.tokens(f);
     auto extra = sh.extra(f);
     Out body;
@@ -390,8 +439,10 @@ void writeFormula(Out& o, const Workbook& wb, const Sheet& sh, const Cell& c, Bi
     case ResultKind::Bool:
     case ResultKind::Error:
     case ResultKind::Empty: {
-        uint8_t kind = f.result == ResultKind::Text ? 0 : f.result == ResultKind::Bool ? 1
-                                                      : f.result == ResultKind::Error ? 2 : 3;
+        uint8_t kind = f.result == ResultKind::Text    ? 0
+                       : f.result == ResultKind::Bool  ? 1
+                       : f.result == ResultKind::Error ? 2
+                                                       : 3;
         body.u8(kind);
         body.u8(0);
         body.u8(kind == 1 || kind == 2 ? f.resultByte : 0);
@@ -402,7 +453,7 @@ void writeFormula(Out& o, const Workbook& wb, const Sheet& sh, const Cell& c, Bi
         break;
     }
     }
-    body.u16(uint16_t(f.options & ~0x0008));  // the tokens are written in full, not shared
+    body.u16(uint16_t(f.options & ~0x0008)); // the tokens are written in full, not shared
     body.u32(0);
     body.u16(uint16_t(tokens.size()));
     body.bytes(tokens.data(), tokens.size());
@@ -420,19 +471,20 @@ void writeFormula(Out& o, const Workbook& wb, const Sheet& sh, const Cell& c, Bi
     }
 }
 
-void writeCells(Out& o, const Workbook& wb, const Sheet& sh, const SharedStrings& sst) {
+void writeCells(Out &o, const Workbook &wb, const Sheet &sh, const SharedStrings &sst)
+{
     auto cells = sh.cells.all();
     BiffText t;
     size_t i = 0;
     while (i < cells.size()) {
-        const Cell& c = cells[i];
+        const Cell &c = cells[i];
         uint16_t row = uint16_t(c.row()), col = c.col();
         switch (c.kind) {
         case CellKind::Blank: {
             // Adjacent blanks of one row share a MULBLANK record.
             size_t j = i + 1;
-            while (j < cells.size() && cells[j].kind == CellKind::Blank && cells[j].row() == c.row() &&
-                   cells[j].col() == cells[j - 1].col() + 1)
+            while (j < cells.size() && cells[j].kind == CellKind::Blank &&
+                   cells[j].row() == c.row() && cells[j].col() == cells[j - 1].col() + 1)
                 ++j;
             if (j - i == 1) {
                 o.begin(rec::BLANK);
@@ -444,7 +496,8 @@ void writeCells(Out& o, const Workbook& wb, const Sheet& sh, const SharedStrings
                 o.begin(rec::MULBLANK);
                 o.u16(row);
                 o.u16(col);
-                for (size_t k = i; k < j; ++k) o.u16(cells[k].xf);
+                for (size_t k = i; k < j; ++k)
+                    o.u16(cells[k].xf);
                 o.u16(cells[j - 1].col());
                 o.end();
             }
@@ -490,23 +543,27 @@ void writeCells(Out& o, const Workbook& wb, const Sheet& sh, const SharedStrings
             o.end();
             break;
         case CellKind::Formula:
-            if (c.ref < sh.formulas.size()) writeFormula(o, wb, sh, c, t);
+            if (c.ref < sh.formulas.size())
+                writeFormula(o, wb, sh, c, t);
             break;
         }
         ++i;
     }
 }
 
-void writeRows(Out& o, const Sheet& sh) {
+void writeRows(Out &o, const Sheet &sh)
+{
     auto cells = sh.cells.all();
     size_t ci = 0;
-    for (const RowInfo& r : sh.rowInfos) {
-        while (ci < cells.size() && cells[ci].row() < r.row) ++ci;
+    for (const RowInfo &r : sh.rowInfos) {
+        while (ci < cells.size() && cells[ci].row() < r.row)
+            ++ci;
         uint16_t first = 0, last = 0;
         if (ci < cells.size() && cells[ci].row() == r.row) {
             first = cells[ci].col();
             size_t k = ci;
-            while (k + 1 < cells.size() && cells[k + 1].row() == r.row) ++k;
+            while (k + 1 < cells.size() && cells[k + 1].row() == r.row)
+                ++k;
             last = uint16_t(cells[k].col() + 1);
         }
         o.begin(rec::ROW);
@@ -521,15 +578,17 @@ void writeRows(Out& o, const Sheet& sh) {
     }
 }
 
-void writeSheet(Out& o, const Workbook& wb, const Sheet& sh, bool active, const SharedStrings& sst) {
+void writeSheet(Out &o, const Workbook &wb, const Sheet &sh, bool active, const SharedStrings &sst)
+{
     bof(o, 0x0010);
     o.begin(rec::DEFAULTROWHEIGHT);
     o.u16(sh.defaultRowFlags);
     o.u16(sh.defaultRowHeight);
     o.end();
     simple16(o, rec::DEFCOLWIDTH, sh.defColWidth);
-    if (sh.hasStandardWidth) simple16(o, rec::STANDARDWIDTH, sh.standardWidth);
-    for (const ColInfo& ci : sh.colInfos) {
+    if (sh.hasStandardWidth)
+        simple16(o, rec::STANDARDWIDTH, sh.standardWidth);
+    for (const ColInfo &ci : sh.colInfos) {
         o.begin(rec::COLINFO);
         o.u16(ci.first);
         o.u16(ci.last);
@@ -545,7 +604,8 @@ void writeSheet(Out& o, const Workbook& wb, const Sheet& sh, bool active, const 
     uint32_t firstCol = 0;
     if (!cells.empty()) {
         firstCol = 255;
-        for (const Cell& c : cells) firstCol = std::min<uint32_t>(firstCol, c.col());
+        for (const Cell &c : cells)
+            firstCol = std::min<uint32_t>(firstCol, c.col());
     }
     o.begin(rec::DIMENSIONS);
     o.u32(firstRow);
@@ -564,7 +624,7 @@ void writeSheet(Out& o, const Workbook& wb, const Sheet& sh, bool active, const 
         o.begin(rec::MERGEDCELLS);
         o.u16(uint16_t(n));
         for (size_t k = at; k < at + n; ++k) {
-            const Merge& m = sh.merges[k];
+            const Merge &m = sh.merges[k];
             o.u16(m.r1);
             o.u16(m.r2);
             o.u16(m.c1);
@@ -575,16 +635,19 @@ void writeSheet(Out& o, const Workbook& wb, const Sheet& sh, bool active, const 
     eof(o);
 }
 
-}  // namespace
+} // namespace
 
-std::vector<uint8_t> writeWorkbookStream(const Workbook& wb) {
+std::vector<uint8_t> writeWorkbookStream(const Workbook &wb)
+{
     Out o;
     SharedStrings sst = collectStrings(wb);
     // Room for the whole stream up front: cell records plus the table's
     // texts (about their UTF-8 length, plus headers).
     size_t bytes = 65536;
-    for (const Sheet& sh : wb.sheets) bytes += sh.cells.size() * 16 + sh.rowInfos.size() * 20;
-    for (uint32_t index : sst.order) bytes += wb.strings.get(index).size() + 4;
+    for (const Sheet &sh : wb.sheets)
+        bytes += sh.cells.size() * 16 + sh.rowInfos.size() * 20;
+    for (uint32_t index : sst.order)
+        bytes += wb.strings.get(index).size() + 4;
     o.b.reserve(bytes + bytes / 8192 * 5);
 
     bof(o, 0x0005);
@@ -593,9 +656,10 @@ std::vector<uint8_t> writeWorkbookStream(const Workbook& wb) {
     simple16(o, rec::DATEMODE, wb.date1904 ? 1 : 0);
 
     for (size_t i = 0; i < wb.fonts.size(); ++i)
-        if (i != 4) writeFont(o, wb.fonts[i]);
+        if (i != 4)
+            writeFont(o, wb.fonts[i]);
     BiffText t;
-    for (const auto& [index, code] : wb.formats) {
+    for (const auto &[index, code] : wb.formats) {
         toBiffText(code, t);
         limitUnits(t, 255);
         Out body;
@@ -603,12 +667,15 @@ std::vector<uint8_t> writeWorkbookStream(const Workbook& wb) {
         body.string16(t);
         o.record(rec::FORMAT, body.b);
     }
-    for (const Xf& x : wb.xfs) writeXf(o, x);
+    for (const Xf &x : wb.xfs)
+        writeXf(o, x);
     if (wb.styles.empty()) {
-        static const std::vector<uint8_t> normal = {0x00, 0x80, 0x00, 0xFF};  // built-in Normal on XF 0
+        static const std::vector<uint8_t> normal = {0x00, 0x80, 0x00,
+                                                    0xFF}; // built-in Normal on XF 0
         o.record(rec::STYLE, normal);
     }
-    for (const auto& s : wb.styles) o.record(rec::STYLE, s);
+    for (const auto &s : wb.styles)
+        o.record(rec::STYLE, s);
     if (wb.paletteCustom) {
         o.begin(rec::PALETTE);
         o.u16(56);
@@ -622,20 +689,20 @@ std::vector<uint8_t> writeWorkbookStream(const Workbook& wb) {
     }
 
     std::vector<size_t> sheetOffsetAt;
-    for (const Sheet& sh : wb.sheets) {
+    for (const Sheet &sh : wb.sheets) {
         toBiffText(sh.name, t);
         limitUnits(t, 31);
         o.begin(rec::BOUNDSHEET);
         sheetOffsetAt.push_back(o.b.size());
-        o.u32(0);  // patched once the sheet's position is known
+        o.u32(0); // patched once the sheet's position is known
         o.u8(sh.visibility);
-        o.u8(0);   // worksheet
+        o.u8(0); // worksheet
         o.string8(t);
         o.end();
     }
 
     // Links and names, so 3-D references and defined names keep their meaning.
-    for (const SupBook& sb : wb.supBooks) {
+    for (const SupBook &sb : wb.supBooks) {
         if (sb.internal) {
             Out body;
             body.u16(uint16_t(wb.sheets.size()));
@@ -648,14 +715,15 @@ std::vector<uint8_t> writeWorkbookStream(const Workbook& wb) {
     if (!wb.externSheets.empty()) {
         Out body;
         body.u16(uint16_t(wb.externSheets.size()));
-        for (const ExternSheet& x : wb.externSheets) {
+        for (const ExternSheet &x : wb.externSheets) {
             body.u16(x.supbook);
             body.u16(x.firstSheet);
             body.u16(x.lastSheet);
         }
         o.record(rec::EXTERNSHEET, body.b);
     }
-    for (const DefinedName& n : wb.names) o.record(rec::NAME, n.raw);
+    for (const DefinedName &n : wb.names)
+        o.record(rec::NAME, n.raw);
 
     writeSst(o, wb, sst);
     eof(o);
@@ -667,19 +735,24 @@ std::vector<uint8_t> writeWorkbookStream(const Workbook& wb) {
     return std::move(o.b);
 }
 
-bool saveWorkbook(const Workbook& wb, const std::string& path, std::string* detail) {
-    auto fail = [&](const std::string& why) {
-        if (detail) *detail = why;
+bool saveWorkbook(const Workbook &wb, const std::string &path, std::string *detail)
+{
+    auto fail = [&](const std::string &why) {
+        if (detail)
+            *detail = why;
         return false;
     };
-    if (wb.sheets.empty()) return fail("workbook has no sheets");
-    if (path.empty()) return fail("empty path");
+    if (wb.sheets.empty())
+        return fail("workbook has no sheets");
+    if (path.empty())
+        return fail("empty path");
     std::vector<uint8_t> stream = writeWorkbookStream(wb);
     cfb::OutStream streams[] = {{u"Workbook", stream}};
 
     std::string tmp = path + ".tabulix-tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return fail("cannot create " + tmp);
+    std::FILE *f = std::fopen(tmp.c_str(), "wb");
+    if (!f)
+        return fail("cannot create " + tmp);
     bool ok = cfb::writeCompoundFile(f, streams);
     ok = (std::fclose(f) == 0) && ok;
     std::string why;
@@ -687,12 +760,14 @@ bool saveWorkbook(const Workbook& wb, const std::string& path, std::string* deta
 #ifdef _WIN32
         // The path is in the ANSI code page, as fopen took it above.
         ok = MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-        if (!ok) why = "rename failed";
+        if (!ok)
+            why = "rename failed";
 #else
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(tmp), std::filesystem::path(path), ec);
         ok = !ec;
-        if (ec) why = ec.message();
+        if (ec)
+            why = ec.message();
 #endif
     }
     if (!ok) {
@@ -702,4 +777,4 @@ bool saveWorkbook(const Workbook& wb, const std::string& path, std::string* deta
     return true;
 }
 
-}  // namespace tabulix::biff
+} // namespace tabulix::biff

@@ -5,22 +5,24 @@
 #include <string>
 #include <vector>
 
-namespace tabulix {
+namespace tabulix
+{
 struct Workbook;
 }
 
-namespace tabulix::biff {
+namespace tabulix::biff
+{
 
 // The Workbook stream of wb. Everything the model keeps is written: cells
 // with their XFs, shared strings (CONTINUE-split as needed, with EXTSST),
 // formulas with tokens and cached results, fonts, formats, XFs, styles,
 // palette, sheet names, links and names, sizes, merges and window records.
-std::vector<uint8_t> writeWorkbookStream(const Workbook& wb);
+std::vector<uint8_t> writeWorkbookStream(const Workbook &wb);
 
 // Writes wb as a compound file at path (in the C runtime's file-name form).
 // The file appears whole or not at all: the data goes to a temporary file
 // beside it that is renamed over the target. A workbook without sheets is not
 // a valid file, so it is refused. False with detail set on failure.
-bool saveWorkbook(const Workbook& wb, const std::string& path, std::string* detail);
+bool saveWorkbook(const Workbook &wb, const std::string &path, std::string *detail);
 
-}  // namespace tabulix::biff
+} // namespace tabulix::biff

@@ -3,21 +3,27 @@
 #include "model/numfmt.h"
 #include "model/workbook.h"
 
-namespace tabulix::capi {
-namespace {
+namespace tabulix::capi
+{
+namespace
+{
 
-constexpr uint16_t kTextFormat = 49;  // "@"
+constexpr uint16_t kTextFormat = 49; // "@"
 
-std::string numberDisplay(const Workbook& wb, uint16_t format, double v) {
-    if (format == kTextFormat) return numberText(v);
+std::string numberDisplay(const Workbook &wb, uint16_t format, double v)
+{
+    if (format == kTextFormat)
+        return numberText(v);
     return formatNumber(v, formatCode(wb, format), wb.date1904);
 }
 
-}  // namespace
+} // namespace
 
-std::string displayText(const Workbook& wb, const Sheet& sh, uint32_t col, uint32_t row) {
-    const Cell* c = cellAt(sh, col, row);
-    if (!c) return {};
+std::string displayText(const Workbook &wb, const Sheet &sh, uint32_t col, uint32_t row)
+{
+    const Cell *c = cellAt(sh, col, row);
+    if (!c)
+        return {};
     uint16_t format = xfAt(wb, c->xf).format;
     switch (c->kind) {
     case CellKind::Blank:
@@ -31,8 +37,9 @@ std::string displayText(const Workbook& wb, const Sheet& sh, uint32_t col, uint3
     case CellKind::Error:
         return errorText(static_cast<uint8_t>(c->ref));
     case CellKind::Formula: {
-        if (c->ref >= sh.formulas.size()) return {};
-        const Formula& f = sh.formulas[c->ref];
+        if (c->ref >= sh.formulas.size())
+            return {};
+        const Formula &f = sh.formulas[c->ref];
         switch (f.result) {
         case ResultKind::Number:
             return numberDisplay(wb, format, f.number);
@@ -50,4 +57,4 @@ std::string displayText(const Workbook& wb, const Sheet& sh, uint32_t col, uint3
     return {};
 }
 
-}  // namespace tabulix::capi
+} // namespace tabulix::capi

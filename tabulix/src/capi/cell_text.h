@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 
-namespace tabulix {
+namespace tabulix
+{
 struct Workbook;
 struct Sheet;
-}
+} // namespace tabulix
 
-namespace tabulix::capi {
+namespace tabulix::capi
+{
 
-std::string displayText(const Workbook& wb, const Sheet& sh, uint32_t col, uint32_t row);
+std::string displayText(const Workbook &wb, const Sheet &sh, uint32_t col, uint32_t row);
 
-}  // namespace tabulix::capi
+} // namespace tabulix::capi

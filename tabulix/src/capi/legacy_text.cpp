@@ -11,11 +11,14 @@
 #include <iconv.h>
 #endif
 
-namespace tabulix::capi {
-namespace {
+namespace tabulix::capi
+{
+namespace
+{
 
 // Decodes one UTF-8 sequence at s[i]; invalid bytes give U+FFFD and advance by one.
-uint32_t nextCodePoint(std::string_view s, size_t& i) {
+uint32_t nextCodePoint(std::string_view s, size_t &i)
+{
     auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
         ++i;
@@ -41,8 +44,10 @@ uint32_t nextCodePoint(std::string_view s, size_t& i) {
 
 #ifdef _WIN32
 
-std::string convert(UINT from, UINT to, std::string_view in) {
-    if (in.empty()) return {};
+std::string convert(UINT from, UINT to, std::string_view in)
+{
+    if (in.empty())
+        return {};
     int wn = MultiByteToWideChar(from, 0, in.data(), int(in.size()), nullptr, 0);
     std::wstring w(size_t(wn), L'\0');
     MultiByteToWideChar(from, 0, in.data(), int(in.size()), w.data(), wn);
@@ -52,11 +57,20 @@ std::string convert(UINT from, UINT to, std::string_view in) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
-void appendLegacy(std::string_view utf8, std::string& out) { out += convert(CP_UTF8, CP_ACP, utf8); }
-std::string fromLegacy(const char* text) { return text ? convert(CP_ACP, CP_UTF8, text) : std::string(); }
-std::string nativePath(const char* legacyPath) { return legacyPath ? legacyPath : ""; }
+void appendLegacy(std::string_view utf8, std::string &out)
+{
+    out += convert(CP_UTF8, CP_ACP, utf8);
+}
+std::string fromLegacy(const char *text)
+{
+    return text ? convert(CP_ACP, CP_UTF8, text) : std::string();
+}
+std::string nativePath(const char *legacyPath)
+{
+    return legacyPath ? legacyPath : "";
+}
 
 #else
 
@@ -64,28 +78,35 @@ std::string nativePath(const char* legacyPath) { return legacyPath ? legacyPath 
 // of converting short cell texts.
 struct Iconv {
     iconv_t cd;
-    Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) {}
-    ~Iconv() {
-        if (cd != iconv_t(-1)) iconv_close(cd);
+    Iconv(const char *to, const char *from) : cd(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (cd != iconv_t(-1))
+            iconv_close(cd);
     }
     // Converts a whole input; false when the input holds anything that fails.
-    bool run(const char* in, size_t n, char* out, size_t cap, size_t& written) {
-        if (cd == iconv_t(-1)) return false;
+    bool run(const char *in, size_t n, char *out, size_t cap, size_t &written)
+    {
+        if (cd == iconv_t(-1))
+            return false;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* ip = const_cast<char*>(in);
-        char* op = out;
+        char *ip = const_cast<char *>(in);
+        char *op = out;
         size_t il = n, ol = cap;
-        if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1)) return false;
+        if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1))
+            return false;
         written = cap - ol;
         return true;
     }
 };
 
-Iconv& toGb() {
+Iconv &toGb()
+{
     static Iconv cd("GB18030", "UTF-32LE");
     return cd;
 }
-Iconv& fromGb() {
+Iconv &fromGb()
+{
     static Iconv cd("UTF-32LE", "GB18030");
     return cd;
 }
@@ -93,45 +114,53 @@ Iconv& fromGb() {
 // Lazily filled map from BMP code points to their GB18030 bytes (packed low
 // byte first; GB18030 multi-byte sequences never contain a zero byte). Cell
 // texts reuse a small set of characters, so each one costs iconv once.
-uint32_t gbBytes(uint32_t cp) {
+uint32_t gbBytes(uint32_t cp)
+{
     static std::unique_ptr<uint32_t[]> table(new uint32_t[0x10000]());
     uint32_t packed = cp < 0x10000 ? table[cp] : 0;
-    if (packed) return packed;
+    if (packed)
+        return packed;
     char out[8];
     size_t n = 0;
     uint32_t in = cp;
     packed = '?';
-    if (toGb().run(reinterpret_cast<const char*>(&in), 4, out, sizeof out, n) && n >= 1 && n <= 4) {
+    if (toGb().run(reinterpret_cast<const char *>(&in), 4, out, sizeof out, n) && n >= 1 &&
+        n <= 4) {
         packed = 0;
-        for (size_t k = 0; k < n; ++k) packed |= uint32_t(static_cast<unsigned char>(out[k])) << (8 * k);
+        for (size_t k = 0; k < n; ++k)
+            packed |= uint32_t(static_cast<unsigned char>(out[k])) << (8 * k);
     }
-    if (cp < 0x10000) table[cp] = packed;
+    if (cp < 0x10000)
+        table[cp] = packed;
     return packed;
 }
 
 // GB18030 two-byte sequences decoded through a lazily filled table as well;
 // 0 means not looked up yet, 0xFFFFFFFF invalid.
-uint32_t gbTwoByte(unsigned char lead, unsigned char trail) {
+uint32_t gbTwoByte(unsigned char lead, unsigned char trail)
+{
     static std::unique_ptr<uint32_t[]> table(new uint32_t[126 * 191]());
-    uint32_t& slot = table[size_t(lead - 0x81) * 191 + (trail - 0x40)];
-    if (slot) return slot;
+    uint32_t &slot = table[size_t(lead - 0x81) * 191 + (trail - 0x40)];
+    if (slot)
+        return slot;
     char in[2] = {char(lead), char(trail)};
     uint32_t cp = 0;
     size_t n = 0;
-    slot = fromGb().run(in, 2, reinterpret_cast<char*>(&cp), 4, n) && n == 4 ? cp : 0xFFFFFFFFu;
+    slot = fromGb().run(in, 2, reinterpret_cast<char *>(&cp), 4, n) && n == 4 ? cp : 0xFFFFFFFFu;
     return slot;
 }
 
-}  // namespace
+} // namespace
 
-void appendLegacy(std::string_view utf8, std::string& out) {
+void appendLegacy(std::string_view utf8, std::string &out)
+{
     // Writes through a raw pointer into room for the longest result (a
     // two-byte UTF-8 sequence can take four bytes in GB18030); this runs
     // once per cell text read, so it avoids per-byte appends.
     size_t start = out.size();
     out.resize(start + utf8.size() * 2);
-    char* o = out.data() + start;
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    char *o = out.data() + start;
+    const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
     size_t n = utf8.size(), i = 0;
     while (i < n) {
         unsigned char b = s[i];
@@ -141,7 +170,8 @@ void appendLegacy(std::string_view utf8, std::string& out) {
             continue;
         }
         uint32_t cp;
-        if (b >= 0xE0 && b < 0xF0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+        if (b >= 0xE0 && b < 0xF0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
+            (s[i + 2] & 0xC0) == 0x80) {
             cp = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
             i += 3;
         } else {
@@ -157,7 +187,8 @@ void appendLegacy(std::string_view utf8, std::string& out) {
 }
 
 // Writes the UTF-8 form of cp at o; returns the end.
-char* putUtf8(uint32_t cp, char* o) {
+char *putUtf8(uint32_t cp, char *o)
+{
     if (cp < 0x80) {
         *o++ = char(cp);
     } else if (cp < 0x800) {
@@ -176,29 +207,32 @@ char* putUtf8(uint32_t cp, char* o) {
     return o;
 }
 
-std::string fromLegacy(const char* text) {
+std::string fromLegacy(const char *text)
+{
     std::string out;
-    if (!text) return out;
+    if (!text)
+        return out;
     size_t n = std::strlen(text);
     // No GB18030 sequence grows more than twice in UTF-8 (one byte of an
     // invalid sequence becomes the three bytes of U+FFFD at most).
     out.resize(n * 3);
-    char* o = out.data();
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    char *o = out.data();
+    const auto *s = reinterpret_cast<const unsigned char *>(text);
     size_t i = 0;
     while (i < n) {
         unsigned char b = s[i];
         if (b < 0x80) {
             *o++ = char(b);
             ++i;
-        } else if (b >= 0x81 && b <= 0xFE && i + 1 < n && s[i + 1] >= 0x40 && s[i + 1] <= 0xFE && s[i + 1] != 0x7F) {
+        } else if (b >= 0x81 && b <= 0xFE && i + 1 < n && s[i + 1] >= 0x40 && s[i + 1] <= 0xFE &&
+                   s[i + 1] != 0x7F) {
             uint32_t cp = gbTwoByte(b, s[i + 1]);
             o = putUtf8(cp == 0xFFFFFFFFu ? 0xFFFD : cp, o);
             i += 2;
         } else if (b >= 0x81 && b <= 0xFE && i + 3 < n && s[i + 1] >= 0x30 && s[i + 1] <= 0x39) {
             uint32_t cp = 0;
             size_t w = 0;
-            bool ok = fromGb().run(text + i, 4, reinterpret_cast<char*>(&cp), 4, w) && w == 4;
+            bool ok = fromGb().run(text + i, 4, reinterpret_cast<char *>(&cp), 4, w) && w == 4;
             o = putUtf8(ok ? cp : 0xFFFD, o);
             i += 4;
         } else {
@@ -210,15 +244,19 @@ std::string fromLegacy(const char* text) {
     return out;
 }
 
-std::string nativePath(const char* legacyPath) { return fromLegacy(legacyPath); }
+std::string nativePath(const char *legacyPath)
+{
+    return fromLegacy(legacyPath);
+}
 
 #endif
 
-std::string toLegacy(std::string_view utf8) {
+std::string toLegacy(std::string_view utf8)
+{
     std::string out;
     out.reserve(utf8.size());
     appendLegacy(utf8, out);
     return out;
 }
 
-}  // namespace tabulix::capi
+} // namespace tabulix::capi

@@ -5,19 +5,20 @@
 #include <string>
 #include <string_view>
 
-namespace tabulix::capi {
+namespace tabulix::capi
+{
 
 // Appends the legacy-code-page form of utf8 to out. Characters the code page
 // cannot hold become '?'.
-void appendLegacy(std::string_view utf8, std::string& out);
+void appendLegacy(std::string_view utf8, std::string &out);
 std::string toLegacy(std::string_view utf8);
 
 // UTF-8 form of a legacy-code-page text; null reads as empty. Bytes that are
 // not valid in the code page become U+FFFD.
-std::string fromLegacy(const char* text);
+std::string fromLegacy(const char *text);
 
 // Path for the C runtime's file functions: UTF-8 on POSIX, unchanged ANSI on
 // Windows (where the caller's ANSI path is what fopen expects).
-std::string nativePath(const char* legacyPath);
+std::string nativePath(const char *legacyPath);
 
-}  // namespace tabulix::capi
+} // namespace tabulix::capi

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-namespace tabulix::cfb {
+namespace tabulix::cfb
+{
 
 struct OutStream {
-    std::u16string name;             // e.g. u"Workbook"; at most 31 UTF-16 units
-    std::span<const uint8_t> data;   // at most 4 GiB - 1
+    std::u16string name;           // e.g. u"Workbook"; at most 31 UTF-16 units
+    std::span<const uint8_t> data; // at most 4 GiB - 1
 };
 
 // Streams shorter than the 4096-byte mini-stream cutoff are padded with zero
@@ -22,9 +23,9 @@ constexpr uint32_t kMiniCutoff = 4096;
 
 // Writes the container to a byte sink. Returns false when the sink fails or
 // the input cannot be represented (name too long, stream too large).
-bool writeCompoundFile(std::FILE* out, std::span<const OutStream> streams);
+bool writeCompoundFile(std::FILE *out, std::span<const OutStream> streams);
 
 // The same into memory (tests, small files).
 std::vector<uint8_t> buildCompoundFile(std::span<const OutStream> streams);
 
-}  // namespace tabulix::cfb
+} // namespace tabulix::cfb

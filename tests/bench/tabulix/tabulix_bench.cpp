@@ -9,13 +9,15 @@
 
 #include "tabulix.h"
 
-namespace {
+namespace
+{
 
-std::string gb(const std::string& utf8) {
+std::string gb(const std::string &utf8)
+{
     iconv_t cd = iconv_open("GB18030", "UTF-8");
     std::string out(utf8.size() * 2 + 4, '\0');
-    char* ip = const_cast<char*>(utf8.data());
-    char* op = out.data();
+    char *ip = const_cast<char *>(utf8.data());
+    char *op = out.data();
     size_t il = utf8.size(), ol = out.size();
     iconv(cd, &ip, &il, &op, &ol);
     iconv_close(cd);
@@ -25,14 +27,18 @@ std::string gb(const std::string& utf8) {
 
 const int kRows = 20000;
 
-std::string benchFile() {
+std::string benchFile()
+{
     static std::string path;
-    if (!path.empty()) return path;
+    if (!path.empty())
+        return path;
     path = (std::filesystem::temp_directory_path() / "tabulix-bench-bank.xls").string();
     CreateObject();
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < 7; ++c) {
-            std::string t = c == 5 ? "B" : gb("第" + std::to_string(r) + "题的选项" + std::to_string(c) + "：长江黄河珠江");
+            std::string t = c == 5 ? "B"
+                                   : gb("第" + std::to_string(r) + "题的选项" + std::to_string(c) +
+                                        "：长江黄河珠江");
             SetCellText(c, r, t.c_str());
         }
     SaveToExcel(path.c_str());
@@ -40,22 +46,26 @@ std::string benchFile() {
     return path;
 }
 
-void BM_Load(benchmark::State& state) {
+void BM_Load(benchmark::State &state)
+{
     std::string path = benchFile();
     CreateObject();
-    for (auto _ : state) benchmark::DoNotOptimize(LoadFromExcel(path.c_str()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadFromExcel(path.c_str()));
     FreeObject();
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 
-void BM_GetCellTextAll(benchmark::State& state) {
+void BM_GetCellTextAll(benchmark::State &state)
+{
     std::string path = benchFile();
     CreateObject();
     LoadFromExcel(path.c_str());
     for (auto _ : state) {
         size_t n = 0;
         for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < 7; ++c) n += GetCellText(c, r)[0] != 0;
+            for (int c = 0; c < 7; ++c)
+                n += GetCellText(c, r)[0] != 0;
         benchmark::DoNotOptimize(n);
     }
     state.SetItemsProcessed(state.iterations() * kRows * 7);
@@ -63,13 +73,15 @@ void BM_GetCellTextAll(benchmark::State& state) {
 }
 BENCHMARK(BM_GetCellTextAll)->Unit(benchmark::kMillisecond);
 
-void BM_SetCellTextAndSave(benchmark::State& state) {
+void BM_SetCellTextAndSave(benchmark::State &state)
+{
     std::string text = gb("中国共产党第一次全国代表大会召开于哪一年？");
     auto out = std::filesystem::temp_directory_path() / "tabulix-bench-out.xls";
     for (auto _ : state) {
         CreateObject();
         for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < 7; ++c) SetCellText(c, r, text.c_str());
+            for (int c = 0; c < 7; ++c)
+                SetCellText(c, r, text.c_str());
         SaveToExcel(out.c_str());
         FreeObject();
     }
@@ -77,6 +89,6 @@ void BM_SetCellTextAndSave(benchmark::State& state) {
 }
 BENCHMARK(BM_SetCellTextAndSave)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();
