@@ -90,22 +90,42 @@ TEST_F(CapiWorkbook, LoadMessagesGoToStandardErrorAndLoadNothing)
     EXPECT_EQ(GetRowCount(0), 31);
 }
 
-TEST_F(CapiWorkbook, BrokenFilesNeverBreakTheObject)
+// A container that cannot be read is "not a workbook" (message, true); a
+// workbook stream that breaks midway gives false and keeps what was read.
+TEST_F(CapiWorkbook, BrokenFilesGiveTheirResultAndNeverBreakTheObject)
 {
-    for (const char *name : {"truncated.xls", "sector-loop.xls", "fat-past-eof.xls",
-                             "stream-size-huge.xls", "sst-overcount.xls", "huge-string.xls",
-                             "record-past-end.xls", "no-workbook-stream.xls"}) {
+    struct Case {
+        const char *name;
+        int32_t result;
+        bool message;
+        int32_t sheets; // -1: not checked
+    };
+    const Case cases[] = {
+        {"truncated.xls", 1, true, 0},          {"sector-loop.xls", 1, true, 0},
+        {"fat-past-eof.xls", 1, true, 0},       {"stream-size-huge.xls", 1, true, 0},
+        {"no-workbook-stream.xls", 1, true, 0}, {"record-past-end.xls", 0, false, 2},
+        {"sst-overcount.xls", 0, false, -1},    {"huge-string.xls", 0, false, -1},
+    };
+    for (const Case &c : cases) {
+        DeleteAllSheet();
         testing::internal::CaptureStderr();
-        LoadFromExcel(capitest::badFixture(name).c_str());
-        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(LoadFromExcel(capitest::badFixture(c.name).c_str()), c.result) << c.name;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err == "tabulix: Invalid stream format\n", c.message) << c.name << ": " << err;
         int32_t sheets = GetSheetCount();
-        EXPECT_GE(sheets, 0) << name;
+        if (c.sheets >= 0)
+            EXPECT_EQ(sheets, c.sheets) << c.name;
         if (sheets > 0) {
             SetActiveSheetIndex(0);
-            EXPECT_GE(GetRowCount(0), 0) << name;
-            EXPECT_NE(GetCellText(0, 0), nullptr) << name;
+            EXPECT_GE(GetRowCount(0), 0) << c.name;
+            EXPECT_NE(GetCellText(0, 0), nullptr) << c.name;
         }
     }
+    // The kept sheets of a broken file are readable.
+    DeleteAllSheet();
+    EXPECT_EQ(LoadFromExcel(capitest::badFixture("record-past-end.xls").c_str()), 0);
+    SetActiveSheetIndex(0);
+    EXPECT_EQ(u8(GetCellText(6, 0)), "题目");
 }
 
 TEST_F(CapiWorkbook, SheetsInsertRenameDeleteAndActiveIndex)
