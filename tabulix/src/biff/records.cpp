@@ -1,6 +1,7 @@
 #include "biff/records.h"
 
 #include <algorithm>
+#include <array>
 
 #include "io/cursor.h"
 
@@ -51,9 +52,14 @@ constexpr RecordInfo kRecords[] = {
 }  // namespace
 
 const RecordInfo* recordInfo(uint16_t id) {
-    for (const RecordInfo& r : kRecords)
-        if (r.id == id) return &r;
-    return nullptr;
+    // Looked up for every record: a direct table over the id range in use.
+    static const auto table = [] {
+        std::array<uint8_t, 0x1000> t{};
+        for (size_t i = 0; i < std::size(kRecords); ++i) t[kRecords[i].id] = static_cast<uint8_t>(i + 1);
+        return t;
+    }();
+    if (id >= table.size() || table[id] == 0) return nullptr;
+    return &kRecords[table[id] - 1];
 }
 
 std::string hex(uint32_t v, int digits) {
