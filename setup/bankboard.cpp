@@ -6,6 +6,7 @@
 #include "common/textfile.h"
 #include "questions/bankfile.h"
 #include "questions/markers.h"
+#include "questions/workbook.h"
 #include "setup/board.h"
 #include "setup/settingsscreen.h"
 #include "setup/settingsvalues.h"
@@ -13,6 +14,7 @@
 #include "sound/cueplayer.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -151,9 +153,19 @@ bool BankBoard::refuseUnlessPlainName(const QString &name)
 
 std::optional<QString> BankBoard::loadBankFile(const QString &path)
 {
-    // Workbook banks are read through the spreadsheet library, which is not bound yet.
-    if (isWorkbookPath(path))
-        return std::nullopt;
+    if (isWorkbookPath(path)) {
+        QLabel *status = m_screen.findChild<QLabel *>(QStringLiteral("Label15"));
+        std::optional<QString> text = readWorkbookBank(path, [status](int row) {
+            // One update and one event pass per row: the window stays alive on long banks.
+            if (status)
+                status->setText(QStringLiteral("状态：正在合并第：") + QString::number(row) +
+                                QStringLiteral("行"));
+            QCoreApplication::processEvents();
+        });
+        if (text)
+            setStatus(QStringLiteral("状态：题库打开"));
+        return text;
+    }
     std::optional<QString> text = readTextBank(path);
     if (text)
         setStatus(QStringLiteral("状态：题库打开"));

@@ -1,6 +1,8 @@
 #include "setup/settingsscreen.h"
 
 #include "app/contest.h"
+#include "app/mainscreen.h"
+#include "app/widgets.h"
 #include "common/artwork.h"
 #include "common/pictures.h"
 #include "common/textfile.h"
@@ -9,6 +11,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -187,7 +191,7 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     connect(saveButton, &QPushButton::clicked, this, [this] { saveSettings(); });
 
     // Fonts and pictures.
-    auto *looks = new QGroupBox(this);
+    auto *looks = new QGroupBox(QStringLiteral("字体与图片"), this);
     looks->setObjectName(QStringLiteral("looksGroup"));
     auto *looksGrid = new QGridLayout(looks);
     looksGrid->addWidget(button(QStringLiteral("字体字号"), "questionFontButton", looks), 0, 0);
@@ -247,6 +251,9 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     ui.questionList = new ExtentList(banks);
     ui.questionList->setObjectName(QStringLiteral("List1"));
     ui.questionList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Always there: a bar that came and went with the extent would resize the viewport,
+    // which asks for the extent again, without end.
+    ui.questionList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ui.questionList->setMinimumSize(420, 200);
     bankBox->addWidget(ui.questionList, 1);
     auto *preview = new QGridLayout;
@@ -262,6 +269,8 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     bankBox->addLayout(preview);
     auto *status = label(QStringLiteral("状态："), banks);
     status->setObjectName(QStringLiteral("Label15"));
+    // Its text changes once per row of a long import: that must not relayout the window.
+    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     bankBox->addWidget(status);
     for (const QString &note :
          {QStringLiteral("有效列数：7列，ABCDE是答案内容，F是正确答案，G列是题目。"),
@@ -291,6 +300,31 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
 
     // The bank and board operations, wired to the bank area's buttons and the menu.
     new BankBoard(m_contest, *this);
+
+    auto onClick = [this](const char *name, std::function<void()> action) {
+        if (auto *b = findChild<QPushButton *>(QLatin1String(name)))
+            connect(b, &QPushButton::clicked, this, std::move(action));
+    };
+    onClick("questionFontButton", [this] { chooseQuestionFont(); });
+    onClick("tileFontButton", [this] { chooseTileFont(); });
+    onClick("boardHelpButton", [this] {
+        m_contest.prompter().message(this, QStringLiteral("注：一屏最多显示400题"));
+    });
+    onClick("tileFontHelpButton", [this] {
+        m_contest.prompter().message(
+            this, QStringLiteral("注：仅需选择字体。所选择的字体前面不要带“@”，另：字号大小是自"
+                                 "动缩放的。"));
+    });
+    const std::pair<Picture, std::pair<const char *, const char *>> pictureButtons[] = {
+        {Picture::Unanswered, {"unansweredPictureButton", "unansweredDeleteButton"}},
+        {Picture::Answered, {"answeredPictureButton", "answeredDeleteButton"}},
+        {Picture::Background, {"backgroundPictureButton", "backgroundDeleteButton"}},
+    };
+    for (const auto &[which, names] : pictureButtons) {
+        const Picture w = which;
+        onClick(names.first, [this, w] { choosePicture(w); });
+        onClick(names.second, [this, w] { removePicture(w); });
+    }
 }
 
 SettingsScreen::~SettingsScreen()
@@ -514,6 +548,125 @@ bool SettingsScreen::saveSettings()
 bool SettingsScreen::writeSetting(const QString &file, const QString &value)
 {
     return writeTextFile(m_contest.dir().path(QStringLiteral("data/") + file), value);
+}
+
+bool SettingsScreen::chooseQuestionFont()
+{
+    const auto chosen = m_contest.prompter().chooseFont(
+        this, Prompter::FontChoice{questionFont(), questionFontColor()}, true, true);
+    if (!chosen)
+        return false;
+    QFont font = questionFont();
+    font.setFamily(chosen->font.family());
+    font.setItalic(chosen->font.italic());
+    if (chosen->font.pointSizeF() > 0)
+        font.setPointSizeF(chosen->font.pointSizeF());
+    font.setBold(chosen->font.bold());
+    m_ui->questionFontHolder->setFont(font);
+    QPalette palette = m_ui->questionFontHolder->palette();
+    palette.setColor(QPalette::WindowText, chosen->color);
+    m_ui->questionFontHolder->setPalette(palette);
+
+    const std::pair<const char *, QString> files[] = {
+        {"dcolor.txt", formatColor(chosen->color)},
+        {"dfontname.txt", font.family()},
+        {"dFontItalic.txt", formatBoolean(font.italic())},
+        {"dFontSize.txt", formatSize(float(font.pointSizeF()))},
+        {"dFontBold.txt", formatBoolean(font.bold())},
+    };
+    for (const auto &[file, value] : files) {
+        if (!writeSetting(QLatin1String(file), value))
+            return false;
+    }
+    return true;
+}
+
+bool SettingsScreen::chooseTileFont()
+{
+    ButtonArray &tiles = m_contest.mainScreen().textTiles();
+    const QFont current = tiles.templateButton()->font();
+    const auto chosen =
+        m_contest.prompter().chooseFont(this, Prompter::FontChoice{current, QColor()}, false, false);
+    if (!chosen)
+        return false;
+    // Face and style only: the caption size is fitted to the tiles below.
+    QFont font = current;
+    font.setFamily(chosen->font.family());
+    font.setItalic(chosen->font.italic());
+    font.setBold(chosen->font.bold());
+    tiles.setFont(font, 401);
+
+    const std::pair<const char *, QString> files[] = {
+        {"fontname.txt", font.family()},
+        {"FontItalic.txt", formatBoolean(font.italic())},
+        {"FontBold.txt", formatBoolean(font.bold())},
+    };
+    for (const auto &[file, value] : files) {
+        if (!writeSetting(QLatin1String(file), value))
+            return false;
+    }
+    BankBoard &board = BankBoard::of(m_contest);
+    board.layoutBoard();
+    board.autoTileFontSize();
+    return true;
+}
+
+namespace
+{
+
+struct PictureSlot {
+    const char16_t *file; // in the picture folder
+    Artwork builtin;
+    const char16_t *filter;
+};
+
+const PictureSlot &pictureSlot(SettingsScreen::Picture which)
+{
+    static const PictureSlot table[] = {
+        {u"未答题图.jpg", Artwork::UnansweredTile, u"图片文件*.jpg;*.bmp;*.gif|*.jpg;*.bmp;*.gif"},
+        {u"已答题图.jpg", Artwork::AnsweredTile, u"图片文件*.jpg;*.bmp;*.gif|*.jpg;*.bmp;*.gif"},
+        {u"主背景图.jpg", Artwork::MainBackground, u"图片文件*.jpg;*.bmp|*.jpg;*.bmp"},
+    };
+    return table[int(which)];
+}
+
+} // namespace
+
+void SettingsScreen::showPicture(Picture which, const QImage &picture)
+{
+    Ui &ui = *m_ui;
+    QImage *held[] = {&ui.unanswered, &ui.answered, &ui.background};
+    QLabel *previews[] = {ui.unansweredPreview, ui.answeredPreview, ui.backgroundPreview};
+    *held[int(which)] = picture;
+    previews[int(which)]->setPixmap(QPixmap::fromImage(picture));
+}
+
+bool SettingsScreen::choosePicture(Picture which)
+{
+    const PictureSlot &entry = pictureSlot(which);
+    Prompter &prompter = m_contest.prompter();
+    const QString chosen =
+        prompter.openFile(this, QString(), QString(), QString::fromUtf16(entry.filter));
+    const QImage picture = chosen.isEmpty() ? QImage() : loadPictureByContent(chosen);
+    bool ok = !picture.isNull();
+    if (ok) {
+        showPicture(which, picture);
+        // The picture folder is spelled "Image" here; names are matched without case.
+        ok = savePictureAsBmp(
+            picture, m_contest.dir().path(QStringLiteral("Image/") + QString::fromUtf16(entry.file)));
+    }
+    if (!ok)
+        prompter.message(this, QStringLiteral("图片格式无效（需RBG模式），或图片损坏！"));
+    return ok;
+}
+
+void SettingsScreen::removePicture(Picture which)
+{
+    const PictureSlot &entry = pictureSlot(which);
+    const QString file = m_contest.dir().path(QStringLiteral("image/") + QString::fromUtf16(entry.file));
+    if (!QFileInfo::exists(file) || !QFile::remove(file))
+        return;
+    showPicture(which, builtinPicture(entry.builtin));
 }
 
 void SettingsScreen::closeEvent(QCloseEvent *event)

@@ -46,11 +46,29 @@ public:
     // Replaces the whole content of data/<file> by the value; false when it fails.
     bool writeSetting(const QString &file, const QString &value);
 
+    // "字体字号": the question font and colour from the font dialog, written to the five
+    // question-font files. False when cancelled or a write failed.
+    bool chooseQuestionFont();
+    // "选择": the tile caption face, italic and bold for every tile, written to their
+    // files; the board is then laid out and the caption size fitted again.
+    bool chooseTileFont();
+
+    // The three pictures the host can replace.
+    enum class Picture { Unanswered, Answered, Background };
+    // "未答题图", "已答题图", "主背景图": a picture from the file dialog, stored as a
+    // bitmap under its ".jpg" name. False (after the message) when cancelled, unreadable
+    // or not saved; a picture already loaded stays in use.
+    bool choosePicture(Picture which);
+    // "删": the picture's file deleted and the built-in picture back in use; nothing when
+    // there is no file.
+    void removePicture(Picture which);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void loadAll();
+    void showPicture(Picture which, const QImage &picture);
 
     struct Ui;
     Contest &m_contest;

@@ -100,12 +100,13 @@ TEST_F(Bank, OpenBankFailures)
     EXPECT_FALSE(board.openBank());
     EXPECT_EQ(field("Text14"), QStringLiteral("常识.txt"));
 
-    // A workbook cannot be read yet; the path fields already name it.
+    // A ".XLS" name goes to the workbook reader; text is no workbook, so the library
+    // reads nothing and the bank is empty. The path fields already name it.
     offer(QStringLiteral("题库.XLS"), "not read");
     EXPECT_FALSE(board.openBank());
     EXPECT_EQ(field("Text14"), QStringLiteral("题库.XLS"));
 
-    EXPECT_EQ(install.prompter.messages, QStringList(2, bankOpenErrorText()));
+    EXPECT_EQ(install.prompter.messages, (QStringList{bankOpenErrorText(), bankEmptyText()}));
     EXPECT_TRUE(bankOpenErrorText().contains(QStringLiteral("一下。”\r或：打开xls")));
 
     // An empty bank: the message, and the list of the last bank stays.

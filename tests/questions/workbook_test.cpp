@@ -1,0 +1,187 @@
+#include "questions/bankfile.h"
+#include "questions/workbook.h"
+#include "setup/bankboard.h"
+#include "setup/settingsscreen.h"
+#include "tests/support/fakes.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+
+// The public workbook fixtures sit beside the repository.
+QString fixture(const QString &rel)
+{
+    QString source = qEnvironmentVariable("QUIZMARA_SOURCE_DIR");
+    if (source.isEmpty())
+        source = QCoreApplication::applicationDirPath() + QStringLiteral("/../.."); // build/bin
+    return source + QStringLiteral("/../shared/fixtures/") + rel;
+}
+
+// The bank text the fixture's description says the import must give: per sheet row the
+// texts of columns A to G joined with TAB, each row ending with CR LF.
+QString expectedBankText(const QString &jsonPath)
+{
+    QFile f(jsonPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject sheet =
+        QJsonDocument::fromJson(f.readAll()).object()[QStringLiteral("sheets")][0].toObject();
+    std::map<std::pair<int, int>, QString> cells;
+    for (const QJsonValue v : sheet[QStringLiteral("cells")].toArray()) {
+        const QJsonObject c = v.toObject();
+        cells[{c[QStringLiteral("r")].toInt(), c[QStringLiteral("c")].toInt()}] =
+            c[QStringLiteral("text")].toString();
+    }
+    QString text;
+    for (int r = 0; r < sheet[QStringLiteral("row_count")].toInt(); ++r) {
+        QStringList row;
+        for (int c = 0; c < 7; ++c)
+            row << cells[{r, c}];
+        text += row.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+// Points the import at a library file for the life of one test.
+class LibraryOverride
+{
+public:
+    explicit LibraryOverride(const QString &file)
+    {
+        qputenv("QUIZMARA_TABULIX", file.toLocal8Bit());
+    }
+    ~LibraryOverride() { qunsetenv("QUIZMARA_TABULIX"); }
+};
+
+// Records the status label's text each time it is painted.
+class PaintedTexts : public QObject
+{
+public:
+    explicit PaintedTexts(QLabel *label) : m_label(label) { label->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && (texts.isEmpty() || texts.last() != m_label->text()))
+            texts << m_label->text();
+        return false;
+    }
+
+private:
+    QLabel *m_label;
+};
+
+} // namespace
+
+TEST(WorkbookImport, TheFixtureBankGivesItsTableWithAStatusPerRow)
+{
+    const QString xls = fixture(QStringLiteral("xls/bank-zh.xls"));
+    ASSERT_TRUE(QFile::exists(xls)) << qPrintable(xls);
+    const QString expected = expectedBankText(fixture(QStringLiteral("xls/bank-zh.json")));
+    ASSERT_EQ(expected.count(QStringLiteral("\r\n")), 31);
+    ASSERT_TRUE(QFile::exists(QCoreApplication::applicationDirPath() + "/libtabulix.so"))
+        << "the library is found beside the program";
+
+    // The reader alone: the text, and one call per row in order.
+    QList<int> rows;
+    const std::optional<QString> text = readWorkbookBank(xls, [&](int r) { rows << r; });
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, expected);
+    ASSERT_EQ(rows.size(), 31);
+    EXPECT_EQ(rows.front(), 0);
+    EXPECT_EQ(rows.back(), 30);
+
+    // Through the settings screen: the status label repaints for every row.
+    TestInstall install;
+    Contest &contest = install.contest();
+    SettingsScreen &s = contest.settings();
+    BankBoard &board = BankBoard::of(contest);
+    auto *status = s.findChild<QLabel *>(QStringLiteral("Label15"));
+    s.show();
+    PaintedTexts painted(status);
+    install.prompter.files.push_back(xls);
+    ASSERT_TRUE(board.openBank());
+    EXPECT_TRUE(install.prompter.messages.isEmpty());
+    QStringList perRow;
+    for (int r = 0; r < 31; ++r)
+        perRow << QStringLiteral("状态：正在合并第：") + QString::number(r) + QStringLiteral("行");
+    EXPECT_EQ(painted.texts, perRow);
+    EXPECT_EQ(status->text(), QStringLiteral("状态：题库打开"));
+
+    const QuestionTable &table = board.questionTable();
+    EXPECT_EQ(table.rowCount(), 32); // a blank row after the last sheet row
+    EXPECT_EQ(table.cell(0, 6), QStringLiteral("题目 "));
+    EXPECT_EQ(table.cell(3, 0), QStringLiteral("1912")); // a number arrives as its text
+    EXPECT_EQ(table.cell(7, 5), QStringLiteral("3"));
+    EXPECT_EQ(table.cell(1, 4), QString()); // an option left empty
+    EXPECT_EQ(table.cell(2, 6), QStringLiteral("我国最长的河流是哪一条？ "));
+    EXPECT_TRUE(table.cell(26, 6).contains(QLatin1Char('\n'))); // a line break in a cell
+    EXPECT_EQ(table.cell(31, 0), QStringLiteral(" "));
+}
+
+TEST(WorkbookImport, FailuresEndAsTheBankOperationsSay)
+{
+    TestInstall install;
+    Contest &contest = install.contest();
+    SettingsScreen &s = contest.settings();
+    BankBoard &board = BankBoard::of(contest);
+    const QString bank = fixture(QStringLiteral("xls/bank-zh.xls"));
+    const QString notAWorkbook = fixture(QStringLiteral("bad/text-renamed.xls"));
+    ASSERT_TRUE(QFile::exists(notAWorkbook));
+    const QString vanished = install.path(QStringLiteral("incoming/gone.xls"));
+
+    const struct {
+        const char *name;
+        QString library; // empty: the one beside the program
+        QString file;
+        QString message;
+    } cases[] = {
+        {"library missing", install.path(QStringLiteral("nowhere/libtabulix.so")), bank,
+         bankOpenErrorText()},
+        // A library without the workbook functions.
+        {"functions missing", QCoreApplication::applicationDirPath() + "/libtabulix_qtui.so", bank,
+         bankOpenErrorText()},
+        {"not a workbook", {}, notAWorkbook, bankEmptyText()},
+        {"file vanished", {}, vanished, bankEmptyText()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<LibraryOverride> library;
+        if (!c.library.isEmpty()) {
+            if (c.library.endsWith(QLatin1String("qtui.so")))
+                ASSERT_TRUE(QFile::exists(c.library));
+            library.emplace(c.library);
+        }
+        install.prompter.messages.clear();
+        install.prompter.files.push_back(c.file);
+        EXPECT_FALSE(board.openBank());
+        EXPECT_EQ(install.prompter.messages, QStringList{c.message});
+        // The path fields keep the chosen file even though the load failed.
+        EXPECT_EQ(s.bankSourcePath(), c.file);
+        EXPECT_TRUE(board.questionTable().isEmpty());
+
+        install.prompter.messages.clear();
+        EXPECT_FALSE(board.reopenBank());
+        EXPECT_EQ(install.prompter.messages, QStringList{c.message});
+    }
+
+    // Once the library is back, the same screen imports.
+    install.prompter.messages.clear();
+    install.prompter.files.push_back(bank);
+    EXPECT_TRUE(board.openBank());
+    EXPECT_EQ(board.questionTable().rowCount(), 32);
+}
