@@ -9,6 +9,7 @@
 #include "page/pagedemo.h"
 #include "page/questionpage.h"
 #include "setup/bankboard.h"
+#include "setup/settingsscreen.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -73,6 +74,9 @@ int main(int argc, char **argv)
                                 QStringLiteral("With --view pictures or media, click tile N of that board."),
                                 QStringLiteral("N"));
     parser.addOptions({view, openFile});
+    QCommandLineOption settingsView(QStringLiteral("settings"),
+                                    QStringLiteral("Once started (after --bank, if given), show the settings screen."));
+    parser.addOption(settingsView);
     QCommandLineOption playMs(QStringLiteral("play-ms"),
                               QStringLiteral("With --view media --open-file N, play the medium for MS milliseconds; the screenshot then shows the whole screen, video included."),
                               QStringLiteral("MS"));
@@ -172,6 +176,11 @@ int main(int argc, char **argv)
                 demo.countdownElapsed = parser.value(countdown).toDouble();
             demo.buzzStation = parser.value(buzz).toInt();
             shown = showDemoPage(contest, demo);
+        }
+        if (parser.isSet(settingsView)) {
+            SettingsScreen &settings = contest.settings();
+            settings.show();
+            shown = &settings;
         }
         if (shotFile.isEmpty())
             return;
