@@ -57,6 +57,31 @@ private:
     int m_extent = 0;
 };
 
+// The bank import sets the status once per row of the sheet, tens of thousands of times.
+// A label of fixed size does not ask its window for a new layout when its text changes,
+// so each change costs only the repaint of the line itself. The holder follows the
+// layout and passes its size on.
+class StatusLine : public QWidget
+{
+public:
+    StatusLine(const QString &name, const QString &text, QWidget *parent)
+        : QWidget(parent), m_label(new QLabel(text, this))
+    {
+        m_label->setObjectName(name);
+        // Opaque: a repaint of the line does not repaint the group box beneath it.
+        m_label->setAutoFillBackground(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {200, m_label->sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_label->setFixedSize(size()); }
+
+private:
+    QLabel *m_label;
+};
+
 QLineEdit *numericField(const char *name, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
@@ -264,14 +289,12 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     int col = 0;
     for (const auto &o : options)
         preview->addWidget(textField(o.name, QLatin1String(o.text), banks), 0, col++);
-    preview->addWidget(label(QStringLiteral("答案"), banks), 1, 0, Qt::AlignRight);
-    preview->addWidget(textField("Text5", QString(), banks), 1, 1);
+    auto *answer = new QHBoxLayout;
+    answer->addWidget(label(QStringLiteral("答案"), banks));
+    answer->addWidget(textField("Text5", QString(), banks), 1);
+    preview->addLayout(answer, 1, 0, 1, 5);
     bankBox->addLayout(preview);
-    auto *status = label(QStringLiteral("状态："), banks);
-    status->setObjectName(QStringLiteral("Label15"));
-    // Its text changes once per row of a long import: that must not relayout the window.
-    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    bankBox->addWidget(status);
+    bankBox->addWidget(new StatusLine(QStringLiteral("Label15"), QStringLiteral("状态："), banks));
     for (const QString &note :
          {QStringLiteral("有效列数：7列，ABCDE是答案内容，F是正确答案，G列是题目。"),
           QStringLiteral("1、题库形式：2003 Excel格式(具体模版样式从左上角这个菜单中查看)，如不是"
