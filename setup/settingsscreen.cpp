@@ -70,6 +70,8 @@ public:
         m_label->setObjectName(name);
         // Opaque: a repaint of the line does not repaint the group box beneath it.
         m_label->setAutoFillBackground(true);
+        m_label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        m_label->setIndent(4);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override { return {200, m_label->sizeHint().height()}; }
