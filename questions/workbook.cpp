@@ -82,6 +82,10 @@ Tabulix *tabulix()
 
 // The library's texts are in the legacy code page (GB18030). Most cells of a bank are
 // short; plain ASCII is copied directly, the rest goes through one reused decoder.
+// A TAB or a CR LF inside a cell would end the cell or the row when the bank text is split,
+// moving the question into the answer's column: a TAB becomes a space and a CR LF a line
+// feed, which stays a line break inside the cell. (Neither byte can be part of a GB18030
+// multi-byte character, so the byte scan below is exact.)
 class CellDecoder
 {
 public:
@@ -89,18 +93,26 @@ public:
     {
         const size_t n = std::strlen(text);
         bool ascii = true;
+        bool separators = false;
         for (size_t i = 0; i < n; ++i) {
-            if (static_cast<unsigned char>(text[i]) >= 0x80) {
-                ascii = false;
-                break;
-            }
+            const auto b = static_cast<unsigned char>(text[i]);
+            ascii = ascii && b < 0x80;
+            separators = separators || b == '\t' || b == '\r';
         }
+        const qsizetype start = out.size();
         if (ascii) {
             out.append(QLatin1StringView(text, qsizetype(n)));
-            return;
+        } else {
+            m_decoder.resetState();
+            out.append(QString(m_decoder.decode(QByteArrayView(text, qsizetype(n)))));
         }
-        m_decoder.resetState();
-        out.append(QString(m_decoder.decode(QByteArrayView(text, qsizetype(n)))));
+        if (separators) {
+            QString cell = out.mid(start);
+            cell.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            out.truncate(start);
+            out.append(cell);
+        }
     }
 
 private:

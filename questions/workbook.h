@@ -14,6 +14,8 @@
 // The bank text of the first sheet of the workbook at `path`: per sheet row the texts of
 // columns A to G joined with TAB, each row ending with CR LF. `afterRow(r)` runs after
 // row r (from 0) has been read; the caller shows progress and lets the window repaint.
+// A TAB inside a cell arrives as a space and a CR LF as a line feed, so that every cell
+// stays in its column.
 // Nothing when the library or one of its functions cannot be bound. A file the library
 // cannot read gives the library's own message and an empty text.
 std::optional<QString> readWorkbookBank(const QString &path,

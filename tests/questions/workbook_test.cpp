@@ -1,4 +1,5 @@
 #include "questions/bankfile.h"
+#include "questions/questiontable.h"
 #include "questions/workbook.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
@@ -131,6 +132,25 @@ TEST(WorkbookImport, TheFixtureBankGivesItsTableWithAStatusPerRow)
     EXPECT_EQ(table.cell(2, 6), QStringLiteral("我国最长的河流是哪一条？ "));
     EXPECT_TRUE(table.cell(26, 6).contains(QLatin1Char('\n'))); // a line break in a cell
     EXPECT_EQ(table.cell(31, 0), QStringLiteral(" "));
+}
+
+TEST(WorkbookImport, EveryCellStaysInItsColumnWhateverItHolds)
+{
+    // Latin-1 letters, a line feed, a TAB and quotes inside cells; numbers and booleans.
+    const QString xls = fixture(QStringLiteral("xls/labels-sheetjs.xls"));
+    ASSERT_TRUE(QFile::exists(xls)) << qPrintable(xls);
+    QString expected = expectedBankText(fixture(QStringLiteral("xls/labels-sheetjs.json")));
+    ASSERT_TRUE(expected.contains(QStringLiteral("制表符\t之后")));
+    expected.replace(QStringLiteral("制表符\t之后"), QStringLiteral("制表符 之后"));
+    EXPECT_EQ(readWorkbookBank(xls, {}), expected);
+
+    const QuestionTable table = buildQuestionTable(expected);
+    EXPECT_EQ(table.rowCount(), 5);
+    EXPECT_EQ(table.cell(0, 1), QStringLiteral("café au lait"));
+    EXPECT_EQ(table.cell(1, 0), QStringLiteral("换行\n第二行"));
+    EXPECT_EQ(table.cell(1, 1), QStringLiteral("制表符 之后"));
+    EXPECT_EQ(table.cell(1, 2), QStringLiteral("引号\"和'"));
+    EXPECT_EQ(table.cell(2, 3), QStringLiteral("1E20"));
 }
 
 TEST(WorkbookImport, FailuresEndAsTheBankOperationsSay)
