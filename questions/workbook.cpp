@@ -80,44 +80,27 @@ Tabulix *tabulix()
     return bound.get();
 }
 
-// The library's texts are in the legacy code page (GB18030). Most cells of a bank are
-// short; plain ASCII is copied directly, the rest goes through one reused decoder.
-// A TAB or a CR LF inside a cell would end the cell or the row when the bank text is split,
-// moving the question into the answer's column: a TAB becomes a space and a CR LF a line
-// feed, which stays a line break inside the cell. (Neither byte can be part of a GB18030
-// multi-byte character, so the byte scan below is exact.)
-class CellDecoder
+// Copies one cell's text (legacy code page) into the bank bytes. A TAB or a CR LF inside a
+// cell would end the cell or the row when the bank text is split, moving the question
+// into the answer's column: a TAB becomes a space and a CR LF a line feed, which stays a
+// line break inside the cell. Neither byte is ever part of a GB18030 multi-byte
+// character, so working on the bytes is exact.
+void appendCell(QByteArray &out, const char *text)
 {
-public:
-    void append(QString &out, const char *text)
-    {
-        const size_t n = std::strlen(text);
-        bool ascii = true;
-        bool separators = false;
-        for (size_t i = 0; i < n; ++i) {
-            const auto b = static_cast<unsigned char>(text[i]);
-            ascii = ascii && b < 0x80;
-            separators = separators || b == '\t' || b == '\r';
-        }
-        const qsizetype start = out.size();
-        if (ascii) {
-            out.append(QLatin1StringView(text, qsizetype(n)));
-        } else {
-            m_decoder.resetState();
-            out.append(QString(m_decoder.decode(QByteArrayView(text, qsizetype(n)))));
-        }
-        if (separators) {
-            QString cell = out.mid(start);
-            cell.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-            cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
-            out.truncate(start);
-            out.append(cell);
-        }
+    const size_t n = std::strlen(text);
+    const qsizetype start = out.size();
+    out.append(text, qsizetype(n));
+    if (!std::memchr(text, '\t', n) && !std::memchr(text, '\r', n))
+        return;
+    char *p = out.data() + start;
+    qsizetype kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
+            continue;
+        p[kept++] = p[i] == '\t' ? ' ' : p[i];
     }
-
-private:
-    QStringDecoder m_decoder{"GB18030"};
-};
+    out.truncate(start + kept);
+}
 
 } // namespace
 
@@ -137,17 +120,20 @@ std::optional<QString> readWorkbookBank(const QString &path,
     t->setActiveSheetIndex(0);
     const int rows = t->getRowCount(0);
 
-    QString text;
-    CellDecoder decoder;
+    // The cells are copied as the library gives them (it keeps a text only until its next
+    // call) and the whole bank is decoded once at the end: the library only ever writes
+    // well-formed GB18030, and one pass is far cheaper than one per cell.
+    QByteArray bytes;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < 7; ++c) {
             if (c > 0)
-                text.append(QLatin1Char('\t'));
-            decoder.append(text, t->getCellText(c, r));
+                bytes.append('\t');
+            appendCell(bytes, t->getCellText(c, r));
         }
-        text.append(QLatin1String("\r\n"));
+        bytes.append("\r\n", 2);
         if (afterRow)
             afterRow(r);
     }
-    return text;
+    QStringDecoder decoder("GB18030");
+    return QString(decoder.decode(bytes));
 }
