@@ -263,8 +263,7 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     auto *bankButtons = new QHBoxLayout;
     bankButtons->addWidget(button(QStringLiteral("1、打开"), "Command2", banks));
     bankButtons->addWidget(button(QStringLiteral("2、添加到题库"), "Command17", banks));
-    bankButtons->addWidget(
-        button(QStringLiteral("删除、添加、修改 题库"), "Command18", banks));
+    bankButtons->addWidget(button(QStringLiteral("删除、添加、修改 题库"), "Command18", banks));
     bankButtons->addWidget(button(QStringLiteral("添加 + 生成题板"), "buildBoardButton", banks));
     bankBox->addLayout(bankButtons);
     auto *bankFields = new QGridLayout;
@@ -610,8 +609,8 @@ bool SettingsScreen::chooseTileFont()
 {
     ButtonArray &tiles = m_contest.mainScreen().textTiles();
     const QFont current = tiles.templateButton()->font();
-    const auto chosen =
-        m_contest.prompter().chooseFont(this, Prompter::FontChoice{current, QColor()}, false, false);
+    const auto chosen = m_contest.prompter().chooseFont(
+        this, Prompter::FontChoice{current, QColor()}, false, false);
     if (!chosen)
         return false;
     // Face and style only: the caption size is fitted to the tiles below.
@@ -677,8 +676,8 @@ bool SettingsScreen::choosePicture(Picture which)
     if (ok) {
         showPicture(which, picture);
         // The picture folder is spelled "Image" here; names are matched without case.
-        ok = savePictureAsBmp(
-            picture, m_contest.dir().path(QStringLiteral("Image/") + QString::fromUtf16(entry.file)));
+        ok = savePictureAsBmp(picture, m_contest.dir().path(QStringLiteral("Image/") +
+                                                            QString::fromUtf16(entry.file)));
     }
     if (!ok)
         prompter.message(this, QStringLiteral("图片格式无效（需RBG模式），或图片损坏！"));
@@ -688,7 +687,8 @@ bool SettingsScreen::choosePicture(Picture which)
 void SettingsScreen::removePicture(Picture which)
 {
     const PictureSlot &entry = pictureSlot(which);
-    const QString file = m_contest.dir().path(QStringLiteral("image/") + QString::fromUtf16(entry.file));
+    const QString file =
+        m_contest.dir().path(QStringLiteral("image/") + QString::fromUtf16(entry.file));
     if (!QFileInfo::exists(file) || !QFile::remove(file))
         return;
     showPicture(which, builtinPicture(entry.builtin));

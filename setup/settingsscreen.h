@@ -13,19 +13,20 @@ class QLineEdit;
 // The settings screen ("参数设置 | 文字题库加载"). Its fields are the program's settings
 // store: every screen reads a setting from here at the moment it needs it. Created hidden
 // once per run; closing it only hides it.
-class SettingsScreen : public QWidget {
+class SettingsScreen : public QWidget
+{
     Q_OBJECT
 public:
     explicit SettingsScreen(Contest &contest, QWidget *parent = nullptr);
     ~SettingsScreen() override;
 
     // Settings as the fields hold them now (saved or not).
-    int boardColumns() const;  // Text6
-    int boardRows() const;     // Text7
-    int rangeStart() const;    // Text11
-    int rangeEnd() const;      // Text13
-    int answerSeconds() const; // Text8
-    int warningSeconds() const; // Text9
+    int boardColumns() const;      // Text6
+    int boardRows() const;         // Text7
+    int rangeStart() const;        // Text11
+    int rangeEnd() const;          // Text13
+    int answerSeconds() const;     // Text8
+    int warningSeconds() const;    // Text9
     bool countdownWarning() const; // Check1
     bool autoCountdown() const;    // Check2
     bool keyboardBuzzIn() const;   // Check3
@@ -34,9 +35,9 @@ public:
     QString bankSourcePath() const;  // Text12
     QString currentBankName() const; // Text14
 
-    QImage unansweredPicture() const; // Image2
-    QImage answeredPicture() const;   // Image1
-    QImage backgroundPicture() const; // Image3
+    QImage unansweredPicture() const;   // Image2
+    QImage answeredPicture() const;     // Image1
+    QImage backgroundPicture() const;   // Image3
     QImage questionPagePicture() const; // Image4 (built in)
 
     // Validates the contest parameters and writes their nine settings files.
