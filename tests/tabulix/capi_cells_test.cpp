@@ -297,3 +297,32 @@ TEST_F(CapiCells, DisplayTextAppliesTheFormatButCellTextDoesNot)
 }
 
 } // namespace
+
+namespace
+{
+
+// A workbook that counts its days from 1904 gets the typed date it was given, not one
+// four years late; a date before 1904 has no serial there and stays text.
+TEST(CapiTypedDates, FollowTheWorkbooksDateSystem)
+{
+    ASSERT_EQ(CreateObject(), 1);
+    ASSERT_NE(LoadFromExcel(capitest::fixture("dates-1904.xls").c_str()), 0);
+    SetActiveSheetIndex(0);
+    const struct {
+        const char *input, *text;
+    } cases[] = {
+        {"2024-03-05", "2024/3/5 0:00:00"},
+        {"1904-01-02", "1904/1/2 0:00:00"},
+        {"13:45", "1904/1/1 13:45:00"},
+        {"1900-03-01", "1900-03-01"},
+    };
+    int32_t r = 200;
+    for (const auto &c : cases) {
+        SetCellText(3, r, c.input);
+        EXPECT_STREQ(GetCellText(3, r), c.text) << c.input;
+        ++r;
+    }
+    FreeObject();
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // failure values.
 #include "tabulix.h"
 
+#include <cctype>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -631,6 +632,18 @@ const char *TABULIX_CALL GetCellDisplayText(int32_t col, int32_t row)
     });
 }
 
+// "No number format" is General, whether as the built-in format 0 or as a custom slot
+// holding "General" (as some writers store it).
+static bool hasNoNumberFormat(const Workbook &wb, uint16_t format)
+{
+    if (format == 0)
+        return true;
+    std::string code = formatCode(wb, format);
+    for (char &ch : code)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return code == "general";
+}
+
 void TABULIX_CALL SetCellText(int32_t col, int32_t row, const char *text)
 {
     cellSetter(col, row, [&](CellRef &c) {
@@ -646,8 +659,19 @@ void TABULIX_CALL SetCellText(int32_t col, int32_t row, const char *text)
             setCellText(c.wb, c.sh, c.col, c.row, in.text);
             return;
         }
-        setCellNumber(c.sh, c.col, c.row, in.value);
-        if (in.builtinFormat != 0 && xfOf(c).format == 0)
+        double value = in.value;
+        // Typed dates come as 1900-system serials; a 1904-system workbook counts its days
+        // from 1904-01-01. A time of day alone (below 1) is the same in both systems, and
+        // a date before 1904 cannot be a serial there: it stays the text typed.
+        if (in.kind == ParsedInput::Kind::DateTime && c.wb.date1904 && value >= 1) {
+            value -= 1462;
+            if (value < 0) {
+                setCellText(c.wb, c.sh, c.col, c.row, utf8);
+                return;
+            }
+        }
+        setCellNumber(c.sh, c.col, c.row, value);
+        if (in.builtinFormat != 0 && hasNoNumberFormat(c.wb, xfOf(c).format))
             editXf(c, [&](Xf &x) { x.format = uint16_t(in.builtinFormat); });
     });
 }
