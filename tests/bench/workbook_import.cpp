@@ -146,6 +146,25 @@ void BM_ReadWorkbookBank(benchmark::State &state)
 }
 BENCHMARK(BM_ReadWorkbookBank)->Unit(benchmark::kMillisecond);
 
+// The same comparison with the two runs interleaved, so that load from other programs
+// on the machine weighs on both alike: "ratio" is the reader's time over tabulix's.
+void BM_ReaderAgainstTabulixInterleaved(benchmark::State &state)
+{
+    workbookPath();
+    double reader = 0, alone = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        tabulixAlone();
+        auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(readWorkbookBank(pathText(), {}));
+        auto t2 = std::chrono::steady_clock::now();
+        alone += std::chrono::duration<double>(t1 - t0).count();
+        reader += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio"] = reader / alone;
+}
+BENCHMARK(BM_ReaderAgainstTabulixInterleaved)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 // The reader with the status label set and the events run once per row, on a shown window.
 void BM_ReadWithStatusPerRow(benchmark::State &state)
 {
