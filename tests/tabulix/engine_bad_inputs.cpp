@@ -93,3 +93,23 @@ TEST(EngineBadInputs, BrokenMidwayKeepsTheSheetsReadSoFar) {
     EXPECT_NE(detail.find("offset"), std::string::npos) << detail;
     EXPECT_NE(detail.find("65535"), std::string::npos) << detail;
 }
+
+TEST(EngineBadInputs, FuzzFindingsStayFixed) {
+    // Inputs the fuzzer once broke the loader with. Each must load or be
+    // refused, and nothing may be sized from a claimed count: the cells
+    // reserved for a sheet stay below the number of bytes in the file.
+    const char* src = std::getenv("TABULIX_SOURCE_DIR");
+    std::filesystem::path dir = std::filesystem::path(src ? src : "/work/main") / "tests/tabulix/data/crashes";
+    size_t seen = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) {
+        SCOPED_TRACE(e.path().filename().string());
+        Workbook wb;
+        std::string detail;
+        LoadStatus st = loadWorkbook(e.path().string(), wb, &detail);
+        EXPECT_NE(st, LoadStatus::NoFile);
+        size_t bytes = std::filesystem::file_size(e.path());
+        for (const Sheet& sh : wb.sheets) EXPECT_LE(sh.cells.capacity(), bytes) << sh.name;
+        ++seen;
+    }
+    EXPECT_GE(seen, 1u);
+}

@@ -678,7 +678,8 @@ bool Loader::sheets() {
         if (next != starts.begin() && next - starts.begin() >= 2 && *(next - 2) == bs.offset)
             return failStream("sheets '" + bs.name + "' and another start at the same offset " +
                               std::to_string(bs.offset));
-        size_t limit = next == starts.end() ? stream_.size() : *next;
+        // A later sheet's claimed offset may lie past the stream.
+        size_t limit = next == starts.end() ? stream_.size() : std::min<size_t>(*next, stream_.size());
         if (!sheet(sh, bs, limit)) return false;
     }
     return true;

@@ -176,6 +176,7 @@ public:
     void appendRaw(const Cell& c);
     void finishLoad();
     void reserve(size_t n) { cells_.reserve(n); }
+    size_t capacity() const { return cells_.capacity() + side_.capacity(); }
     void clear();
     size_t size() const;
     // Every cell in (row, column) order.
