@@ -106,7 +106,7 @@ MainScreen::MainScreen(Contest &contest) : m_contest(contest)
         m_kind[i] = new PictureButton(canvas);
         m_kind[i]->setObjectName(QStringLiteral("Image2"));
         m_kind[i]->setProperty("index", i);
-        m_kind[i]->setPicture(builtinPicture(kinds[i]));
+        // Drawn at the size shown when first painted: sharp, and nothing drawn twice.
         const Artwork kind = kinds[i];
         m_kind[i]->setRenderer([kind](const QSize &size) { return renderArtwork(kind, size); });
         m_kind[i]->hide();

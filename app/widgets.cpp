@@ -232,8 +232,12 @@ void PictureButton::setRenderer(std::function<QImage(const QSize &)> renderer)
 void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (m_renderer && m_scaled.size() != size() && !size().isEmpty())
-        m_scaled = QPixmap::fromImage(m_renderer(size()));
+    if (m_renderer) {
+        if (m_scaled.size() != size() && !size().isEmpty())
+            m_scaled = QPixmap::fromImage(m_renderer(size()));
+        p.drawPixmap(0, 0, m_scaled);
+        return;
+    }
     const QPixmap pix = scaledTo(m_picture, size(), m_scaled);
     if (!pix.isNull())
         p.drawPixmap(0, 0, pix);

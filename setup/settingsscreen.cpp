@@ -120,6 +120,14 @@ QLineEdit *textField(const char *name, const QString &text, QWidget *parent)
     return field;
 }
 
+// A preview holds a copy at its own size: a full-screen picture kept in a small label
+// would be copied and rescaled on every paint.
+void setPreview(QLabel *preview, const QImage &picture)
+{
+    preview->setPixmap(QPixmap::fromImage(
+        picture.scaled(preview->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
 QLabel *picturePreview(const char *name, QWidget *parent)
 {
     auto *preview = new QLabel(parent);
@@ -378,7 +386,7 @@ void SettingsScreen::loadAll()
     for (const auto &p : pictures) {
         QImage loaded = loadPictureByContent(m_contest.dir().path(QString::fromUtf16(p.file)));
         *p.picture = loaded.isNull() ? builtinPicture(p.builtin) : std::move(loaded);
-        p.preview->setPixmap(QPixmap::fromImage(*p.picture));
+        setPreview(p.preview, *p.picture);
     }
 
     // Defaults first; each file that exists and converts then overrides its setting.
@@ -662,7 +670,7 @@ void SettingsScreen::showPicture(Picture which, const QImage &picture)
     QImage *held[] = {&ui.unanswered, &ui.answered, &ui.background};
     QLabel *previews[] = {ui.unansweredPreview, ui.answeredPreview, ui.backgroundPreview};
     *held[int(which)] = picture;
-    previews[int(which)]->setPixmap(QPixmap::fromImage(picture));
+    setPreview(previews[int(which)], picture);
 }
 
 bool SettingsScreen::choosePicture(Picture which)
