@@ -197,7 +197,10 @@ TEST(SettingsLoad, PicturesAreRecognisedByContent)
 
     auto *preview = s.findChild<QLabel *>(QStringLiteral("Image2"));
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(preview->pixmap().size(), QSize(7, 5));
+    // The preview shows the loaded picture, held at the preview's own size.
+    const QImage shown = preview->pixmap().toImage();
+    EXPECT_EQ(shown.size(), preview->size());
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(10, 200, 30));
 }
 
 TEST(NumericFields, NormaliseEveryChange)
