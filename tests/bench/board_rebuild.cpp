@@ -9,6 +9,8 @@
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 
+#include "tests/bench/support/quiet_seams.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,47 +24,11 @@
 namespace
 {
 
+using namespace bench;
+
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
 // Quiet seams: no dialogs, no sound.
-class NoPrompter : public Prompter
-{
-public:
-    void message(QWidget *, const QString &) override {}
-    bool question(QWidget *, const QString &) override { return true; }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    std::optional<FontChoice> chooseFont(QWidget *, const FontChoice &, bool, bool) override
-    {
-        return std::nullopt;
-    }
-};
-class ZeroClock : public Clock
-{
-public:
-    double now() const override { return 0; }
-};
-class FixedRandom : public Random
-{
-public:
-    double next() override { return 0.5; }
-    void reseed() override {}
-};
-class NoShell : public Shell
-{
-public:
-    bool openDocument(const QString &) override { return true; }
-    bool openFolder(const QString &) override { return true; }
-    bool openUrl(const QString &) override { return true; }
-};
-class SilentWave : public WavePlayer
-{
-public:
-    void play(const QString &, bool) override {}
-    void stop() override {}
-};
 
 struct Setup {
     QTemporaryDir dir;
@@ -75,9 +41,7 @@ struct Setup {
 
     Setup()
     {
-        for (const char *sub :
-             {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})
-            QDir(dir.path()).mkpath(QString::fromUtf8(sub));
+        makeInstallFolders(dir.path());
         QString bank;
         for (int i = 1; i <= 400; ++i)
             bank += QStringLiteral("甲\t乙\t丙\t丁\t\tA\t第%1个问题？\r\n").arg(i);

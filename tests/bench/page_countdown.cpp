@@ -11,6 +11,8 @@
 #include "page/questionpage.h"
 #include "setup/settingsscreen.h"
 
+#include "tests/bench/support/quiet_seams.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -28,42 +30,11 @@
 namespace
 {
 
+using namespace bench;
+
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr int kAnswerSeconds = 3;
 
-class NoPrompter : public Prompter
-{
-public:
-    void message(QWidget *, const QString &) override {}
-    bool question(QWidget *, const QString &) override { return true; }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    std::optional<FontChoice> chooseFont(QWidget *, const FontChoice &, bool, bool) override
-    {
-        return std::nullopt;
-    }
-};
-class FixedRandom : public Random
-{
-public:
-    double next() override { return 0.5; }
-    void reseed() override {}
-};
-class NoShell : public Shell
-{
-public:
-    bool openDocument(const QString &) override { return true; }
-    bool openFolder(const QString &) override { return true; }
-    bool openUrl(const QString &) override { return true; }
-};
-class SilentWave : public WavePlayer
-{
-public:
-    void play(const QString &, bool) override {}
-    void stop() override {}
-};
 
 struct Setup {
     int argc = 1;
@@ -84,9 +55,7 @@ struct Setup {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
         installFontSubstitutions();
-        for (const char *sub :
-             {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})
-            QDir(dir.path()).mkpath(QString::fromUtf8(sub));
+        makeInstallFolders(dir.path());
         contest = std::make_unique<Contest>(dir.path(),
                                             Contest::Seams{prompter, clock, random, shell, wave});
         contest->settings()

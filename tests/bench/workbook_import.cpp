@@ -12,6 +12,8 @@
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 
+#include "tests/bench/support/quiet_seams.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -29,6 +31,8 @@
 
 namespace
 {
+
+using namespace bench;
 
 constexpr int kRows = 65535;
 
@@ -195,44 +199,6 @@ void BM_ReadWithEventPassPerRow(benchmark::State &state)
 }
 BENCHMARK(BM_ReadWithEventPassPerRow)->Unit(benchmark::kMillisecond);
 
-class NoPrompter : public Prompter
-{
-public:
-    void message(QWidget *, const QString &) override {}
-    bool question(QWidget *, const QString &) override { return true; }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    std::optional<FontChoice> chooseFont(QWidget *, const FontChoice &, bool, bool) override
-    {
-        return std::nullopt;
-    }
-};
-class ZeroClock : public Clock
-{
-public:
-    double now() const override { return 0; }
-};
-class FixedRandom : public Random
-{
-public:
-    double next() override { return 0.5; }
-    void reseed() override {}
-};
-class NoShell : public Shell
-{
-public:
-    bool openDocument(const QString &) override { return true; }
-    bool openFolder(const QString &) override { return true; }
-    bool openUrl(const QString &) override { return true; }
-};
-class SilentWave : public WavePlayer
-{
-public:
-    void play(const QString &, bool) override {}
-    void stop() override {}
-};
 
 // The whole bank import the host sees: the shown settings screen reloads the bank from
 // its path field, with the status per row, the question table and the question list.
@@ -240,8 +206,7 @@ void BM_ReopenBankOnTheSettingsScreen(benchmark::State &state)
 {
     workbookPath();
     QTemporaryDir dir;
-    for (const char *sub : {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})
-        QDir(dir.path()).mkpath(QString::fromUtf8(sub));
+    makeInstallFolders(dir.path());
     NoPrompter prompter;
     ZeroClock clock;
     FixedRandom random;

@@ -1,0 +1,56 @@
+// Seams for benchmarks: no dialogs, no sound, fixed time and numbers, and a fresh
+// install folder with the standard subfolders.
+#pragma once
+
+#include "common/seams.h"
+
+#include <QDir>
+#include <QString>
+
+namespace bench {
+
+class NoPrompter : public Prompter {
+public:
+    void message(QWidget *, const QString &) override {}
+    bool question(QWidget *, const QString &) override { return true; }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    std::optional<FontChoice> chooseFont(QWidget *, const FontChoice &, bool, bool) override
+    {
+        return std::nullopt;
+    }
+};
+
+class ZeroClock : public Clock {
+public:
+    double now() const override { return 0; }
+};
+
+class FixedRandom : public Random {
+public:
+    double next() override { return 0.5; }
+    void reseed() override {}
+};
+
+class NoShell : public Shell {
+public:
+    bool openDocument(const QString &) override { return true; }
+    bool openFolder(const QString &) override { return true; }
+    bool openUrl(const QString &) override { return true; }
+};
+
+class SilentWave : public WavePlayer {
+public:
+    void play(const QString &, bool) override {}
+    void stop() override {}
+};
+
+inline void makeInstallFolders(const QString &root)
+{
+    for (const char *sub : {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})
+        QDir(root).mkpath(QString::fromUtf8(sub));
+}
+
+} // namespace bench
