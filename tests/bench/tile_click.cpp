@@ -31,8 +31,6 @@ using namespace bench;
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
-// Quiet seams: no dialogs, no sound.
-
 struct Setup {
     QTemporaryDir dir;
     NoPrompter prompter;
@@ -124,14 +122,4 @@ BENCHMARK(BM_TileClickToPagePainted)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::runOffscreen(argc, argv); }

@@ -4,7 +4,11 @@
 
 #include "common/seams.h"
 
+#include "common/fonts.h"
+
+#include <QApplication>
 #include <QDir>
+#include <benchmark/benchmark.h>
 #include <QString>
 
 namespace bench {
@@ -51,6 +55,19 @@ inline void makeInstallFolders(const QString &root)
 {
     for (const char *sub : {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})
         QDir(root).mkpath(QString::fromUtf8(sub));
+}
+
+// main() of a widget benchmark: an offscreen application with the program's fonts.
+inline int runOffscreen(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installFontSubstitutions();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace bench
