@@ -38,7 +38,7 @@ void Contest::setLoadingLabelVisible(bool visible)
 
 QString Contest::homePageAddress()
 {
-    const auto text = readTextFile(m_dir.path(QStringLiteral("data/homepage.txt")));
+    const auto text = readSettingsFile(m_dir.path(QStringLiteral("data/homepage.txt")));
     if (text) {
         const QString address = text->trimmed();
         if (!address.isEmpty())
@@ -47,4 +47,8 @@ QString Contest::homePageAddress()
     return kDefaultHomePage;
 }
 
-void Contest::start() { m_main->startUp(); }
+void Contest::start()
+{
+    m_dir.removeStaleWriteTemporaries();
+    m_main->startUp();
+}

@@ -265,15 +265,15 @@ void MainScreen::restoreTileFont()
     // Each file only when it exists; the design font stays otherwise.
     const InstallDir &dir = m_contest.dir();
     QFont f = m_command1->templateButton()->font();
-    if (auto name = readTextFile(dir.path(QStringLiteral("data/fontname.txt"))))
+    if (auto name = readSettingsFile(dir.path(QStringLiteral("data/fontname.txt"))))
         f.setFamily(name->trimmed());
-    if (auto italic = readTextFile(dir.path(QStringLiteral("data/FontItalic.txt"))))
+    if (auto italic = readSettingsFile(dir.path(QStringLiteral("data/FontItalic.txt"))))
         if (auto v = parseBoolean(*italic))
             f.setItalic(*v);
-    if (auto size = readTextFile(dir.path(QStringLiteral("data/FontSize.txt"))))
+    if (auto size = readSettingsFile(dir.path(QStringLiteral("data/FontSize.txt"))))
         if (auto v = parseSize(*size); v && *v > 0)
             f.setPointSizeF(*v);
-    if (auto bold = readTextFile(dir.path(QStringLiteral("data/FontBold.txt"))))
+    if (auto bold = readSettingsFile(dir.path(QStringLiteral("data/FontBold.txt"))))
         if (auto v = parseBoolean(*bold))
             f.setBold(*v);
     m_command1->setFont(f, ButtonArray::Size - 1);

@@ -1,5 +1,7 @@
 #include "common/installdir.h"
 
+#include "common/textfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -31,8 +33,8 @@ QString resolvePathCaseInsensitive(const QString &absolutePath)
         QString next = current + QLatin1Char('/') + part;
         if (existing && !QFileInfo::exists(next)) {
             const QDir dir(current.isEmpty() ? QStringLiteral("/") : current);
-            const QStringList entries =
-                dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden |
+                                                      QDir::System | QDir::NoDotAndDotDot);
             const auto it = std::find_if(entries.begin(), entries.end(), [&](const QString &e) {
                 return e.compare(part, Qt::CaseInsensitive) == 0;
             });
@@ -54,7 +56,10 @@ QString InstallDir::path(const QString &relative) const
     return resolvePathCaseInsensitive(m_root + QLatin1Char('/') + rel);
 }
 
-bool InstallDir::exists(const QString &relative) const { return QFileInfo::exists(path(relative)); }
+bool InstallDir::exists(const QString &relative) const
+{
+    return QFileInfo::exists(path(relative));
+}
 
 static QList<QRegularExpression> compilePatterns(const QString &patterns)
 {
@@ -66,9 +71,9 @@ static QList<QRegularExpression> compilePatterns(const QString &patterns)
         // "*.*" means every file on Windows, names without a dot included.
         if (p == QLatin1String("*.*"))
             p = QStringLiteral("*");
-        out.append(QRegularExpression(
-            QRegularExpression::wildcardToRegularExpression(p, QRegularExpression::UnanchoredWildcardConversion),
-            QRegularExpression::CaseInsensitiveOption));
+        out.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+                                          p, QRegularExpression::UnanchoredWildcardConversion),
+                                      QRegularExpression::CaseInsensitiveOption));
     }
     return out;
 }
@@ -90,6 +95,11 @@ bool matchesPatterns(const QString &name, const QString &patterns)
     return matchesCompiled(name, compilePatterns(patterns));
 }
 
+bool isHiddenListingName(const QString &name)
+{
+    return name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("~$"));
+}
+
 QStringList listFilesIn(const QString &absoluteFolder, const QString &patterns)
 {
     const QDir dir(resolvePathCaseInsensitive(absoluteFolder));
@@ -98,7 +108,7 @@ QStringList listFilesIn(const QString &absoluteFolder, const QString &patterns)
     const auto res = compilePatterns(patterns);
     QStringList out;
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (matchesCompiled(name, res))
+        if (!isHiddenListingName(name) && matchesCompiled(name, res))
             out.append(name);
     }
     std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) {
@@ -111,4 +121,16 @@ QStringList listFilesIn(const QString &absoluteFolder, const QString &patterns)
 QStringList InstallDir::listFiles(const QString &folder, const QString &patterns) const
 {
     return listFilesIn(path(folder), patterns);
+}
+
+int InstallDir::removeStaleWriteTemporaries() const
+{
+    int removed = ::removeStaleWriteTemporaries(m_root);
+    for (const char16_t *folder :
+         {u"data", u"image", u"sound", u"文字题", u"图片题", u"音视频题", u"自定义题"}) {
+        const QString p = path(QString::fromUtf16(folder));
+        if (QFileInfo(p).isDir())
+            removed += ::removeStaleWriteTemporaries(p);
+    }
+    return removed;
 }

@@ -7,7 +7,8 @@
 // regard to case, as they are on the Windows systems the data comes from: an
 // existing entry is found whatever the case it is spelled in, a new one is created
 // with the spelling given.
-class InstallDir {
+class InstallDir
+{
 public:
     explicit InstallDir(QString root);
 
@@ -20,10 +21,16 @@ public:
 
     // Files (not folders) of a folder below the root whose names match one of the
     // ';'-separated wildcard patterns ("*.xls;*.txt"; empty or "*" for all files),
-    // case-insensitively, sorted by name without regard to case. Names only.
+    // case-insensitively, sorted by name without regard to case. Names only; hidden
+    // files are left out (see isHiddenListingName).
     QStringList listFiles(const QString &folder, const QString &patterns = QString()) const;
 
     bool exists(const QString &relative) const;
+
+    // Deletes the temporaries of writes cut short by a kill, in every folder the program
+    // writes into: the root, data, image, sound, 文字题 and the question folders.
+    // Returns how many were deleted.
+    int removeStaleWriteTemporaries() const;
 
 private:
     QString m_root;
@@ -34,6 +41,12 @@ QString resolvePathCaseInsensitive(const QString &absolutePath);
 
 // Does a file name match one of the ';'-separated wildcard patterns, ignoring case?
 bool matchesPatterns(const QString &name, const QString &patterns);
+
+// Names a listing leaves out: those starting with "." (hidden on Unix, and what macOS
+// and LibreOffice leave beside copied or opened files, "._找不同.bmp",
+// ".~lock.题目.docx#") and Office's lock files ("~$题目.docx"). None is a question, and
+// Windows shows the dot files that Unix hides.
+bool isHiddenListingName(const QString &name);
 
 // Sorted folder listing with patterns, as InstallDir::listFiles, for an absolute folder.
 QStringList listFilesIn(const QString &absoluteFolder, const QString &patterns = QString());

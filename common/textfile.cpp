@@ -1,9 +1,10 @@
 #include "common/textfile.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -16,9 +17,12 @@ QByteArray encodeLegacyText(const QString &text)
     return enc.encode(text);
 }
 
-static bool isValidUtf8WithNonAscii(const QByteArray &bytes)
+// Valid UTF-8 with at least one character at U+0800 or above. Two-byte sequences alone
+// do not count: every pair of GBK bytes C2..DF + 80..BF is valid UTF-8 for a letter
+// below U+0800, so short GBK texts (山水, 一, 太原) would otherwise read as Latin or IPA.
+static bool isPlainlyUtf8(const QByteArray &bytes)
 {
-    bool nonAscii = false;
+    bool wide = false;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n;) {
@@ -27,7 +31,6 @@ static bool isValidUtf8WithNonAscii(const QByteArray &bytes)
             ++i;
             continue;
         }
-        nonAscii = true;
         int len;
         unsigned cp;
         if (c >= 0xC2 && c <= 0xDF) {
@@ -53,9 +56,11 @@ static bool isValidUtf8WithNonAscii(const QByteArray &bytes)
         if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
             (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
+        if (cp >= 0x800)
+            wide = true;
         i += len;
     }
-    return nonAscii;
+    return wide;
 }
 
 QString decodeLegacyText(const QByteArray &bytes)
@@ -70,7 +75,7 @@ QString decodeLegacyText(const QByteArray &bytes)
         QStringDecoder dec(QStringDecoder::Utf16BE);
         return dec.decode(bytes.mid(2));
     }
-    if (isValidUtf8WithNonAscii(bytes))
+    if (isPlainlyUtf8(bytes))
         return QString::fromUtf8(bytes);
     QStringDecoder dec("GB18030");
     return dec.decode(bytes);
@@ -82,6 +87,18 @@ std::optional<QString> readTextFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     return decodeLegacyText(f.readAll());
+}
+
+std::optional<QString> readSettingsFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxSettingsFileBytes)
+        return std::nullopt;
+    // Read one byte past the bound, in case the file grew or reports no size.
+    const QByteArray bytes = f.read(kMaxSettingsFileBytes + 1);
+    if (bytes.size() > kMaxSettingsFileBytes)
+        return std::nullopt;
+    return decodeLegacyText(bytes);
 }
 
 // Renames `from` over `to`, replacing it in one step.
@@ -97,31 +114,60 @@ static bool replaceFile(const QString &from, const QString &to)
 #endif
 }
 
+QString atomicWriteTemporaryName(const QString &targetName, quint32 id)
+{
+    // Joined rather than arg()-formatted: a file name may itself hold "%1".
+    return QLatin1Char('.') + targetName + QStringLiteral(".quizmara-") +
+           QString::number(id, 16).rightJustified(8, QLatin1Char('0')) + QStringLiteral(".tmp");
+}
+
+bool isAtomicWriteTemporaryName(const QString &fileName)
+{
+    static const QRegularExpression re(QStringLiteral("^\\..+\\.quizmara-[0-9a-f]{8}\\.tmp$"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    return re.match(fileName).hasMatch();
+}
+
+int removeStaleWriteTemporaries(const QString &absoluteFolder)
+{
+    const QDir dir(absoluteFolder);
+    int removed = 0;
+    for (const QString &name :
+         dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (isAtomicWriteTemporaryName(name) && QFile::remove(dir.filePath(name)))
+            ++removed;
+    }
+    return removed;
+}
+
 bool writeFileAtomic(const QString &path, const QByteArray &bytes)
 {
     // A temporary file beside the target, renamed over it: readers and a crash see the
     // old content or the new one, never a half file. No forced disk sync: the board
     // writes several small files per click, and a sync each costs a frame or more; the
     // rename-over-existing pattern is kept safe across power loss by the file systems
-    // we run on.
+    // we run on. The temporary's name is our own, so that the start-up can recognise
+    // one a kill left behind and delete it without touching anything else.
     const QFileInfo target(path);
-    if (!target.absoluteDir().exists())
+    const QDir folder = target.absoluteDir();
+    if (!folder.exists())
         return false;
-    QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    tmp.setAutoRemove(true);
-    if (!tmp.open())
-        return false;
-    if (tmp.write(bytes) != bytes.size() || !tmp.flush())
-        return false;
+    QFile tmp;
+    for (int attempt = 0;; ++attempt) {
+        tmp.setFileName(folder.filePath(
+            atomicWriteTemporaryName(target.fileName(), QRandomGenerator::global()->generate())));
+        if (tmp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        // Only a name already taken is worth another try.
+        if (attempt == 8 || !tmp.exists())
+            return false;
+    }
+    const bool written = tmp.write(bytes) == bytes.size() && tmp.flush();
     tmp.close();
-    if (!replaceFile(tmp.fileName(), target.absoluteFilePath()))
+    if (!written || !replaceFile(tmp.fileName(), target.absoluteFilePath())) {
+        tmp.remove();
         return false;
-    tmp.setAutoRemove(false); // it is the target now
-    // QTemporaryFile creates files readable by the owner only; give the target the
-    // permissions a plainly created file would have.
-    QFile::setPermissions(target.absoluteFilePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                              QFileDevice::ReadOther);
+    }
     return true;
 }
 

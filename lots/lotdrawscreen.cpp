@@ -135,7 +135,7 @@ void LotDrawScreen::loadSettings()
         const QString path = dir.path(*files[i]);
         if (!QFileInfo::exists(path))
             continue;
-        const std::optional<QString> text = readTextFile(path);
+        const std::optional<QString> text = readSettingsFile(path);
         if (!text)
             return; // an unreadable file ends the loading; earlier values stay
         // The program writes no line end, but a hand edit may leave one.
@@ -144,7 +144,7 @@ void LotDrawScreen::loadSettings()
     const QString path = dir.path(kSoundFile);
     if (!QFileInfo::exists(path))
         return;
-    const std::optional<QString> text = readTextFile(path);
+    const std::optional<QString> text = readSettingsFile(path);
     if (!text)
         return;
     if (const std::optional<bool> ticked = soundBoxValue(*text))

@@ -452,8 +452,8 @@ void SettingsScreen::loadAll()
         {"dao.txt", numberField(ui.warningSeconds)},
     };
     for (const auto &[file, apply] : files) {
-        if (auto text =
-                readTextFile(m_contest.dir().path(QStringLiteral("data/") + QLatin1String(file))))
+        if (auto text = readSettingsFile(
+                m_contest.dir().path(QStringLiteral("data/") + QLatin1String(file))))
             apply(*text);
     }
     ui.questionFontHolder->setFont(font);

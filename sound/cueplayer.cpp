@@ -103,7 +103,7 @@ void CuePlayer::toggleMute()
 void CuePlayer::restoreMuteCaption()
 {
     const QString path = m_dir.path(kMuteFile);
-    const std::optional<QString> saved = readTextFile(path);
+    const std::optional<QString> saved = readSettingsFile(path);
     if (!saved)
         return;
     // The program writes the bare caption; a hand-edited file may carry a line end.

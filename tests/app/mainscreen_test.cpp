@@ -108,6 +108,32 @@ TEST(MainScreenStartUp, RestoresTheTileFontFromItsFiles)
     }
 }
 
+TEST(MainScreenStartUp, AnOversizedTileFontFileIsIgnored)
+{
+    TestInstall install;
+    install.writeFile(QStringLiteral("data/fontname.txt"),
+                      QStringLiteral("黑体").toUtf8() + QByteArray(64 * 1024, ' '));
+    install.writeFile(QStringLiteral("data/FontSize.txt"), "36.5");
+    const QFont f = install.contest().mainScreen().textTiles().at(1)->font();
+    EXPECT_EQ(f.family(), QStringLiteral("宋体"));
+    EXPECT_DOUBLE_EQ(f.pointSizeF(), 36.5);
+}
+
+TEST(MainScreenStartUp, StartDeletesWhatAKilledWriteLeftAndNothingElse)
+{
+    TestInstall install;
+    const QString stale = QStringLiteral("data/.chang.txt.quizmara-0000002a.tmp");
+    const QString others[] = {QStringLiteral("data/chang.txt"),
+                              QStringLiteral("文字题/.~lock.题目.xls#")};
+    install.writeFile(stale, "6");
+    for (const QString &rel : others)
+        install.writeFile(rel, "6");
+    install.contest().start();
+    EXPECT_FALSE(install.exists(stale));
+    for (const QString &rel : others)
+        EXPECT_TRUE(install.exists(rel)) << rel.toStdString();
+}
+
 TEST(MainScreenKindPicker, FourCentredPicturesOfOneSixthHeightAtTwoSizes)
 {
     TestInstall install;

@@ -92,6 +92,12 @@ TEST(SettingsLoad, DefaultsAndHandEditedFiles)
           .face = QStringLiteral("黑体"),
           .italic = true,
           .color = QColor(255, 0, 0)}},
+        // A file over 64 KiB is no value: its default stays, as for a missing file.
+        {"files over 64 KiB",
+         {{"chang.txt", QByteArray("7") + QByteArray(64 * 1024, ' ')},
+          {"dfontname.txt", encodeLegacyText(QStringLiteral("黑体")) + QByteArray(64 * 1024, ' ')},
+          {"dFontSize.txt", QByteArray("12") + QByteArray(64 * 1024 - 2, ' ')}},
+         {.size = 12}},
         {"every file, legacy-encoded face",
          {{"chang.txt", "8"},
           {"kuan.txt", "9"},
