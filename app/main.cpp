@@ -4,6 +4,7 @@
 #include "app/mainscreen.h"
 #include "app/randompick.h"
 #include "app/tileclick.h"
+#include "common/cuelog.h"
 #include "common/fonts.h"
 #include "common/seams_qt.h"
 #include "page/pagedemo.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -97,7 +99,12 @@ int main(int argc, char **argv)
     SteadyClock clock;
     TimeSeededRandom random;
     DesktopShell shell;
-    QtWavePlayer wave;
+    QtWavePlayer qtWave;
+    // QUIZMARA_CUE_LOG names a file that gets one line per cue played (end-to-end tests).
+    std::unique_ptr<CueLogWavePlayer> cueLog;
+    if (const QString log = qEnvironmentVariable("QUIZMARA_CUE_LOG"); !log.isEmpty())
+        cueLog = std::make_unique<CueLogWavePlayer>(qtWave, log);
+    WavePlayer &wave = cueLog ? static_cast<WavePlayer &>(*cueLog) : qtWave;
     Contest contest(root, Contest::Seams{prompter, clock, random, shell, wave});
     MainScreen &main = contest.mainScreen();
 
