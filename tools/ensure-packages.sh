@@ -10,6 +10,7 @@ QUIZMARA_PACKAGES=(
   xvfb xauth openbox xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-chi-sim
   python3 python3-xlrd
   mingw-w64 clang libclang-rt-14-dev
+  zlib1g-dev libz-mingw-w64-dev
 )
 
 ensure_packages() {

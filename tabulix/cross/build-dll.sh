@@ -18,7 +18,7 @@ if command -v ccache >/dev/null 2>&1; then launcher=ccache; fi
 mkdir -p "$out/obj"
 
 # The engine and the exports; the Qt window code is replaced by the Win32 one.
-sources=$(cd "$root" && ls src/io/*.cpp src/cfb/*.cpp src/biff/*.cpp src/model/*.cpp src/capi/*.cpp 2>/dev/null \
+sources=$(cd "$root" && ls src/io/*.cpp src/cfb/*.cpp src/biff/*.cpp src/model/*.cpp src/xlsx/*.cpp src/capi/*.cpp 2>/dev/null \
           | grep -v 'src/capi/ui_loader.cpp')
 objs=
 for s in $sources cross/ui_win32.cpp; do
@@ -29,7 +29,7 @@ for s in $sources cross/ui_win32.cpp; do
 done
 # The .def file gives the undecorated names; --kill-at drops the @N of stdcall.
 $cxx -shared -o "$out/tabulix.dll" $objs "$root/tabulix.def" -Wl,--kill-at -Wl,--enable-stdcall-fixup \
-    -static-libgcc -static-libstdc++ -Wl,-Bstatic -lwinpthread -Wl,-Bdynamic -lcomdlg32 -luser32 -lgdi32
+    -static-libgcc -static-libstdc++ -Wl,-Bstatic -lz -lwinpthread -Wl,-Bdynamic -lcomdlg32 -luser32 -lgdi32
 
 # Every export of the header, nothing decorated.
 grep -o 'TABULIX_CALL [A-Za-z_][A-Za-z0-9_]*(' "$root/include/tabulix.h" | sed 's/TABULIX_CALL //; s/(//' \

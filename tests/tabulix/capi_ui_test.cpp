@@ -107,7 +107,7 @@ TEST_F(CapiUi, OffscreenRunsReportOnStandardErrorWithoutABox)
     unsetenv("TABULIX_MESSAGES"); // QT_QPA_PLATFORM=offscreen alone decides
     ASSERT_STREQ(getenv("QT_QPA_PLATFORM"), "offscreen");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(LoadFromExcel(capitest::badFixture("xlsx-renamed.xls").c_str()), 1);
+    EXPECT_EQ(LoadFromExcel(capitest::badFixture("text-renamed.xls").c_str()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "tabulix: Invalid stream format\n");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

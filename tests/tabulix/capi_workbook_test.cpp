@@ -69,7 +69,7 @@ TEST_F(CapiWorkbook, LoadMessagesGoToStandardErrorAndLoadNothing)
     std::string missing = (capitest::scratchDir("load") / "不存在.xls").string();
     const Case cases[] = {
         {capitest::badFixture("text-renamed.xls"), "tabulix: Invalid stream format\n"},
-        {capitest::badFixture("xlsx-renamed.xls"), "tabulix: Invalid stream format\n"},
+        {(capitest::fixtures() / "bad-xlsx" / "docx-renamed.xlsx").string(), "tabulix: Invalid stream format\n"},
         {capitest::badFixture("zero-length.xls"), "tabulix: Invalid stream format\n"},
         {missing, "tabulix: Invalid file " + missing + " name\n"},
     };

@@ -41,7 +41,7 @@ TEST(EngineBadInputs, RefusedWithTheFittingStatus) {
         // Not a workbook stream at all: nothing is read.
         {"text-renamed.xls", LoadStatus::NotWorkbook},
         {"zero-length.xls", LoadStatus::NotWorkbook},
-        {"xlsx-renamed.xls", LoadStatus::NotWorkbook},
+        {"../bad-xlsx/docx-renamed.xlsx", LoadStatus::NotWorkbook},  // a zip package of another kind
         {"no-workbook-stream.xls", LoadStatus::NotWorkbook},
         // The container cannot yield the workbook stream.
         {"truncated.xls", LoadStatus::NotWorkbook},

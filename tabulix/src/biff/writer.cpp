@@ -422,9 +422,57 @@ void writeWindow2(Out &o, const Sheet &sh, bool active)
     o.record(rec::WINDOW2, w);
 }
 
+// A formula known only by its text (read from .xlsx) has no tokens to
+// write; its cached result is written as a plain value instead.
+void writeFormulaResult(Out &o, const Workbook &wb, const Cell &c, const Formula &f, BiffText &t)
+{
+    uint16_t row = uint16_t(c.row()), col = c.col();
+    switch (f.result) {
+    case ResultKind::Number:
+        o.begin(rec::NUMBER);
+        o.u16(row);
+        o.u16(col);
+        o.u16(c.xf);
+        o.f64(f.number);
+        o.end();
+        return;
+    case ResultKind::Text:
+        toBiffText(wb.strings.get(f.text), t);
+        limitUnits(t, kMaxCellText);
+        o.begin(rec::LABEL);
+        o.u16(row);
+        o.u16(col);
+        o.u16(c.xf);
+        o.u16(uint16_t(t.units.size()));
+        o.u8(t.wide ? 1 : 0);
+        o.continuedChars(t);
+        o.end();
+        return;
+    case ResultKind::Bool:
+    case ResultKind::Error:
+        o.begin(rec::BOOLERR);
+        o.u16(row);
+        o.u16(col);
+        o.u16(c.xf);
+        o.u8(f.resultByte);
+        o.u8(f.result == ResultKind::Error ? 1 : 0);
+        o.end();
+        return;
+    case ResultKind::Empty:
+        o.begin(rec::BLANK);
+        o.u16(row);
+        o.u16(col);
+        o.u16(c.xf);
+        o.end();
+        return;
+    }
+}
+
 void writeFormula(Out &o, const Workbook &wb, const Sheet &sh, const Cell &c, BiffText &t)
 {
     const Formula &f = sh.formulas[c.ref];
+    if (f.source != Formula::kNoSource && f.cce == 0)
+        return writeFormulaResult(o, wb, c, f, t);
     auto tokens = sh.tokens(f);
     auto extra = sh.extra(f);
     Out body;

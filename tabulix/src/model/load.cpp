@@ -9,10 +9,13 @@
 #include "biff/reader.h"
 #include "cfb/cfb.h"
 #include "model/workbook.h"
+#include "xlsx/package.h"
 
 namespace tabulix {
 
 LoadStatus loadWorkbookFromMemory(std::span<const uint8_t> data, Workbook& wb, std::string* detail) {
+    // Office Open XML packages are zip files, recognised by content whatever their name.
+    if (xlsx::looksLikeZip(data)) return xlsx::readPackage(data, wb, detail);
     std::span<const uint8_t> stream;
     std::vector<uint8_t> scratch;
     cfb::Status st = cfb::readWorkbookStream(data, stream, scratch, detail);

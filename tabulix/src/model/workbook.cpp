@@ -237,6 +237,7 @@ std::string errorText(uint8_t code) {
 }
 
 std::string formulaText(const Workbook& wb, const Sheet& sh, const Formula& f, uint32_t col, uint32_t row) {
+    if (f.source != Formula::kNoSource) return "=" + std::string(wb.strings.get(f.source));
     return "=" + biff::formulaToText(wb, sh.tokens(f), sh.extra(f), col, row);
 }
 

@@ -139,6 +139,10 @@ struct Formula {
     uint8_t resultByte = 0;       // Bool 0/1 or error code
     double number = 0;            // Number result
     uint32_t text = 0;            // Text result: pool index
+    // A1 text (without '=') of a formula read from .xlsx, which carries no
+    // tokens; kNoSource for formulas read from BIFF.
+    static constexpr uint32_t kNoSource = 0xFFFFFFFF;
+    uint32_t source = kNoSource;  // pool index
 };
 
 struct Merge {

@@ -1,0 +1,249 @@
+#include "xlsx/package.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "xlsx/parts.h"
+#include "xlsx/xml.h"
+#include "xlsx/zip.h"
+
+namespace tabulix::xlsx
+{
+
+namespace
+{
+
+struct Rel {
+    std::string id, type, target;
+};
+
+bool typeIs(std::string_view type, std::string_view last)
+{
+    return type.size() > last.size() && type.ends_with(last) &&
+           type[type.size() - last.size() - 1] == '/';
+}
+
+// A relationship target relative to the part that names it, as a zip entry name.
+std::string resolvePart(std::string_view source, std::string_view target)
+{
+    std::string path;
+    if (!target.empty() && target[0] == '/') {
+        path = std::string(target.substr(1));
+    } else {
+        size_t slash = source.rfind('/');
+        path = (slash == std::string_view::npos ? std::string()
+                                                : std::string(source.substr(0, slash + 1))) +
+               std::string(target);
+    }
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos)
+            j = path.size();
+        std::string seg = path.substr(i, j - i);
+        if (seg == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            parts.push_back(seg);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const std::string &p : parts)
+        out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+std::string relsPartOf(std::string_view part)
+{
+    size_t slash = part.rfind('/');
+    if (slash == std::string_view::npos)
+        return "_rels/" + std::string(part) + ".rels";
+    return std::string(part.substr(0, slash + 1)) + "_rels/" + std::string(part.substr(slash + 1)) +
+           ".rels";
+}
+
+bool readRels(std::string_view xml, std::vector<Rel> &out, std::string *detail)
+{
+    XmlReader x(xml);
+    for (;;) {
+        XmlReader::Event e = x.next();
+        if (e == XmlReader::Done)
+            return true;
+        if (e == XmlReader::Error) {
+            if (detail)
+                *detail = x.error();
+            return false;
+        }
+        if (e == XmlReader::Start && x.name() == "Relationship" &&
+            x.attrOr("TargetMode") != "External")
+            out.push_back({std::string(x.attrOr("Id")), std::string(x.attrOr("Type")),
+                           std::string(x.attrOr("Target"))});
+    }
+}
+
+// Any part may inflate to this much: generous for real workbooks, fatal for
+// zip bombs, and never more than the reader would hold at once anyway.
+size_t partLimit(size_t fileSize)
+{
+    size_t limit = std::max<size_t>(size_t(32) << 20, fileSize * 100);
+    return std::min<size_t>(limit, size_t(0x7FFFFFFF));
+}
+
+struct SheetRef {
+    std::string name, relId;
+    uint8_t visibility = 0;
+};
+
+} // namespace
+
+bool looksLikeZip(std::span<const uint8_t> d)
+{
+    return d.size() >= 4 && d[0] == 'P' && d[1] == 'K' &&
+           ((d[2] == 3 && d[3] == 4) || (d[2] == 5 && d[3] == 6));
+}
+
+LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string *detail)
+{
+    ZipArchive zip;
+    if (!zip.open(data, detail))
+        return LoadStatus::NotWorkbook;
+    const size_t limit = partLimit(data.size());
+    std::string where;
+    auto readPart = [&](const std::string &name, std::string &out) {
+        where = name;
+        const ZipEntry *e = zip.find(name);
+        if (!e) {
+            if (detail)
+                *detail = "part " + name + " is missing";
+            return false;
+        }
+        return zip.read(*e, out, limit, detail);
+    };
+    auto broken = [&](const std::string &part) {
+        if (detail && detail->find(part) == std::string::npos)
+            *detail = part + ": " + *detail;
+        return LoadStatus::BrokenMidway;
+    };
+
+    // ---- is this a workbook package at all? --------------------------------
+    std::string xml;
+    std::vector<Rel> rels;
+    if (!readPart("_rels/.rels", xml) || !readRels(xml, rels, detail))
+        return LoadStatus::NotWorkbook;
+    std::string workbookPart;
+    for (const Rel &r : rels)
+        if (typeIs(r.type, "officeDocument"))
+            workbookPart = resolvePart("", r.target);
+    if (workbookPart.empty()) {
+        if (detail)
+            *detail = "the package names no office document";
+        return LoadStatus::NotWorkbook;
+    }
+    if (!zip.find(workbookPart)) {
+        if (detail)
+            *detail = "workbook part " + workbookPart + " is missing";
+        return LoadStatus::NotWorkbook;
+    }
+    std::string workbookXml;
+    if (!readPart(workbookPart, workbookXml))
+        return LoadStatus::NotWorkbook;
+    {
+        XmlReader peek(workbookXml);
+        XmlReader::Event e;
+        do
+            e = peek.next();
+        while (e == XmlReader::Text);
+        if (e != XmlReader::Start || peek.name() != "workbook") {
+            if (detail)
+                *detail = workbookPart + " is not a workbook (a package of another kind)";
+            return LoadStatus::NotWorkbook;
+        }
+    }
+
+    // ---- from here on the workbook is replaced -----------------------------
+    clearWorkbook(wb);
+    std::vector<SheetRef> sheetRefs;
+    {
+        XmlReader x(workbookXml);
+        for (;;) {
+            XmlReader::Event e = x.next();
+            if (e == XmlReader::Done)
+                break;
+            if (e == XmlReader::Error) {
+                if (detail)
+                    *detail = x.error();
+                return broken(workbookPart);
+            }
+            if (e != XmlReader::Start)
+                continue;
+            if (x.name() == "workbookPr") {
+                std::string_view d = x.attrOr("date1904");
+                wb.date1904 = d == "1" || d == "true";
+            } else if (x.name() == "sheet" && x.depth() == 3) {
+                SheetRef s;
+                s.name = std::string(x.attrOr("name"));
+                s.relId = std::string(x.attrOr("id"));
+                std::string_view state = x.attrOr("state");
+                s.visibility = state == "hidden" ? 1 : state == "veryHidden" ? 2 : 0;
+                sheetRefs.push_back(std::move(s));
+            }
+        }
+    }
+    std::vector<Rel> wbRels;
+    if (zip.find(relsPartOf(workbookPart))) {
+        if (!readPart(relsPartOf(workbookPart), xml) || !readRels(xml, wbRels, detail))
+            return broken(relsPartOf(workbookPart));
+    }
+    auto target = [&](std::string_view type) -> std::string {
+        for (const Rel &r : wbRels)
+            if (typeIs(r.type, type))
+                return resolvePart(workbookPart, r.target);
+        return {};
+    };
+
+    ThemeColors theme;
+    theme.fill(-1);
+    bool hasTheme = false;
+    if (std::string part = target("theme"); !part.empty() && zip.find(part)) {
+        if (!readPart(part, xml) || !readTheme(xml, theme, detail))
+            return broken(part);
+        hasTheme = true;
+    }
+    uint32_t xfCount = 1;
+    if (std::string part = target("styles"); !part.empty()) {
+        if (!readPart(part, xml) ||
+            !readStyles(xml, hasTheme ? &theme : nullptr, wb, xfCount, detail))
+            return broken(part);
+    }
+    std::vector<uint32_t> strings;
+    bool hasStrings = false;
+    if (std::string part = target("sharedStrings"); !part.empty()) {
+        if (!readPart(part, xml) || !readSharedStrings(xml, wb, strings, detail))
+            return broken(part);
+        hasStrings = true;
+    }
+    SheetInputs in;
+    in.sharedStrings = hasStrings ? &strings : nullptr;
+    in.xfCount = xfCount;
+    for (const SheetRef &s : sheetRefs) {
+        std::string part;
+        for (const Rel &r : wbRels)
+            if (r.id == s.relId)
+                part = resolvePart(workbookPart, r.target);
+        if (part.empty()) {
+            if (detail)
+                *detail = "sheet " + s.name + ": relationship " + s.relId + " is missing";
+            return LoadStatus::BrokenMidway;
+        }
+        Sheet &sh = addSheet(wb, s.name);
+        sh.visibility = s.visibility;
+        if (!readPart(part, xml) || !readSheet(xml, in, wb, sh, detail))
+            return broken(part);
+    }
+    return LoadStatus::Ok;
+}
+
+} // namespace tabulix::xlsx

@@ -1,0 +1,22 @@
+// Reading Office Open XML workbooks (.xlsx, .xlsm) into the workbook model.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "model/workbook.h"
+
+namespace tabulix::xlsx
+{
+
+// A zip file by its first bytes: a local header, or the end record of an
+// empty archive.
+bool looksLikeZip(std::span<const uint8_t> data);
+
+// NotWorkbook (workbook untouched) for a file that is no readable zip, has no
+// workbook part or is a package of another kind; otherwise the workbook is
+// cleared and read, and BrokenMidway keeps the sheets read before the failure.
+LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string *detail);
+
+} // namespace tabulix::xlsx

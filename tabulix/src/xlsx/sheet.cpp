@@ -1,0 +1,574 @@
+// Worksheet parts and the shared string table into sheets, cells, formulas,
+// sizes and merged blocks.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "xlsx/parts.h"
+#include "xlsx/xml.h"
+
+namespace tabulix::xlsx
+{
+
+namespace
+{
+
+constexpr uint32_t kXlsxRows = 1048576, kXlsxCols = 16384;
+
+bool toUint(std::string_view s, uint64_t &v)
+{
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() &&
+           (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool toDouble(std::string_view s, double &v)
+{
+    s = trim(s);
+    if (!s.empty() && s[0] == '+')
+        s.remove_prefix(1);
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
+}
+
+uint8_t errorCode(std::string_view t)
+{
+    if (t == "#NULL!")
+        return 0x00;
+    if (t == "#DIV/0!")
+        return 0x07;
+    if (t == "#VALUE!")
+        return 0x0F;
+    if (t == "#REF!")
+        return 0x17;
+    if (t == "#NAME?")
+        return 0x1D;
+    if (t == "#NUM!")
+        return 0x24;
+    return 0x2A; // #N/A and anything newer
+}
+
+std::string columnName(uint32_t col)
+{
+    std::string s;
+    ++col;
+    while (col) {
+        s.insert(s.begin(), char('A' + (col - 1) % 26));
+        col = (col - 1) / 26;
+    }
+    return s;
+}
+
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void civilFromDays(int64_t z, int64_t &y, unsigned &m, unsigned &d)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+// Text of a <si> or <is>: its <t>, or its runs' <t> joined; phonetic runs
+// are not part of it. Called after the Start of the container.
+bool richText(XmlReader &x, std::string &out, std::string &scratch)
+{
+    out.clear();
+    size_t depth = x.depth();
+    for (;;) {
+        XmlReader::Event e = x.next();
+        if (e == XmlReader::Error || e == XmlReader::Done)
+            return false;
+        if (e == XmlReader::End && x.depth() < depth)
+            return true;
+        if (e != XmlReader::Start)
+            continue;
+        if (x.name() == "t") {
+            if (!x.readText(scratch))
+                return false;
+            out += scratch;
+        } else if (x.name() == "rPh" || x.name() == "rPr" || x.name() == "phoneticPr") {
+            if (!x.skipElement())
+                return false;
+        }
+    }
+}
+
+struct SharedFormula {
+    uint32_t col = 0, row = 0;
+    std::string text;
+};
+
+} // namespace
+
+bool parseCellRef(std::string_view ref, uint32_t &col, uint32_t &row)
+{
+    size_t i = 0;
+    if (i < ref.size() && ref[i] == '$')
+        ++i;
+    uint32_t c = 0;
+    size_t letters = 0;
+    while (i < ref.size() &&
+           ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+        if (++letters > 3)
+            return false;
+        c = c * 26 + uint32_t((ref[i] | 0x20) - 'a' + 1);
+        ++i;
+    }
+    if (letters == 0 || c > kXlsxCols)
+        return false;
+    if (i < ref.size() && ref[i] == '$')
+        ++i;
+    uint64_t r = 0;
+    if (!toUint(ref.substr(i), r) || r == 0 || r > kXlsxRows)
+        return false;
+    col = c - 1;
+    row = static_cast<uint32_t>(r - 1);
+    return true;
+}
+
+std::string shiftFormula(std::string_view f, int32_t dc, int32_t dr)
+{
+    std::string out;
+    out.reserve(f.size() + 8);
+    auto isWord = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '.' || c == '$' || c == '\\' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    };
+    size_t i = 0;
+    while (i < f.size()) {
+        char c = f[i];
+        if (c == '"' || c == '\'') { // text constant or quoted sheet name, doubled quotes inside
+            size_t j = i + 1;
+            while (j < f.size()) {
+                if (f[j] == c) {
+                    if (j + 1 < f.size() && f[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, f.size());
+            out.append(f.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        if (c == '[') { // external book or structured reference
+            size_t j = f.find(']', i);
+            j = j == std::string_view::npos ? f.size() : j + 1;
+            out.append(f.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        if (c >= '0' && c <= '9') { // a number, exponent included
+            size_t j = i;
+            while (j < f.size() && ((f[j] >= '0' && f[j] <= '9') || f[j] == '.'))
+                ++j;
+            if (j < f.size() && (f[j] == 'E' || f[j] == 'e')) {
+                size_t k = j + 1;
+                if (k < f.size() && (f[k] == '+' || f[k] == '-'))
+                    ++k;
+                if (k < f.size() && f[k] >= '0' && f[k] <= '9') {
+                    j = k;
+                    while (j < f.size() && f[j] >= '0' && f[j] <= '9')
+                        ++j;
+                }
+            }
+            out.append(f.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        if (!isWord(c)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < f.size() && isWord(f[j]))
+            ++j;
+        std::string_view word = f.substr(i, j - i);
+        i = j;
+        uint32_t col = 0, row = 0;
+        bool followedByCallOrSheet = j < f.size() && (f[j] == '(' || f[j] == '!');
+        if (followedByCallOrSheet || !parseCellRef(word, col, row)) {
+            out.append(word);
+            continue;
+        }
+        bool colAbs = word[0] == '$';
+        size_t dollar = word.find('$', 1);
+        bool rowAbs = dollar != std::string_view::npos;
+        int64_t nc = colAbs ? col : int64_t(col) + dc, nr = rowAbs ? row : int64_t(row) + dr;
+        if (nc < 0 || nc >= kXlsxCols || nr < 0 || nr >= kXlsxRows) {
+            out += "#REF!";
+            continue;
+        }
+        if (colAbs)
+            out += '$';
+        out += columnName(uint32_t(nc));
+        if (rowAbs)
+            out += '$';
+        out += std::to_string(nr + 1);
+    }
+    return out;
+}
+
+bool isoDateText(std::string_view s, std::string &out)
+{
+    auto num = [&](size_t at, size_t n, unsigned &v) {
+        if (at + n > s.size())
+            return false;
+        v = 0;
+        for (size_t k = at; k < at + n; ++k) {
+            if (s[k] < '0' || s[k] > '9')
+                return false;
+            v = v * 10 + unsigned(s[k] - '0');
+        }
+        return true;
+    };
+    unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    if (!num(0, 4, y) || s.size() < 10 || s[4] != '-' || !num(5, 2, mo) || s[7] != '-' ||
+        !num(8, 2, d))
+        return false;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31)
+        return false;
+    double frac = 0;
+    size_t p = 10;
+    if (p < s.size() && (s[p] == 'T' || s[p] == ' ')) {
+        if (!num(p + 1, 2, h) || p + 3 >= s.size() || s[p + 3] != ':' || !num(p + 4, 2, mi))
+            return false;
+        p += 6;
+        if (p < s.size() && s[p] == ':') {
+            if (!num(p + 1, 2, sec))
+                return false;
+            p += 3;
+            if (p < s.size() && s[p] == '.') {
+                size_t q = p + 1;
+                double scale = 0.1;
+                while (q < s.size() && s[q] >= '0' && s[q] <= '9') {
+                    frac += (s[q] - '0') * scale;
+                    scale /= 10;
+                    ++q;
+                }
+                p = q;
+            }
+        }
+        if (h > 24 || mi > 59 || sec > 60)
+            return false;
+    }
+    // A trailing Z or offset is ignored: the text is shown as written.
+    int64_t total = int64_t(h) * 3600 + int64_t(mi) * 60 + sec + (frac >= 0.5 ? 1 : 0);
+    int64_t days = daysFromCivil(y, mo, d) + total / 86400;
+    total %= 86400;
+    int64_t yy = 0;
+    unsigned mm = 0, dd = 0;
+    civilFromDays(days, yy, mm, dd);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%lld/%u/%u %lld:%02lld:%02lld", static_cast<long long>(yy), mm,
+                  dd, static_cast<long long>(total / 3600), static_cast<long long>(total / 60 % 60),
+                  static_cast<long long>(total % 60));
+    out = buf;
+    return true;
+}
+
+bool readSharedStrings(std::string_view xml, Workbook &wb, std::vector<uint32_t> &out,
+                       std::string *detail)
+{
+    XmlReader x(xml);
+    std::string text, scratch;
+    for (;;) {
+        XmlReader::Event e = x.next();
+        if (e == XmlReader::Done)
+            return true;
+        if (e == XmlReader::Error) {
+            if (detail)
+                *detail = x.error();
+            return false;
+        }
+        if (e == XmlReader::Start && x.depth() == 2 && x.name() == "si") {
+            if (!richText(x, text, scratch)) {
+                if (detail)
+                    *detail = x.error();
+                return false;
+            }
+            out.push_back(wb.strings.add(decodeEscapes(text)));
+        }
+    }
+}
+
+bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet &sh,
+               std::string *detail)
+{
+    XmlReader x(xml);
+    auto fail = [&](std::string what) {
+        if (detail)
+            *detail = what.empty() ? x.error() : what + " at byte " + std::to_string(x.offset());
+        return false;
+    };
+    std::map<uint32_t, SharedFormula> shared;
+    std::string v, ftext, istext, scratch;
+    uint32_t nextRow = 0, nextCol = 0, maxRow = 0, maxCol = 0;
+    bool anyCell = false;
+    for (;;) {
+        XmlReader::Event e = x.next();
+        if (e == XmlReader::Done)
+            break;
+        if (e == XmlReader::Error)
+            return fail({});
+        if (e != XmlReader::Start)
+            continue;
+        std::string_view n = x.name();
+        size_t depth = x.depth();
+        if (depth == 2 && n != "sheetData" && n != "cols" && n != "mergeCells" &&
+            n != "sheetFormatPr") {
+            if (!x.skipElement())
+                return fail({});
+            continue;
+        }
+        double d = 0;
+        uint64_t u = 0;
+        if (depth == 2 && n == "sheetFormatPr") {
+            if (toUint(x.attrOr("baseColWidth"), u) && u <= 255) {
+                sh.hasDefColWidth = true;
+                sh.defColWidth = static_cast<uint16_t>(u);
+            }
+            if (toDouble(x.attrOr("defaultColWidth"), d) && d >= 0 && d < 256) {
+                sh.hasStandardWidth = true;
+                sh.standardWidth = static_cast<uint16_t>(std::lround(d * 256));
+            }
+            if (toDouble(x.attrOr("defaultRowHeight"), d) && d >= 0 && d < 3277) {
+                sh.hasDefaultRowHeight = true;
+                sh.defaultRowHeight = static_cast<uint16_t>(std::lround(d * 20));
+            }
+        } else if (depth == 3 && n == "col") {
+            uint64_t lo = 0, hi = 0;
+            if (!toUint(x.attrOr("min"), lo) || !toUint(x.attrOr("max"), hi) || lo < 1 || hi < lo ||
+                lo > kXlsxCols)
+                return fail("bad <col> range");
+            if (!toDouble(x.attrOr("width"), d) || d < 0)
+                continue;
+            ColInfo ci;
+            ci.first = static_cast<uint16_t>(lo - 1);
+            ci.last = static_cast<uint16_t>(std::min<uint64_t>(hi, kXlsxCols) - 1);
+            ci.width = static_cast<uint16_t>(std::min<long>(std::lround(d * 256), 0xFFFF));
+            std::string_view hidden = x.attrOr("hidden");
+            ci.options = hidden == "1" || hidden == "true" ? 1 : 0;
+            sh.colInfos.push_back(ci);
+        } else if (depth == 3 && n == "mergeCell") {
+            std::string_view ref = x.attrOr("ref");
+            size_t colon = ref.find(':');
+            uint32_t c1, r1, c2, r2;
+            if (colon == std::string_view::npos || !parseCellRef(ref.substr(0, colon), c1, r1) ||
+                !parseCellRef(ref.substr(colon + 1), c2, r2))
+                return fail("bad merged block " + std::string(ref));
+            if (c1 > c2)
+                std::swap(c1, c2);
+            if (r1 > r2)
+                std::swap(r1, r2);
+            if (c2 < kMaxCols && r2 < kMaxRows)
+                sh.merges.push_back({uint16_t(c1), uint16_t(r1), uint16_t(c2), uint16_t(r2)});
+        } else if (depth == 3 && n == "row") {
+            std::string_view r = x.attrOr("r");
+            if (!r.empty()) {
+                if (!toUint(r, u) || u < 1 || u > kXlsxRows)
+                    return fail("bad row number " + std::string(r));
+                nextRow = static_cast<uint32_t>(u - 1);
+            }
+            nextCol = 0;
+            if (toDouble(x.attrOr("ht"), d) && d >= 0 && nextRow < kMaxRows) {
+                RowInfo ri;
+                ri.row = static_cast<uint16_t>(nextRow);
+                ri.height = static_cast<uint16_t>(std::min<long>(std::lround(d * 20), 0x7FFF));
+                ri.options |= 0x40; // custom height
+                sh.rowInfos.push_back(ri);
+            }
+            ++nextRow; // a row without r follows this one
+        } else if (depth == 4 && n == "c") {
+            uint32_t col = nextCol, row = nextRow ? nextRow - 1 : 0;
+            std::string_view r = x.attrOr("r");
+            if (!r.empty() && !parseCellRef(r, col, row))
+                return fail("bad cell reference " + std::string(r));
+            nextCol = col + 1;
+            uint64_t style = 0;
+            std::string_view s = x.attrOr("s");
+            if (!s.empty() && (!toUint(s, style) || style >= in.xfCount))
+                return fail("cell " + std::string(r) + " names style " + std::string(s) + " of " +
+                            std::to_string(in.xfCount));
+            std::string type(x.attrOr("t", "n"));
+            bool hasV = false, hasF = false, hasIs = false;
+            std::string fType, fRef;
+            uint64_t si = UINT64_MAX;
+            v.clear();
+            ftext.clear();
+            size_t cellDepth = x.depth();
+            for (;;) {
+                XmlReader::Event ce = x.next();
+                if (ce == XmlReader::Error || ce == XmlReader::Done)
+                    return fail({});
+                if (ce == XmlReader::End && x.depth() < cellDepth)
+                    break;
+                if (ce != XmlReader::Start)
+                    continue;
+                if (x.name() == "v") {
+                    if (!x.readText(v))
+                        return fail({});
+                    hasV = true;
+                } else if (x.name() == "f") {
+                    fType = std::string(x.attrOr("t", "normal"));
+                    fRef = std::string(x.attrOr("ref"));
+                    std::string_view sis = x.attrOr("si");
+                    if (!sis.empty() && !toUint(sis, si))
+                        return fail("bad shared formula index");
+                    if (!x.readText(ftext))
+                        return fail({});
+                    hasF = true;
+                } else if (x.name() == "is") {
+                    if (!richText(x, istext, scratch))
+                        return fail({});
+                    hasIs = true;
+                } else if (!x.skipElement()) {
+                    return fail({});
+                }
+            }
+
+            // The formula's own text; a shared one borrows its master's, moved.
+            std::string formula;
+            if (hasF) {
+                if (fType == "shared" && si != UINT64_MAX) {
+                    if (!ftext.empty()) {
+                        shared[uint32_t(std::min<uint64_t>(si, UINT32_MAX))] = {col, row, ftext};
+                        formula = ftext;
+                    } else if (auto it = shared.find(uint32_t(std::min<uint64_t>(si, UINT32_MAX)));
+                               it != shared.end()) {
+                        formula =
+                            shiftFormula(it->second.text, int32_t(col) - int32_t(it->second.col),
+                                         int32_t(row) - int32_t(it->second.row));
+                    } else {
+                        return fail("shared formula " + std::to_string(si) + " has no master");
+                    }
+                } else {
+                    formula = ftext;
+                }
+            }
+
+            anyCell = true;
+            maxRow = std::max(maxRow, row);
+            maxCol = std::max(maxCol, col);
+            Cell cell;
+            cell.xf = static_cast<uint16_t>(15 + style);
+            if (in.xfCount <= 1 && style == 0)
+                cell.xf = 15;
+            std::string_view value = v;
+            if (!formula.empty()) {
+                Formula f;
+                f.source = wb.strings.add(formula);
+                if (!hasV) {
+                    f.result = type == "str" ? ResultKind::Text : ResultKind::Empty;
+                    if (type == "str")
+                        f.text = wb.strings.add("");
+                } else if (type == "str" || type == "inlineStr") {
+                    f.result = ResultKind::Text;
+                    f.text = wb.strings.add(decodeEscapes(value));
+                } else if (type == "b") {
+                    f.result = ResultKind::Bool;
+                    f.resultByte = trim(value) == "1" || trim(value) == "true";
+                } else if (type == "e") {
+                    f.result = ResultKind::Error;
+                    f.resultByte = errorCode(trim(value));
+                } else if (type == "d") {
+                    std::string t;
+                    f.result = ResultKind::Text;
+                    f.text = wb.strings.add(isoDateText(trim(value), t) ? t : std::string(value));
+                } else if (trim(value).empty()) {
+                    f.result = ResultKind::Empty;
+                } else if (!toDouble(value, f.number)) {
+                    return fail("formula result '" + std::string(value.substr(0, 40)) +
+                                "' is not a number");
+                }
+                cell.kind = CellKind::Formula;
+                cell.ref = static_cast<uint32_t>(sh.formulas.size());
+                sh.formulas.push_back(f);
+            } else if (type == "s") {
+                if (!in.sharedStrings)
+                    return fail("shared string cell without a shared string table");
+                if (!toUint(trim(value), u) || u >= in.sharedStrings->size())
+                    return fail("shared string index " + std::string(trim(value).substr(0, 20)) +
+                                " of " + std::to_string(in.sharedStrings->size()));
+                cell.kind = CellKind::Text;
+                cell.ref = (*in.sharedStrings)[size_t(u)];
+            } else if (type == "inlineStr") {
+                cell.kind = CellKind::Text;
+                cell.ref = wb.strings.add(decodeEscapes(hasIs ? std::string_view(istext) : value));
+            } else if (type == "str") {
+                cell.kind = CellKind::Text;
+                cell.ref = wb.strings.add(decodeEscapes(value));
+            } else if (type == "b") {
+                if (hasV) {
+                    cell.kind = CellKind::Bool;
+                    cell.ref = trim(value) == "1" || trim(value) == "true";
+                }
+            } else if (type == "e") {
+                if (hasV) {
+                    cell.kind = CellKind::Error;
+                    cell.ref = errorCode(trim(value));
+                }
+            } else if (type == "d") {
+                if (hasV) {
+                    std::string t;
+                    cell.kind = CellKind::Text;
+                    cell.ref = wb.strings.add(isoDateText(trim(value), t) ? t : std::string(value));
+                }
+            } else if (hasV && !trim(value).empty()) {
+                if (!toDouble(value, cell.number))
+                    return fail("cell value '" + std::string(value.substr(0, 40)) +
+                                "' is not a number");
+                cell.kind = CellKind::Number;
+            }
+            // Cells past BIFF8's grid are counted but not stored.
+            if (col < kMaxCols && row < kMaxRows) {
+                cell.key = Cell::makeKey(col, row);
+                sh.cells.appendRaw(cell);
+            }
+        }
+    }
+    sh.cells.finishLoad();
+    if (anyCell) {
+        sh.rowCount = maxRow + 1;
+        sh.colCount = maxCol + 1;
+    }
+    std::stable_sort(sh.colInfos.begin(), sh.colInfos.end(),
+                     [](const ColInfo &a, const ColInfo &b) { return a.first < b.first; });
+    std::stable_sort(sh.rowInfos.begin(), sh.rowInfos.end(),
+                     [](const RowInfo &a, const RowInfo &b) { return a.row < b.row; });
+    return true;
+}
+
+} // namespace tabulix::xlsx

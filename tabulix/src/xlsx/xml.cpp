@@ -1,0 +1,351 @@
+#include "xlsx/xml.h"
+
+#include <cstring>
+
+#include "io/utf.h"
+
+namespace tabulix::xlsx
+{
+
+namespace
+{
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool isNameEnd(char c)
+{
+    return isSpace(c) || c == '>' || c == '/' || c == '=';
+}
+
+std::string_view localOf(std::string_view q)
+{
+    size_t colon = q.find(':');
+    return colon == std::string_view::npos ? q : q.substr(colon + 1);
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+XmlReader::XmlReader(std::string_view doc, size_t maxDepth) : doc_(doc), maxDepth_(maxDepth)
+{
+    // A UTF-8 byte-order mark may precede the declaration.
+    if (doc_.size() >= 3 && doc_.substr(0, 3) == "\xEF\xBB\xBF")
+        pos_ = 3;
+}
+
+XmlReader::Event XmlReader::fail(std::string what)
+{
+    if (error_.empty())
+        error_ = what + " at byte " + std::to_string(pos_);
+    pos_ = doc_.size();
+    return Error;
+}
+
+bool XmlReader::decode(std::string_view raw, std::string &out)
+{
+    out.clear();
+    out.reserve(raw.size());
+    size_t i = 0;
+    while (i < raw.size()) {
+        size_t amp = raw.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(raw.substr(i));
+            break;
+        }
+        out.append(raw.substr(i, amp - i));
+        size_t semi = raw.find(';', amp);
+        if (semi == std::string_view::npos || semi - amp > 12)
+            return false;
+        std::string_view ent = raw.substr(amp + 1, semi - amp - 1);
+        if (ent == "lt")
+            out += '<';
+        else if (ent == "gt")
+            out += '>';
+        else if (ent == "amp")
+            out += '&';
+        else if (ent == "quot")
+            out += '"';
+        else if (ent == "apos")
+            out += '\'';
+        else if (ent.size() >= 2 && ent[0] == '#') {
+            uint32_t cp = 0;
+            bool hex = ent[1] == 'x';
+            std::string_view digits = ent.substr(hex ? 2 : 1);
+            if (digits.empty())
+                return false;
+            for (char c : digits) {
+                int d = hex ? hexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+                if (d < 0)
+                    return false;
+                cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+                if (cp > 0x10FFFF)
+                    return false;
+            }
+            if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF))
+                return false;
+            appendUtf8(out, cp);
+        } else {
+            return false; // no DTD, so no other entity exists
+        }
+        i = semi + 1;
+    }
+    return true;
+}
+
+XmlReader::Event XmlReader::next()
+{
+    if (!error_.empty())
+        return Error;
+    if (pendingEnd_) {
+        pendingEnd_ = false;
+        stack_.pop_back();
+        return End;
+    }
+    for (;;) {
+        if (pos_ >= doc_.size()) {
+            if (!stack_.empty())
+                return fail("document ends inside <" + std::string(stack_.back()) + ">");
+            if (!seenRoot_)
+                return fail("no root element");
+            return Done;
+        }
+        if (doc_[pos_] != '<') {
+            size_t lt = doc_.find('<', pos_);
+            if (lt == std::string_view::npos)
+                lt = doc_.size();
+            std::string_view raw = doc_.substr(pos_, lt - pos_);
+            pos_ = lt;
+            if (stack_.empty()) {
+                for (char c : raw)
+                    if (!isSpace(c))
+                        return fail("text outside the root element");
+                continue;
+            }
+            if (raw.find('&') == std::string_view::npos) {
+                text_ = raw;
+            } else {
+                if (!decode(raw, textBuf_))
+                    return fail("unknown entity or bad character reference");
+                text_ = textBuf_;
+            }
+            return Text;
+        }
+        std::string_view rest = doc_.substr(pos_);
+        if (rest.starts_with("<?")) {
+            size_t e = doc_.find("?>", pos_ + 2);
+            if (e == std::string_view::npos)
+                return fail("unterminated processing instruction");
+            pos_ = e + 2;
+            continue;
+        }
+        if (rest.starts_with("<!--")) {
+            size_t e = doc_.find("-->", pos_ + 4);
+            if (e == std::string_view::npos)
+                return fail("unterminated comment");
+            pos_ = e + 3;
+            continue;
+        }
+        if (rest.starts_with("<![CDATA[")) {
+            if (stack_.empty())
+                return fail("CDATA outside the root element");
+            size_t e = doc_.find("]]>", pos_ + 9);
+            if (e == std::string_view::npos)
+                return fail("unterminated CDATA section");
+            text_ = doc_.substr(pos_ + 9, e - pos_ - 9);
+            pos_ = e + 3;
+            return Text;
+        }
+        if (rest.starts_with("<!"))
+            return fail("DTDs and entity declarations are not accepted");
+        if (rest.starts_with("</"))
+            return endTag();
+        return startTag();
+    }
+}
+
+XmlReader::Event XmlReader::startTag()
+{
+    size_t p = pos_ + 1;
+    size_t nameStart = p;
+    while (p < doc_.size() && !isNameEnd(doc_[p]))
+        ++p;
+    if (p == nameStart || p >= doc_.size())
+        return fail("bad start tag");
+    std::string_view qname = doc_.substr(nameStart, p - nameStart);
+    if (stack_.empty() && seenRoot_)
+        return fail("a second root element");
+    if (stack_.size() >= maxDepth_)
+        return fail("elements nested deeper than " + std::to_string(maxDepth_));
+    attrs_.clear();
+    size_t used = 0;
+    for (;;) {
+        while (p < doc_.size() && isSpace(doc_[p]))
+            ++p;
+        if (p >= doc_.size())
+            return fail("unterminated start tag <" + std::string(qname) + ">");
+        char c = doc_[p];
+        if (c == '>' || c == '/') {
+            bool empty = c == '/';
+            if (empty && (p + 1 >= doc_.size() || doc_[p + 1] != '>'))
+                return fail("bad empty-element tag");
+            pos_ = p + (empty ? 2 : 1);
+            stack_.push_back(qname);
+            seenRoot_ = true;
+            local_ = localOf(qname);
+            pendingEnd_ = empty;
+            return Start;
+        }
+        size_t an = p;
+        while (p < doc_.size() && !isNameEnd(doc_[p]))
+            ++p;
+        std::string_view aname = doc_.substr(an, p - an);
+        while (p < doc_.size() && isSpace(doc_[p]))
+            ++p;
+        if (aname.empty() || p >= doc_.size() || doc_[p] != '=')
+            return fail("bad attribute");
+        ++p;
+        while (p < doc_.size() && isSpace(doc_[p]))
+            ++p;
+        if (p >= doc_.size() || (doc_[p] != '"' && doc_[p] != '\''))
+            return fail("unquoted attribute value");
+        char q = doc_[p++];
+        size_t close = doc_.find(q, p);
+        if (close == std::string_view::npos)
+            return fail("unterminated attribute value");
+        Attr a;
+        a.local = localOf(aname);
+        a.value = doc_.substr(p, close - p);
+        if (a.value.find('<') != std::string_view::npos)
+            return fail("'<' in an attribute value");
+        if (a.value.find('&') != std::string_view::npos) {
+            if (decoded_.size() <= used)
+                decoded_.emplace_back();
+            if (!decode(a.value, decoded_[used]))
+                return fail("unknown entity in an attribute");
+            a.storage = ++used;
+        }
+        attrs_.push_back(a);
+        p = close + 1;
+    }
+}
+
+XmlReader::Event XmlReader::endTag()
+{
+    size_t p = pos_ + 2;
+    size_t gt = doc_.find('>', p);
+    if (gt == std::string_view::npos)
+        return fail("unterminated end tag");
+    std::string_view qname = doc_.substr(p, gt - p);
+    while (!qname.empty() && isSpace(qname.back()))
+        qname.remove_suffix(1);
+    if (stack_.empty() || stack_.back() != qname)
+        return fail(
+            "</" + std::string(qname) + "> does not close " +
+            (stack_.empty() ? std::string("any element") : "<" + std::string(stack_.back()) + ">"));
+    pos_ = gt + 1;
+    local_ = localOf(qname);
+    stack_.pop_back();
+    return End;
+}
+
+bool XmlReader::attr(std::string_view local, std::string_view &out) const
+{
+    for (const Attr &a : attrs_)
+        if (a.local == local) {
+            out = a.storage ? std::string_view(decoded_[a.storage - 1]) : a.value;
+            return true;
+        }
+    return false;
+}
+
+std::string_view XmlReader::attrOr(std::string_view local, std::string_view fallback) const
+{
+    std::string_view v;
+    return attr(local, v) ? v : fallback;
+}
+
+bool XmlReader::skipElement()
+{
+    size_t target = stack_.size() - 1;
+    while (stack_.size() > target || pendingEnd_) {
+        Event e = next();
+        if (e == Error || e == Done)
+            return false;
+    }
+    return true;
+}
+
+bool XmlReader::readText(std::string &out)
+{
+    out.clear();
+    size_t target = stack_.size() - 1;
+    while (stack_.size() > target || pendingEnd_) {
+        Event e = next();
+        if (e == Error || e == Done)
+            return false;
+        if (e == Text)
+            out.append(text_);
+    }
+    return true;
+}
+
+std::string decodeEscapes(std::string_view s)
+{
+    if (s.find("_x") == std::string_view::npos)
+        return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    uint32_t high = 0; // a pending high surrogate
+    auto flushHigh = [&] {
+        if (high)
+            appendUtf8(out, 0xFFFD);
+        high = 0;
+    };
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_') {
+            uint32_t unit = 0;
+            bool ok = true;
+            for (size_t k = 2; k < 6 && ok; ++k) {
+                int d = hexValue(s[i + k]);
+                ok = d >= 0;
+                unit = unit * 16 + static_cast<uint32_t>(d < 0 ? 0 : d);
+            }
+            if (ok) {
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    flushHigh();
+                    high = unit;
+                } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                    if (high)
+                        appendUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+                    else
+                        appendUtf8(out, 0xFFFD);
+                    high = 0;
+                } else {
+                    flushHigh();
+                    appendUtf8(out, unit);
+                }
+                i += 7;
+                continue;
+            }
+        }
+        flushHigh();
+        out += s[i++];
+    }
+    flushHigh();
+    return out;
+}
+
+} // namespace tabulix::xlsx

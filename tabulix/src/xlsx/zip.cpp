@@ -1,0 +1,180 @@
+#include "xlsx/zip.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "io/cursor.h"
+
+namespace tabulix::xlsx
+{
+
+namespace
+{
+
+constexpr uint32_t kLocalSig = 0x04034b50;
+constexpr uint32_t kCentralSig = 0x02014b50;
+constexpr uint32_t kEndSig = 0x06054b50;
+constexpr size_t kEndSize = 22;
+
+bool failWith(std::string *detail, std::string what)
+{
+    if (detail)
+        *detail = std::move(what);
+    return false;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ZipArchive::open(std::span<const uint8_t> file, std::string *detail)
+{
+    file_ = file;
+    entries_.clear();
+    if (file.size() < kEndSize)
+        return failWith(detail, "zip: file too short for an end record");
+    // The end record sits in the last 22 + 65535 (comment) bytes.
+    size_t lowest = file.size() > kEndSize + 0xFFFF ? file.size() - kEndSize - 0xFFFF : 0;
+    size_t at = file.size() - kEndSize;
+    bool found = false;
+    for (;;) {
+        if (readU32(file.data() + at) == kEndSig) {
+            found = true;
+            break;
+        }
+        if (at == lowest)
+            break;
+        --at;
+    }
+    if (!found)
+        return failWith(detail, "zip: no end of central directory record");
+    Cursor end(file.subspan(at, kEndSize));
+    end.skip(10);
+    uint16_t count = end.u16();
+    uint32_t cdSize = end.u32();
+    uint32_t cdOffset = end.u32();
+    if (cdOffset > at || cdSize > at - cdOffset)
+        return failWith(detail, "zip: central directory at " + std::to_string(cdOffset) + " (" +
+                                    std::to_string(cdSize) + " bytes) lies outside the file");
+    Cursor cd(file.subspan(cdOffset, cdSize));
+    // Never reserve from the claimed count alone: a header takes 46 bytes at least.
+    entries_.reserve(std::min<size_t>(count, cdSize / 46));
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!cd.has(46) || readU32(cd.here()) != kCentralSig)
+            break;
+        ZipEntry e;
+        cd.skip(8);
+        e.flags = cd.u16();
+        e.method = cd.u16();
+        cd.skip(8); // time, date, crc
+        e.compressedSize = cd.u32();
+        e.size = cd.u32();
+        uint16_t nameLen = cd.u16(), extraLen = cd.u16(), commentLen = cd.u16();
+        cd.skip(8); // disk, attributes
+        e.localOffset = cd.u32();
+        auto name = cd.bytes(nameLen);
+        cd.skip(size_t(extraLen) + commentLen);
+        if (cd.failed())
+            break;
+        e.name.assign(reinterpret_cast<const char *>(name.data()), name.size());
+        entries_.push_back(std::move(e));
+    }
+    if (entries_.empty())
+        return failWith(detail, "zip: empty central directory");
+    return true;
+}
+
+const ZipEntry *ZipArchive::find(std::string_view name) const
+{
+    for (const ZipEntry &e : entries_)
+        if (e.name == name)
+            return &e;
+    for (const ZipEntry &e : entries_)
+        if (equalsNoCase(e.name, name))
+            return &e;
+    return nullptr;
+}
+
+bool ZipArchive::read(const ZipEntry &e, std::string &out, size_t limit, std::string *detail) const
+{
+    out.clear();
+    const std::string where = "zip entry " + e.name + ": ";
+    if (e.method != 0 && e.method != 8)
+        return failWith(detail, where + "compression method " + std::to_string(e.method) +
+                                    " is not supported");
+    if (e.flags & 0x0001)
+        return failWith(detail, where + "encrypted");
+    if (e.size > limit)
+        return failWith(detail, where + "declares " + std::to_string(e.size) +
+                                    " bytes, over the limit of " + std::to_string(limit));
+    Cursor local(file_);
+    local.seek(e.localOffset);
+    if (!local.has(30) || readU32(local.here()) != kLocalSig)
+        return failWith(detail, where + "no local header at " + std::to_string(e.localOffset));
+    local.skip(26);
+    uint16_t nameLen = local.u16(), extraLen = local.u16();
+    local.skip(size_t(nameLen) + extraLen);
+    auto data = local.bytes(e.compressedSize);
+    if (local.failed())
+        return failWith(detail, where + "data runs past the end of the file");
+
+    if (e.method == 0) {
+        if (e.compressedSize != e.size)
+            return failWith(detail, where + "stored sizes disagree");
+        out.assign(reinterpret_cast<const char *>(data.data()), data.size());
+        return true;
+    }
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return failWith(detail, where + "inflate init failed");
+    // Grow the buffer as data arrives; the declared size is only an upper bound.
+    out.resize(std::min<size_t>(e.size, 1 << 20) + 1);
+    z.next_in = const_cast<Bytef *>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    size_t produced = 0;
+    int rc = Z_OK;
+    for (;;) {
+        if (produced == out.size()) {
+            if (produced > e.size)
+                break; // already more than declared
+            out.resize(std::min<size_t>(size_t(e.size) + 1, out.size() * 2));
+        }
+        z.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
+        z.avail_out = static_cast<uInt>(out.size() - produced);
+        rc = inflate(&z, Z_NO_FLUSH);
+        produced = out.size() - z.avail_out;
+        if (rc == Z_STREAM_END || produced > e.size)
+            break;
+        if (rc != Z_OK)
+            break;
+        if (z.avail_in == 0 && z.avail_out != 0)
+            break; // input ended early
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || produced != e.size) {
+        out.clear();
+        if (rc != Z_STREAM_END && rc != Z_OK && rc != Z_BUF_ERROR)
+            return failWith(detail, where + "deflate data is corrupt");
+        return failWith(detail, where + "inflates to another size than the declared " +
+                                    std::to_string(e.size));
+    }
+    out.resize(produced);
+    return true;
+}
+
+} // namespace tabulix::xlsx

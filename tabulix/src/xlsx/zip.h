@@ -1,0 +1,45 @@
+// Reading the parts of a zip package (the container of .xlsx files): the
+// central directory, and one entry at a time inflated into memory with a cap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabulix::xlsx
+{
+
+struct ZipEntry {
+    std::string name;
+    uint16_t method = 0; // 0 stored, 8 deflated
+    uint16_t flags = 0;
+    uint32_t compressedSize = 0;
+    uint32_t size = 0; // uncompressed, as declared
+    uint32_t localOffset = 0;
+};
+
+class ZipArchive
+{
+public:
+    // Finds the end record and reads the central directory. Entries are read
+    // as far as they really are there, whatever count the end record claims.
+    bool open(std::span<const uint8_t> file, std::string *detail);
+    // Exact name lookup; part names in a package are case-insensitive, so a
+    // second pass ignores ASCII case.
+    const ZipEntry *find(std::string_view name) const;
+    // Inflates an entry into out. Fails (with detail) for an unsupported
+    // method, a declared size over limit, data that ends early, or data that
+    // inflates to another size than declared: nothing beyond
+    // min(declared, limit) is ever held.
+    bool read(const ZipEntry &e, std::string &out, size_t limit, std::string *detail) const;
+    const std::vector<ZipEntry> &entries() const { return entries_; }
+
+private:
+    std::span<const uint8_t> file_;
+    std::vector<ZipEntry> entries_;
+};
+
+} // namespace tabulix::xlsx

@@ -1,0 +1,350 @@
+// The .xlsx layer's pieces on their own: the zip reader against hand-built
+// archives (including lying sizes and counts), the XML scanner's limits, and
+// the text helpers the sheet reader relies on.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "model/workbook.h"
+#include "xlsx/parts.h"
+#include "xlsx/xml.h"
+#include "xlsx/zip.h"
+
+using namespace tabulix;
+using namespace tabulix::xlsx;
+
+namespace
+{
+
+// ---- a minimal zip writer -------------------------------------------------
+
+struct Member {
+    std::string name, data;
+    uint16_t method = 8;
+    int64_t declaredSize = -1; // overrides the true uncompressed size
+};
+
+void put16(std::string &o, uint32_t v)
+{
+    o += char(v & 0xFF);
+    o += char((v >> 8) & 0xFF);
+}
+void put32(std::string &o, uint32_t v)
+{
+    put16(o, v & 0xFFFF);
+    put16(o, v >> 16);
+}
+
+std::string deflateRaw(const std::string &in)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, in.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+    z.avail_in = uInt(in.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::string makeZip(const std::vector<Member> &members, int entryCountClaim = -1)
+{
+    std::string file, cd;
+    for (const Member &m : members) {
+        std::string body = m.method == 8 ? deflateRaw(m.data) : m.data;
+        uint32_t size = m.declaredSize >= 0 ? uint32_t(m.declaredSize) : uint32_t(m.data.size());
+        uint32_t offset = uint32_t(file.size());
+        put32(file, 0x04034b50);
+        put16(file, 20);
+        put16(file, 0);
+        put16(file, m.method);
+        put32(file, 0);
+        put32(file, uint32_t(crc32(0, reinterpret_cast<const Bytef *>(m.data.data()),
+                                   uInt(m.data.size()))));
+        put32(file, uint32_t(body.size()));
+        put32(file, size);
+        put16(file, uint16_t(m.name.size()));
+        put16(file, 0);
+        file += m.name + body;
+        put32(cd, 0x02014b50);
+        put16(cd, 20);
+        put16(cd, 20);
+        put16(cd, 0);
+        put16(cd, m.method);
+        put32(cd, 0);
+        put32(cd, 0);
+        put32(cd, uint32_t(body.size()));
+        put32(cd, size);
+        put16(cd, uint16_t(m.name.size()));
+        put16(cd, 0);
+        put16(cd, 0);
+        put32(cd, 0);
+        put32(cd, 0);
+        put32(cd, offset);
+        cd += m.name;
+    }
+    uint32_t cdOffset = uint32_t(file.size());
+    file += cd;
+    put32(file, 0x06054b50);
+    put32(file, 0);
+    uint16_t count = uint16_t(entryCountClaim >= 0 ? entryCountClaim : int(members.size()));
+    put16(file, count);
+    put16(file, count);
+    put32(file, uint32_t(cd.size()));
+    put32(file, cdOffset);
+    put16(file, 0);
+    return file;
+}
+
+std::span<const uint8_t> bytes(const std::string &s)
+{
+    return {reinterpret_cast<const uint8_t *>(s.data()), s.size()};
+}
+
+TEST(XlsxZip, ReadsStoredAndDeflatedEntriesByNameIgnoringCase)
+{
+    std::string big(100000, 'x');
+    std::string file =
+        makeZip({{"xl/workbook.xml", "<workbook/>", 0}, {"xl/worksheets/sheet1.xml", big, 8}});
+    ZipArchive zip;
+    std::string detail, out;
+    ASSERT_TRUE(zip.open(bytes(file), &detail)) << detail;
+    ASSERT_EQ(zip.entries().size(), 2u);
+    const ZipEntry *e = zip.find("XL/Workbook.xml");
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(zip.read(*e, out, 1 << 20, &detail)) << detail;
+    EXPECT_EQ(out, "<workbook/>");
+    e = zip.find("xl/worksheets/sheet1.xml");
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(zip.read(*e, out, 1 << 20, &detail)) << detail;
+    EXPECT_EQ(out, big);
+    EXPECT_EQ(zip.find("xl/styles.xml"), nullptr);
+}
+
+TEST(XlsxZip, RefusesEntriesThatLieOrCannotBeRead)
+{
+    std::string data(50000, 'a');
+    struct Case {
+        const char *what;
+        Member member;
+        size_t limit;
+        const char *detailHas;
+    } cases[] = {
+        {"bzip2", {"p", data, 12}, 1 << 20, "method 12"},
+        {"declared larger than it inflates", {"p", data, 8, 60000}, 1 << 20, "another size"},
+        {"inflates past the declared size", {"p", data, 8, 1000}, 1 << 20, "another size"},
+        {"declared over the limit", {"p", data, 8}, 40000, "over the limit"},
+        {"stored sizes disagree", {"p", data, 0, 10}, 1 << 20, "disagree"},
+    };
+    for (const Case &c : cases) {
+        std::string file = makeZip({c.member});
+        ZipArchive zip;
+        std::string detail, out;
+        ASSERT_TRUE(zip.open(bytes(file), &detail)) << c.what;
+        EXPECT_FALSE(zip.read(zip.entries()[0], out, c.limit, &detail)) << c.what;
+        EXPECT_NE(detail.find(c.detailHas), std::string::npos) << c.what << ": " << detail;
+        EXPECT_LE(out.size(), 60001u) << c.what;
+    }
+}
+
+TEST(XlsxZip, DirectoryIsReadAsFarAsItReallyGoes)
+{
+    std::string file = makeZip({{"a", "1", 0}, {"b", "2", 0}}, 65520);
+    ZipArchive zip;
+    std::string detail;
+    ASSERT_TRUE(zip.open(bytes(file), &detail)) << detail;
+    EXPECT_EQ(zip.entries().size(), 2u);
+
+    // Cut before the end record: no directory at all.
+    EXPECT_FALSE(zip.open(bytes(file.substr(0, file.size() - 10)), &detail));
+    // A directory offset past the end record.
+    std::string moved = file;
+    moved[moved.size() - 6] = char(0xF0);
+    EXPECT_FALSE(zip.open(bytes(moved), &detail));
+    EXPECT_NE(detail.find("outside the file"), std::string::npos) << detail;
+}
+
+// ---- the XML scanner ----------------------------------------------------------
+
+// Events of a document as text: <name a=v>, /name, 'text'; "!error" at the end on failure.
+std::string events(std::string_view doc, size_t maxDepth = 256)
+{
+    XmlReader x(doc, maxDepth);
+    std::string out;
+    for (;;) {
+        switch (x.next()) {
+        case XmlReader::Start: {
+            out += "<" + std::string(x.name());
+            std::string_view v;
+            if (x.attr("a", v))
+                out += " a=" + std::string(v);
+            out += ">";
+            break;
+        }
+        case XmlReader::End:
+            out += "/" + std::string(x.name());
+            break;
+        case XmlReader::Text:
+            out += "'" + std::string(x.text()) + "'";
+            break;
+        case XmlReader::Done:
+            return out;
+        case XmlReader::Error:
+            return out + "!error";
+        }
+    }
+}
+
+TEST(XlsxXml, EventsEntitiesAndRefusals)
+{
+    struct Case {
+        const char *doc;
+        const char *events;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?><x:r xmlns:x=\"u\"><c x:a=\"1&amp;2\"/>t</x:r>",
+         "<r><c a=1&2>/c't'/r"},
+        {"<r>&lt;&gt;&amp;&quot;&apos;&#65;&#x1F600;</r>", "<r>'<>&\"'A\xF0\x9F\x98\x80'/r"},
+        {"<r><![CDATA[<&>]]><!-- <c/> --></r>", "<r>'<&>'/r"},
+        {"<r>&lol;</r>", "<r>!error"},
+        {"<r>&#0;</r>", "<r>!error"},
+        {"<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", "!error"},
+        {"<r><row></c></r>", "<r><row>!error"},
+        {"<r><c>", "<r><c>!error"},
+        {"<r/><r/>", "<r>/r!error"},
+        {"<r a=1/>", "!error"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(events(c.doc), c.events) << c.doc;
+}
+
+TEST(XlsxXml, DeepNestingStopsAtTheCapWithoutRecursion)
+{
+    std::string doc;
+    for (int i = 0; i < 100000; ++i)
+        doc += "<e>";
+    for (int i = 0; i < 100000; ++i)
+        doc += "</e>";
+    XmlReader x(doc, 256);
+    size_t starts = 0;
+    XmlReader::Event e;
+    while ((e = x.next()) == XmlReader::Start)
+        ++starts;
+    EXPECT_EQ(e, XmlReader::Error);
+    EXPECT_EQ(starts, 256u);
+    EXPECT_NE(x.error().find("deeper"), std::string::npos) << x.error();
+}
+
+TEST(XlsxXml, SkipAndReadTextConsumeTheWholeElement)
+{
+    XmlReader x("<r><a><b>1</b><c/>2</a><t>x<i>y</i>z</t><d/></r>");
+    ASSERT_EQ(x.next(), XmlReader::Start);
+    ASSERT_EQ(x.next(), XmlReader::Start);
+    ASSERT_TRUE(x.skipElement());
+    ASSERT_EQ(x.next(), XmlReader::Start);
+    std::string text;
+    ASSERT_TRUE(x.readText(text));
+    EXPECT_EQ(text, "xyz");
+    ASSERT_EQ(x.next(), XmlReader::Start);
+    EXPECT_EQ(x.name(), "d");
+}
+
+TEST(XlsxXml, EscapesDecodeInOnePass)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"a_x000D_b", "a\rb"},
+        {"_x005F_x0041_", "_x0041_"},
+        {"_x0041__x0042_", "AB"},
+        {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"},
+        {"_x00G1_ _x41_ x_", "_x00G1_ _x41_ x_"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(decodeEscapes(c.in), c.out) << c.in;
+}
+
+// ---- helpers of the sheet and style readers ---------------------------------
+
+TEST(XlsxHelpers, CellReferences)
+{
+    struct Case {
+        const char *ref;
+        bool ok;
+        uint32_t col, row;
+    } cases[] = {
+        {"A1", true, 0, 0},
+        {"$B$7", true, 1, 6},
+        {"XFD1048576", true, 16383, 1048575},
+        {"IV65536", true, 255, 65535},
+        {"XFE40", false, 0, 0},
+        {"A0", false, 0, 0},
+        {"A1048577", false, 0, 0},
+        {"1A", false, 0, 0},
+        {"ABCD1", false, 0, 0},
+        {"A", false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        uint32_t col = 99, row = 99;
+        EXPECT_EQ(parseCellRef(c.ref, col, row), c.ok) << c.ref;
+        if (c.ok)
+            EXPECT_EQ(std::make_pair(col, row), std::make_pair(c.col, c.row)) << c.ref;
+    }
+}
+
+TEST(XlsxHelpers, SharedFormulasMoveTheirRelativeParts)
+{
+    struct Case {
+        const char *master;
+        int dc, dr;
+        const char *moved;
+    } cases[] = {
+        {"A2*2", 0, 3, "A5*2"},
+        {"SUM($A$2:A2)", 0, 1, "SUM($A$2:A3)"},
+        {"A2*$F$1+C$2", 1, 4, "B6*$F$1+D$2"},
+        {"Data!B3+'My Sheet'!$A1", 2, 1, "Data!D4+'My Sheet'!$A2"},
+        {"IF(A1=\"A1\",LOG10(A1),1E+5)", 0, 1, "IF(A2=\"A1\",LOG10(A2),1E+5)"},
+        {"_xlfn.STDEV.S(B1:B9)", 1, 0, "_xlfn.STDEV.S(C1:C9)"},
+        {"A1+B2", -1, 0, "#REF!+A2"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(shiftFormula(c.master, c.dc, c.dr), c.moved) << c.master;
+}
+
+TEST(XlsxHelpers, IsoDatesAsShortDateAndTime)
+{
+    struct Case {
+        const char *iso;
+        const char *text; // null: not a date
+    } cases[] = {
+        {"2024-03-05T13:45:30.000Z", "2024/3/5 13:45:30"},
+        {"2024-03-05", "2024/3/5 0:00:00"},
+        {"2024-12-31T23:59:59.600Z", "2025/1/1 0:00:00"},
+        {"2024-02-28T23:59:59.5+08:00", "2024/2/29 0:00:00"},
+        {"1899-12-30T12:00:00", "1899/12/30 12:00:00"},
+        {"2024/03/05", nullptr},
+        {"2024-13-01", nullptr},
+    };
+    for (const Case &c : cases) {
+        std::string out;
+        EXPECT_EQ(isoDateText(c.iso, out), c.text != nullptr) << c.iso;
+        if (c.text)
+            EXPECT_EQ(out, c.text) << c.iso;
+    }
+}
+
+TEST(XlsxHelpers, RgbToNearestPaletteIndex)
+{
+    Workbook wb;
+    initNewWorkbook(wb);
+    EXPECT_EQ(nearestPaletteIndex(wb, 0xFF0000), 10); // first of two exact matches
+    EXPECT_EQ(nearestPaletteIndex(wb, 0xCCFFFF), 27);
+    EXPECT_EQ(nearestPaletteIndex(wb, 0xFF8000), 52);
+    EXPECT_EQ(nearestPaletteIndex(wb, 0x123456), 56);
+    EXPECT_EQ(nearestPaletteIndex(wb, 0x000000), 8);
+}
+
+} // namespace
