@@ -39,11 +39,15 @@ TEST_F(CapiCells, EmptyCellsReadEmptyNotFailure)
     EXPECT_STREQ(GetCellText(0, 0), "");
     EXPECT_STREQ(GetCellDisplayText(0, 0), "");
     EXPECT_STREQ(GetCellText(255, 65535), "");
-    // Addresses outside the sheet are failures.
+    // Getters answer on the whole grid of an .xlsx sheet (XFD1048576);
+    // addresses outside it are failures.
     EXPECT_STREQ(GetCellText(256, 0), "");
-    EXPECT_EQ(GetFontSize(256, 0), -1);
+    EXPECT_GT(GetFontSize(256, 0), 0);
+    EXPECT_GT(GetFontSize(16383, 1048575), 0);
+    EXPECT_STREQ(GetCellText(16384, 0), "");
+    EXPECT_EQ(GetFontSize(16384, 0), -1);
     EXPECT_EQ(GetFontSize(0, -1), -1);
-    EXPECT_EQ(GetBold(0, 65536), 0);
+    EXPECT_EQ(GetBold(0, 1048576), 0);
     EXPECT_GT(GetFontSize(255, 65535), 0);
 }
 

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include "capi_support.h"
@@ -144,8 +145,6 @@ TEST_P(CapiXlsxFixtures, ReadAsTheJsonSays)
     ASSERT_TRUE(json.open(QIODevice::ReadOnly)) << json.fileName().toStdString();
     QJsonObject doc = QJsonDocument::fromJson(json.readAll()).object();
     ASSERT_FALSE(doc.isEmpty());
-    if (doc["package"].toObject()["beyond_biff8"].toBool())
-        GTEST_SKIP() << "cells beyond IV65536 are not stored yet";
 
     ASSERT_EQ(CreateObject(), 1);
     DeleteAllSheet();
@@ -192,6 +191,44 @@ TEST(CapiXlsx, PackageNamedXlsLoadsAsXlsx)
     DeleteAllSheet();
     EXPECT_EQ(LoadFromExcel(capitest::badFixture("xlsx-renamed.xls").c_str()), 1);
     EXPECT_GT(GetSheetCount(), 0);
+    FreeObject();
+}
+
+// Cells past IV65536 answer every getter, but BIFF8 cannot hold them: a save
+// writes nothing rather than dropping them, and setters leave them alone.
+TEST(CapiXlsx, CellsPastBiff8AreReadButNeverSaved)
+{
+    setenv("TABULIX_MESSAGES", "stderr", 1);
+    ASSERT_EQ(CreateObject(), 1);
+    ASSERT_EQ(LoadFromExcel((xlsxDir() / "far-cells.xlsx").c_str()), 1);
+    SetActiveSheetIndex(1);
+    EXPECT_EQ(u8(GetCellText(256, 0)), "IW1");
+    EXPECT_EQ(u8(GetCellText(0, 0)), "A1") << "IW1 must not alias column A";
+    EXPECT_STREQ(GetCellText(300, 70000), "");
+    EXPECT_EQ(GetFontSize(16383, 1048575), 11);
+    EXPECT_STREQ(GetCellText(16384, 0), "");
+    EXPECT_EQ(GetFontSize(16384, 0), -1) << "past XFD is outside any sheet";
+    SetCellText(16383, 1048575, "2");
+    EXPECT_EQ(u8(GetCellText(16383, 1048575)), "1");
+
+    auto dir = capitest::scratchDir("far-save");
+    auto existing = dir / "existing.xls", fresh = dir / "fresh.xls";
+    {
+        std::ofstream(existing) << "old content";
+    }
+    SaveToExcel(existing.c_str());
+    SaveToExcel(fresh.c_str());
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    std::ifstream in(existing);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "old content");
+
+    // Without the far sheet the rest saves and reads back.
+    DeleteSheet(1);
+    SaveToExcel(fresh.c_str());
+    DeleteAllSheet();
+    ASSERT_EQ(LoadFromExcel(fresh.c_str()), 1);
+    EXPECT_EQ(u8(GetCellText(255, 65535)), "65536");
     FreeObject();
 }
 

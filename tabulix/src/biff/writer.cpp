@@ -794,6 +794,10 @@ bool saveWorkbook(const Workbook &wb, const std::string &path, std::string *deta
         return fail("workbook has no sheets");
     if (path.empty())
         return fail("empty path");
+    // Dropping the cells past BIFF8's grid would lose data without a word.
+    for (const Sheet &sh : wb.sheets)
+        if (sh.beyondBiff8)
+            return fail("sheet " + sh.name + " has cells or merged blocks past IV65536");
     std::vector<uint8_t> stream = writeWorkbookStream(wb);
     cfb::OutStream streams[] = {{u"Workbook", stream}};
 

@@ -158,7 +158,8 @@ CellRef acquireCell(int32_t col, int32_t row)
     Object &o = object();
     o.hasCell = false;
     Sheet &sh = activeSheet(o);
-    uint32_t c = checkedIndex(col, kMaxCols), r = checkedIndex(row, kMaxRows);
+    // Getters answer on the whole .xlsx grid; setters stay within BIFF8's (cellSetter).
+    uint32_t c = checkedIndex(col, kXlsxCols), r = checkedIndex(row, kXlsxRows);
     o.hasCell = true;
     o.cellCol = c;
     o.cellRow = r;
@@ -167,6 +168,8 @@ CellRef acquireCell(int32_t col, int32_t row)
 
 const Cell *findCell(CellRef &ref)
 {
+    if (ref.col >= kMaxCols || ref.row >= kMaxRows)
+        return ref.sh.cells.find(ref.col, ref.row);
     auto cells = ref.sh.cells.all();
     uint32_t key = Cell::makeKey(ref.col, ref.row);
     size_t lo = 0, hi = cells.size();
@@ -312,6 +315,8 @@ template <class Set> void cellSetter(int32_t col, int32_t row, Set &&set)
 {
     barrierVoid([&] {
         CellRef c = acquireCell(col, row);
+        if (c.col >= kMaxCols || c.row >= kMaxRows)
+            throw Failure{};
         set(c);
     });
 }

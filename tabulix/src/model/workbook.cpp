@@ -52,7 +52,10 @@ auto findIn(V& v, uint32_t key) -> decltype(v.data()) {
 }  // namespace
 
 const Cell* CellStore::find(uint32_t col, uint32_t row) const {
-    if (col >= kMaxCols || row >= kMaxRows) return nullptr;
+    if (col >= kMaxCols || row >= kMaxRows) {
+        auto it = far_.find(uint64_t(row) << 14 | col);
+        return it == far_.end() ? nullptr : &it->second;
+    }
     uint32_t key = Cell::makeKey(col, row);
     if (const Cell* c = findIn(cells_, key)) return c;
     return findIn(side_, key);
@@ -109,9 +112,14 @@ void CellStore::finishLoad() {
     unsorted_ = false;
 }
 
+void CellStore::putFar(uint32_t col, uint32_t row, const Cell& c) {
+    if (col < kXlsxCols && row < kXlsxRows) far_[uint64_t(row) << 14 | col] = c;
+}
+
 void CellStore::clear() {
     cells_.clear();
     side_.clear();
+    far_.clear();
     unsorted_ = false;
 }
 

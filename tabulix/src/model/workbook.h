@@ -17,6 +17,10 @@ namespace tabulix {
 
 constexpr uint32_t kMaxRows = 65536;
 constexpr uint32_t kMaxCols = 256;
+// The grid of an .xlsx sheet. Cells read from .xlsx may lie anywhere on it;
+// those past BIFF8's grid are kept apart (CellStore::putFar) and never saved.
+constexpr uint32_t kXlsxRows = 1048576;
+constexpr uint32_t kXlsxCols = 16384;
 
 // All texts of a workbook live in one buffer and are referenced by index, so
 // loading a large shared string table costs two allocations, not one per string.
@@ -179,6 +183,9 @@ public:
     // after finishLoad()).
     void appendRaw(const Cell& c);
     void finishLoad();
+    // A cell past BIFF8's grid (from .xlsx): found by find(), left out of
+    // all() and size(), which only cover what BIFF8 can hold.
+    void putFar(uint32_t col, uint32_t row, const Cell& c);
     void reserve(size_t n) { cells_.reserve(n); }
     size_t capacity() const { return cells_.capacity() + side_.capacity(); }
     void clear();
@@ -191,6 +198,7 @@ private:
     mutable std::vector<Cell> cells_;
     mutable std::vector<Cell> side_;
     bool unsorted_ = false;
+    std::map<uint64_t, Cell> far_;  // keyed row << 14 | column
 };
 
 struct Sheet {
@@ -211,6 +219,9 @@ struct Sheet {
     uint16_t defaultRowHeight = 255;  // DEFAULTROWHEIGHT, twips
     uint16_t defaultRowFlags = 0;
     std::vector<uint8_t> window2;     // raw WINDOW2 data, empty when none was read
+    // A cell or merged block past IV65536 (read from .xlsx): BIFF8 cannot
+    // hold the sheet, so it is not saved.
+    bool beyondBiff8 = false;
     // One more than the last row / column index holding a stored cell.
     uint32_t rowCount = 0;
     uint32_t colCount = 0;

@@ -15,8 +15,6 @@ namespace tabulix::xlsx
 namespace
 {
 
-constexpr uint32_t kXlsxRows = 1048576, kXlsxCols = 16384;
-
 bool toUint(std::string_view s, uint64_t &v)
 {
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -395,6 +393,8 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
                 std::swap(r1, r2);
             if (c2 < kMaxCols && r2 < kMaxRows)
                 sh.merges.push_back({uint16_t(c1), uint16_t(r1), uint16_t(c2), uint16_t(r2)});
+            else
+                sh.beyondBiff8 = true;
         } else if (depth == 3 && n == "row") {
             std::string_view r = x.attrOr("r");
             if (!r.empty()) {
@@ -552,10 +552,12 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
                                 "' is not a number");
                 cell.kind = CellKind::Number;
             }
-            // Cells past BIFF8's grid are counted but not stored.
             if (col < kMaxCols && row < kMaxRows) {
                 cell.key = Cell::makeKey(col, row);
                 sh.cells.appendRaw(cell);
+            } else {
+                sh.cells.putFar(col, row, cell);
+                sh.beyondBiff8 = true;
             }
         }
     }
