@@ -5,6 +5,11 @@
 #include "setup/settingsscreen.h"
 #include "sound/cueplayer.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
 namespace {
 // A neutral page about the program; the host can point data/homepage.txt elsewhere.
 const QString kDefaultHomePage = QStringLiteral("https://quizmara.example/");
@@ -51,4 +56,29 @@ void Contest::start()
 {
     m_dir.removeStaleWriteTemporaries();
     m_main->startUp();
+}
+
+bool Contest::pageJustClosed()
+{
+    return clock().now() - m_state.pageClosedAt < QApplication::doubleClickInterval() / 1000.0;
+}
+
+void Contest::markerWritten(bool written, const QString &markerPath)
+{
+    if (written || m_markerFailureReported)
+        return;
+    m_markerFailureReported = true;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(markerPath).absolutePath());
+    prompter().message(m_main.get(),
+                       QStringLiteral("提示：无法在文件夹“") + folder +
+                           QStringLiteral("”中保存已答记录（文件夹不存在、只读或磁盘已满）。"
+                                          "本次用过的题目照常标记，但下次打开时不会被记住。"));
+}
+
+void Contest::checkMarkerFolder(const QString &folder)
+{
+    if (m_markerFailureReported)
+        return;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".quizmara-probe-XXXXXX")));
+    markerWritten(probe.open(), QDir(folder).filePath(QStringLiteral("x")));
 }

@@ -54,6 +54,17 @@ public:
     // Shows the main screen maximised and starts the start-up timer.
     void start();
 
+    // A board click within the system's double-click time after the host closed a question
+    // page is the second half of a double click on "关闭", not a choice of tile.
+    bool pageJustClosed();
+
+    // Used questions are marked in files beside them, silently. When a marker cannot be
+    // written (a read-only or missing folder, a full disk) the host is told once per run
+    // that used questions will not be remembered, and where.
+    void markerWritten(bool written, const QString &markerPath);
+    // The same notice before a board shows, when its folder already refuses new files.
+    void checkMarkerFolder(const QString &folder);
+
     // Makes the player of each audio-video question; left empty, the Qt Multimedia one.
     std::function<std::unique_ptr<MediaPlayer>()> makeMediaPlayer;
 
@@ -64,4 +75,5 @@ private:
     std::unique_ptr<CuePlayer> m_cues;
     std::unique_ptr<MainScreen> m_main;
     std::unique_ptr<SettingsScreen> m_settings;
+    bool m_markerFailureReported = false;
 };

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -95,6 +96,10 @@ FileBoards::FileBoards(Contest &contest, MainScreen &main)
     : QObject(&main), m_contest(contest), m_main(main)
 {
     setObjectName(QStringLiteral("fileBoards"));
+    m_contest.shell().noProgram = [self = QPointer<FileBoards>(this)](const QString &path) {
+        if (self)
+            self->reportNoProgram(path);
+    };
     auto onMenu = [this, &main](const char *name, std::function<void()> action) {
         if (auto *a = main.findChild<QAction *>(QLatin1String(name)))
             connect(a, &QAction::triggered, this, std::move(action));
@@ -107,7 +112,10 @@ FileBoards::FileBoards(Contest &contest, MainScreen &main)
     onMenu("atuot", [this] { showHelp(FileKind::Custom); });
     for (FileKind kind : {FileKind::Picture, FileKind::Media, FileKind::Custom}) {
         tilesOf(main, kind).onCreate = [this, kind](int k, TileButton *b) {
-            connect(b, &QAbstractButton::clicked, this, [this, kind, k] { tileClicked(kind, k); });
+            connect(b, &QAbstractButton::clicked, this, [this, kind, k] {
+                if (!m_contest.pageJustClosed())
+                    tileClicked(kind, k);
+            });
         };
     }
 }
@@ -146,6 +154,8 @@ void FileBoards::showBoard(FileKind kind)
             c.chop(4); // ".bmp"
     }
     ButtonArray &tiles = tilesOf(m_main, kind);
+    if (!names.isEmpty())
+        m_contest.checkMarkerFolder(m_contest.dir().path(k.folder));
     placeListColumn(m_main, tiles, captions, [&](int i) {
         // A tile without a marker keeps the state it has; only the init commands enable.
         if (questionMarkerExists(m_contest.dir(), k.marker, captions[i - 1]))
@@ -195,7 +205,8 @@ void FileBoards::openPictureQuestion(int k)
         return;
     }
     tile->setEnabled(false);
-    writeQuestionMarker(m_contest.dir(), MarkerKind::Picture, caption);
+    m_contest.markerWritten(writeQuestionMarker(m_contest.dir(), MarkerKind::Picture, caption),
+                            questionMarkerPath(m_contest.dir(), MarkerKind::Picture, caption));
 
     QuestionPage *page = freshPage();
     QLabel *image = page->questionPicture();
@@ -233,7 +244,8 @@ void FileBoards::openMediaQuestion(int k)
     page->player()->setGeometry(mediaRect(*page));
     page->player()->show();
     tile->setEnabled(false);
-    writeQuestionMarker(m_contest.dir(), MarkerKind::Media, caption);
+    m_contest.markerWritten(writeQuestionMarker(m_contest.dir(), MarkerKind::Media, caption),
+                            questionMarkerPath(m_contest.dir(), MarkerKind::Media, caption));
     m_contest.state().answerText = answerText(
         m_contest.dir().path(info(FileKind::Media).folder + caption + QStringLiteral(".txt")));
     m_contest.state().countdownWarnArmed = CountdownWarnArmed::Armed;
@@ -251,15 +263,29 @@ void FileBoards::openCustomQuestion(int k)
     const QString document = m_contest.dir().path(info(FileKind::Custom).folder + caption);
     if (!isFile(document))
         return;
-    writeQuestionMarker(m_contest.dir(), MarkerKind::Custom, caption);
+    m_contest.markerWritten(writeQuestionMarker(m_contest.dir(), MarkerKind::Custom, caption),
+                            questionMarkerPath(m_contest.dir(), MarkerKind::Custom, caption));
     shellDoc(document);
     tile->setEnabled(false);
 }
 
 void FileBoards::shellDoc(const QString &path)
 {
-    // The shell offers the system's choice of program when none is associated.
-    m_contest.shell().openDocument(path);
+    if (!m_contest.shell().openDocument(path))
+        reportNoProgram(path);
+}
+
+void FileBoards::reportNoProgram(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    m_contest.prompter().message(
+        &m_main,
+        QStringLiteral("提示：无法打开“") + QFileInfo(path).fileName() +
+            QStringLiteral("”：系统中没有能打开") +
+            (suffix.isEmpty() ? QStringLiteral("这种")
+                              : QStringLiteral("“.") + suffix + QStringLiteral("”")) +
+            QStringLiteral("文件的程序。请安装能打开它的软件（例如 WPS、LibreOffice 或 PDF "
+                           "阅读器），或在系统中为这种文件设置默认打开方式。"));
 }
 
 QString FileBoards::helpText(FileKind kind)

@@ -33,6 +33,8 @@ public:
 
     // Opens a document with the program the system has for it (through the shell).
     void shellDoc(const QString &path);
+    // Nothing on this system opens the document: the host is told what to install.
+    void reportNoProgram(const QString &path);
 
     // The page the last picture or audio-video click opened, while it exists.
     QuestionPage *lastPage() const;

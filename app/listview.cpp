@@ -139,7 +139,7 @@ void closeQuestionPage(MainScreen &main)
 {
     for (QuestionPage *page : main.findChildren<QuestionPage *>()) {
         if (page->isVisible())
-            page->close();
+            page->replaceQuietly();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/mainscreen.h"
 #include "app/randompick.h"
 #include "app/tileclick.h"
+#include "app/translations.h"
 #include "common/cuelog.h"
 #include "common/fonts.h"
 #include "common/seams_qt.h"
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quizmara"));
     installFontSubstitutions();
+    installQtTranslations();
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
 
     QCommandLineParser parser;

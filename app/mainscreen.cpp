@@ -418,8 +418,12 @@ void MainScreen::showSettingsScreen()
 
 void MainScreen::showLotDrawScreen()
 {
-    if (!m_lotDraw)
+    // A closed lot window is gone: each opening starts from its design state and the
+    // saved settings, not from the last number drawn.
+    if (!m_lotDraw) {
         m_lotDraw = new LotDrawScreen(m_contest, this);
+        m_lotDraw->setAttribute(Qt::WA_DeleteOnClose);
+    }
     m_lotDraw->show();
     m_lotDraw->setWindowState(m_lotDraw->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     m_lotDraw->raise();

@@ -3,6 +3,7 @@
 #include "app/widgets.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -57,6 +58,8 @@ public:
 
     void setLoadingLabelVisible(bool visible);
 
+    // The host has confirmed the close question: the program is ending, nothing more is saved.
+    bool closing() const { return m_closing; }
     // The close question; true when the host chose OK (the program then ends).
     bool requestClose();
     void openSite(const QString &address);
@@ -104,6 +107,6 @@ private:
     QTimer *m_timer1 = nullptr, *m_timer2 = nullptr;
     QMenu *m_bankMenu = nullptr;
     QList<QAction *> m_wuke;
-    LotDrawScreen *m_lotDraw = nullptr;
+    QPointer<LotDrawScreen> m_lotDraw;
     bool m_closing = false;
 };

@@ -4,6 +4,7 @@
 #include "app/mainscreen.h"
 #include "app/tileclick.h"
 #include "app/widgets.h"
+#include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 #include "sound/cueplayer.h"
 
@@ -61,11 +62,13 @@ bool RandomPick::boardShowing() const
 bool RandomPick::anyUnusedTile() const
 {
     ButtonArray &tiles = m_main.textTiles();
+    const BankBoard &board = BankBoard::of(m_contest);
     const int n = qMin(boardTiles(), ButtonArray::Size - 1);
     for (int k = 1; k <= n; ++k) {
         // A tile not made yet would be a copy of the template.
         const TileButton *t = tiles.existing(k);
-        if ((t ? t->text() : tiles.templateButton()->text()) != kUsedCaption)
+        if ((t ? t->text() : tiles.templateButton()->text()) != kUsedCaption &&
+            board.tileHasQuestion(k))
             return true;
     }
     return false;
@@ -126,7 +129,8 @@ bool RandomPick::pickOne()
         TileButton *tile = tiles.at(r);
         if (!tile)
             return false; // beyond the tiles there are: this tick ends quietly
-        if (tile->text() == kUsedCaption)
+        // A tile without a question (a board larger than the bank) is never the pick.
+        if (tile->text() == kUsedCaption || !BankBoard::of(m_contest).tileHasQuestion(r))
             continue;
         tile->setEnabled(false);
         state.pickedTile = r;

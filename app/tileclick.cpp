@@ -67,7 +67,7 @@ void closeQuestionPages(MainScreen &main)
     // Pages delete themselves once closed; closing one twice does no harm.
     for (QuestionPage *page :
          main.findChildren<QuestionPage *>(QString(), Qt::FindDirectChildrenOnly))
-        page->close();
+        page->replaceQuietly();
 }
 
 QuestionPage *TileClick::openPage() const
@@ -123,9 +123,7 @@ void TileClick::click(int n)
                 playSurprise();
             } else {
                 const qint64 row = qint64(settings.rangeStart()) + n - 2;
-                const QuestionTable &table = BankBoard::of(m_contest).questionTable();
-                const bool inTable = tile && row >= 0 && row < table.rowCount();
-                if (!inTable || trimSpaces(table.cell(int(row), 6)).isEmpty()) {
+                if (!tile || !BankBoard::of(m_contest).tileHasQuestion(n)) {
                     // No question behind this tile (or no such tile): it stays unusable.
                     if (tile)
                         tile->setText(kUsedCaption);
@@ -221,9 +219,11 @@ void installBoardCommands(Contest &contest, MainScreen &main)
 {
     auto *tileClick = new TileClick(contest, main);
     ButtonArray &tiles = main.textTiles();
-    auto connectTile = [tileClick](int index, TileButton *b) {
-        QObject::connect(b, &TileButton::clicked, tileClick,
-                         [tileClick, index] { tileClick->click(index); });
+    auto connectTile = [tileClick, &contest](int index, TileButton *b) {
+        QObject::connect(b, &TileButton::clicked, tileClick, [tileClick, index, &contest] {
+            if (!contest.pageJustClosed())
+                tileClick->click(index);
+        });
     };
     for (int i = 1; i < ButtonArray::Size; ++i) {
         if (TileButton *b = tiles.existing(i))

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -54,9 +55,12 @@ public:
 class Shell {
 public:
     virtual ~Shell() = default;
-    // Opens a document with its associated program; when none is associated, offers the
-    // system's choice of program. False when nothing could be started.
+    // Opens a document with its associated program, without blocking the window. False
+    // when it is known at once that nothing can open it; when that is only found out
+    // later (no program associated with the type), `noProgram` is called with the path.
+    // No choice of program is ever offered: it would appear on the audience's screen.
     virtual bool openDocument(const QString &path) = 0;
+    std::function<void(const QString &path)> noProgram;
     virtual bool openFolder(const QString &path) = 0;
     virtual bool openUrl(const QString &url) = 0;
 };

@@ -1,16 +1,21 @@
 #include "common/seams_qt.h"
 
+#include <QColorDialog>
 #include <QDateTime>
-#include <QDir>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QPushButton>
 #include <QSoundEffect>
+#include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 static const QString kTitle = QStringLiteral("Quizmara");
 
@@ -35,8 +40,10 @@ void QtPrompter::message(QWidget *parent, const QString &text)
 
 bool QtPrompter::question(QWidget *parent, const QString &text)
 {
+    // Every question the program asks is about to wipe or end something: Enter, or a
+    // stray key on the presenter's keyboard, must not say yes.
     return QMessageBox::question(parent, kTitle, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Ok) == QMessageBox::Ok;
+                                 QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 QString QtPrompter::openFile(QWidget *parent, const QString &title, const QString &folder,
@@ -45,17 +52,70 @@ QString QtPrompter::openFile(QWidget *parent, const QString &title, const QStrin
     return QFileDialog::getOpenFileName(parent, title, folder, windowsFilterToQt(filter));
 }
 
+namespace
+{
+
+// Qt's font page (face, style, size, underline, strike-out) with a colour choice beside
+// it, which Qt's own font dialog does not offer.
+class FontChoiceDialog : public QDialog
+{
+public:
+    FontChoiceDialog(const Prompter::FontChoice &initial, bool withColour, QWidget *parent)
+        : QDialog(parent), m_color(initial.color)
+    {
+        setObjectName(QStringLiteral("fontChoiceDialog"));
+        setWindowTitle(QStringLiteral("字体"));
+        m_fonts = new QFontDialog(initial.font, this);
+        m_fonts->setObjectName(QStringLiteral("fontPage"));
+        m_fonts->setWindowFlags(Qt::Widget);
+        m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(m_fonts);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        if (withColour) {
+            m_colorButton = new QPushButton(QStringLiteral("颜色..."), this);
+            m_colorButton->setObjectName(QStringLiteral("fontColorButton"));
+            buttons->addButton(m_colorButton, QDialogButtonBox::ActionRole);
+            connect(m_colorButton, &QPushButton::clicked, this, [this] {
+                const QColor c = QColorDialog::getColor(m_color, this, QStringLiteral("颜色"));
+                if (c.isValid())
+                    setColor(c);
+            });
+            setColor(m_color.isValid() ? m_color : QColor(Qt::black));
+        }
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    }
+
+    QFont font() const { return m_fonts->currentFont(); }
+    QColor color() const { return m_color; }
+
+private:
+    void setColor(const QColor &c)
+    {
+        m_color = c;
+        QPixmap swatch(20, 14);
+        swatch.fill(c);
+        m_colorButton->setIcon(QIcon(swatch));
+    }
+
+    QFontDialog *m_fonts = nullptr;
+    QPushButton *m_colorButton = nullptr;
+    QColor m_color;
+};
+
+} // namespace
+
 std::optional<Prompter::FontChoice> QtPrompter::chooseFont(QWidget *parent,
                                                            const FontChoice &initial,
                                                            bool withEffects, bool withSize)
 {
-    Q_UNUSED(withSize); // Qt's dialog always offers the size; callers ignore it when unwanted.
-    QFontDialog dialog(initial.font, parent);
-    if (!withEffects)
-        dialog.setOption(QFontDialog::NoButtons, false);
+    Q_UNUSED(withSize); // Qt's page always offers the size; callers ignore it when unwanted.
+    FontChoiceDialog dialog(initial, withEffects, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return FontChoice{dialog.selectedFont(), initial.color};
+    return FontChoice{dialog.font(), withEffects ? dialog.color() : initial.color};
 }
 
 double TimeSeededRandom::next()
@@ -68,53 +128,50 @@ void TimeSeededRandom::reseed()
     m_engine.seed(static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
 }
 
-#ifndef Q_OS_WIN
-// Whether the desktop names a program for the file's type. When it cannot be asked, the
-// desktop's own opener is left to decide.
-static bool hasAssociatedProgram(const QString &file)
-{
-    const QString type = QMimeDatabase().mimeTypeForFile(file).name();
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
-    if (!query.waitForStarted(2000))
-        return true;
-    if (!query.waitForFinished(3000)) {
-        query.kill();
-        query.waitForFinished(1000);
-        return true;
-    }
-    return !query.readAllStandardOutput().trimmed().isEmpty();
-}
-#endif
-
-// The system's choice of program: the host picks one and it gets the file as its one
-// argument (never through a command line).
-static bool offerProgramChoice(const QString &file)
-{
-#ifdef Q_OS_WIN
-    return QProcess::startDetached(QStringLiteral("rundll32.exe"),
-                                   {QStringLiteral("shell32.dll,OpenAs_RunDLL"),
-                                    QDir::toNativeSeparators(file)});
-#else
-    const QString program = QFileDialog::getOpenFileName(
-        nullptr, QStringLiteral("打开方式") + QStringLiteral(" - ") + QFileInfo(file).fileName(),
-        QStringLiteral("/usr/bin"));
-    if (program.isEmpty())
-        return false;
-    return QProcess::startDetached(program, {file});
-#endif
-}
-
 bool DesktopShell::openDocument(const QString &path)
 {
     const QString file = QFileInfo(path).absoluteFilePath();
-#ifndef Q_OS_WIN
-    if (!hasAssociatedProgram(file))
-        return offerProgramChoice(file);
+#ifdef Q_OS_WIN
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+#else
+    // The desktop's opener falls back to a browser or silently does nothing when no
+    // program is associated, so the association is asked first, in the background: the
+    // answer can take seconds on a desktop without a session.
+    auto open = [this, file] {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)) && noProgram)
+            noProgram(file);
+    };
+    auto *query = new QProcess;
+    auto *guard = new QTimer(query);
+    guard->setSingleShot(true);
+    QObject::connect(guard, &QTimer::timeout, query, [query] { query->kill(); });
+    QObject::connect(query, &QProcess::finished, query,
+                     [this, query, file, open](int code, QProcess::ExitStatus status) {
+                         query->deleteLater();
+                         if (status != QProcess::NormalExit) {
+                             open(); // no answer in time: the opener decides
+                             return;
+                         }
+                         if (code == 0 && query->readAllStandardOutput().trimmed().isEmpty()) {
+                             if (noProgram)
+                                 noProgram(file);
+                             return;
+                         }
+                         open();
+                     });
+    QObject::connect(query, &QProcess::errorOccurred, query,
+                     [query, open](QProcess::ProcessError e) {
+                         if (e != QProcess::FailedToStart)
+                             return;
+                         query->deleteLater();
+                         open(); // no xdg-mime: the opener decides
+                     });
+    const QString type = QMimeDatabase().mimeTypeForFile(file).name();
+    query->start(QStringLiteral("xdg-mime"),
+                 {QStringLiteral("query"), QStringLiteral("default"), type});
+    guard->start(5000);
+    return true;
 #endif
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-        return true;
-    return offerProgramChoice(file);
 }
 
 bool DesktopShell::openFolder(const QString &path)

@@ -20,4 +20,6 @@ struct ContestState {
     int pickedTile = 0;
     TileClickBusy tileClickBusy = TileClickBusy::Idle;
     SettingsLoading settingsLoading = SettingsLoading::NotYet;
+    // Clock time at which the host last closed a question page (never: far in the past).
+    double pageClosedAt = -1e9;
 };

@@ -227,6 +227,8 @@ void LotDrawScreen::closeEvent(QCloseEvent *event)
 {
     // The ticks end with the window; a looped drum keeps sounding until another sound starts.
     m_timer1->stop();
-    saveSettings();
+    // Ending the program saves nothing further; only the host closing this window does.
+    if (!m_contest.mainScreen().closing())
+        saveSettings();
     QWidget::closeEvent(event);
 }

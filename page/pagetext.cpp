@@ -114,3 +114,18 @@ QPoint placedAbove(const QRect &anchor, int labelHeight, int gap)
 {
     return QPoint(anchor.left(), anchor.top() - labelHeight - gap);
 }
+
+int fittingPointSize(int chosen, const std::function<bool(int)> &fits)
+{
+    if (chosen <= 1 || fits(chosen))
+        return qMax(1, chosen);
+    int lo = 1, hi = chosen - 1; // the answer lies in [lo, hi]
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}

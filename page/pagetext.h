@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Computations of the question page, free of widgets. Geometry is in twips
 // (15 twips per pixel at 96 dpi).
 
@@ -60,3 +62,7 @@ PageGeometry pageGeometry(const PageGeometryInput &in);
 QPoint centredOn(QSize window, QSize label);
 // A label of the given height placed `gap` above the anchor, aligned with its left edge.
 QPoint placedAbove(const QRect &anchor, int labelHeight, int gap);
+
+// The largest point size from 1 to `chosen` at which `fits` holds (sizes that fit form a
+// run from 1 upwards); 1 when none fits.
+int fittingPointSize(int chosen, const std::function<bool(int)> &fits);

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -79,7 +80,9 @@ QPushButton *yellowButton(QWidget *parent, const char *name, const QString &capt
         QStringLiteral("QPushButton { background-color: rgb(255, 255, 0); color: black;"
                        " border: 2px solid rgb(120, 100, 0); border-radius: 4px; }"
                        "QPushButton:focus { border: 3px solid rgb(200, 0, 0); }"));
-    b->setFocusPolicy(Qt::StrongFocus);
+    // Only Tab reaches a button: a presenter clicker's Space or Enter, or a click that left
+    // the focus on "答案", must never reveal the answer to the room.
+    b->setFocusPolicy(Qt::TabFocus);
     b->hide();
     return b;
 }
@@ -101,6 +104,8 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("答题："));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The page itself holds the keyboard focus until the host tabs to a button.
+    setFocusPolicy(Qt::StrongFocus);
     // Light grey base, covered by the background picture.
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(224, 224, 224));
@@ -185,6 +190,13 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     connect(m_timer3, &QTimer::timeout, this, &QuestionPage::buzzTick);
     connect(m_timer4, &QTimer::timeout, this, &QuestionPage::repaintTick);
 
+    // The main menu's sound effects and its stop work while the page covers the menu.
+    const MainScreen &main = m_contest.mainScreen();
+    if (QAction *stop = main.findChild<QAction *>(QStringLiteral("saet5")))
+        addAction(stop);
+    if (QMenu *effects = main.findChild<QMenu *>(QStringLiteral("sonde3")))
+        addActions(effects->actions());
+
     // Load.
     SettingsScreen &settings = m_contest.settings();
     m_background = settings.questionPagePicture();
@@ -217,6 +229,33 @@ void QuestionPage::setQuestionTableSource(TableSource source)
 void QuestionPage::setQuestionText(const QString &text)
 {
     m_label1->setText(text);
+    fitQuestionText();
+}
+
+void QuestionPage::fitQuestionText()
+{
+    if (!m_laidOut || kind() != Kind::Text)
+        return;
+    const QFont chosen = m_contest.settings().questionFont();
+    const int width = m_label1->width();
+    const int height = m_label1->height();
+    const QString text = m_label1->text();
+    auto fits = [&](const QFont &f) {
+        const QRect need = QFontMetrics(f).boundingRect(
+            QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        return need.width() <= width && need.height() <= height;
+    };
+    if (fits(chosen)) {
+        m_label1->setFont(chosen); // the chosen size exactly, fractions included
+        return;
+    }
+    QFont f = chosen;
+    const int size = fittingPointSize(qMax(1, int(chosen.pointSizeF())), [&](int points) {
+        f.setPointSize(points);
+        return fits(f);
+    });
+    f.setPointSize(size);
+    m_label1->setFont(f);
 }
 
 void QuestionPage::setMedia(const QString &path, int volume)
@@ -297,7 +336,7 @@ void QuestionPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_laidOut) {
         layoutPage();
-        m_command1->setFocus();
+        setFocus();
     }
 }
 
@@ -317,9 +356,8 @@ void QuestionPage::changeEvent(QEvent *event)
     const bool was = e->oldState() & Qt::WindowMinimized;
     const bool is = windowState() & Qt::WindowMinimized;
     if (was != is && m_laidOut) {
-        // Minimising and restoring count as resizes (with AutoCountdown they stop or
-        // start the countdown); size changes that only settle the maximised window don't.
-        m_autoCountdownDue = true;
+        // Minimising and restoring lay the page out again; the automatic countdown has
+        // already started once for this question and does not start again.
         layoutPage();
     }
 }
@@ -343,6 +381,7 @@ void QuestionPage::layoutPage()
 
     m_label1->setGeometry(pxRect(g.label1));
     m_label1->show();
+    fitQuestionText();
     m_command3->setGeometry(pxRect(g.closeButton));
     m_command1->setGeometry(pxRect(g.answerButton));
     m_command2->setGeometry(pxRect(g.countdownButton));
@@ -436,13 +475,19 @@ void QuestionPage::revealAnswer()
         if (!table || row < 0 || row >= table->rowCount())
             return; // the caption stays; later clicks only play the cue
         m_label1->setText(m_label1->text() + answerLine(table->cell(row, 5)));
+        fitQuestionText();
     }
     paintBackground();
 }
 
 void QuestionPage::closePage()
 {
-    m_contest.cues().playCue(QStringLiteral("空白音效.wav"));
+    close();
+}
+
+void QuestionPage::replaceQuietly()
+{
+    m_quietClose = true;
     close();
 }
 
@@ -454,6 +499,13 @@ void QuestionPage::stopAllTimers()
 
 void QuestionPage::closeEvent(QCloseEvent *event)
 {
+    // However the host closes the page (its button, the window's close box, Alt+F4), the
+    // sound goes with it, and a click that follows at once must not open the tile behind.
+    // A page the main screen replaces with the next question goes without a sound.
+    if (isVisible() && !m_quietClose) {
+        m_contest.cues().playCue(QStringLiteral("空白音效.wav"));
+        m_contest.state().pageClosedAt = m_contest.clock().now();
+    }
     stopAllTimers();
     if (m_media)
         m_media->stop();
@@ -610,11 +662,23 @@ bool QuestionPage::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         // A held key repeats; only the press itself is a buzz.
         if (!key->isAutoRepeat()) {
-            if (const int vk = virtualKeyCode(key->key()))
+            if (const int vk = virtualKeyCode(key->key())) {
                 keyDown(vk);
+                return true; // handled here; the page must not see it a second time
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void QuestionPage::keyPressEvent(QKeyEvent *event)
+{
+    // With no button focused the page gets the keys: only the buzz keys and K count.
+    if (!event->isAutoRepeat()) {
+        if (const int vk = virtualKeyCode(event->key()))
+            keyDown(vk);
+    }
+    event->accept();
 }
 
 void QuestionPage::mouseReleaseEvent(QMouseEvent *event)

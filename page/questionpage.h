@@ -76,6 +76,8 @@ public:
     void repaintTick();           // Timer4
     void revealAnswer();          // "答案"
     void closePage();             // "关闭"
+    // Closes the page for the next question: no stop cue (the next question's cue follows).
+    void replaceQuietly();
     void countdownClick();        // "开始计时"
     void countdownTick();         // Timer1
     void warningTick();           // Timer2
@@ -94,6 +96,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     enum class Kind { Text, Picture, Media };
@@ -104,6 +107,9 @@ private:
     void placeStatus();
     void placeStatusAboveCountdown();
     void stopAllTimers();
+    // A text question too long for Label1 at the chosen size is drawn at the largest size
+    // that fits; one that fits keeps the chosen size.
+    void fitQuestionText();
 
     Contest &m_contest;
     TableSource m_table;
@@ -113,7 +119,8 @@ private:
     std::unique_ptr<MediaPlayer> m_media;
     bool m_answerRevealed = false;
     bool m_laidOut = false;
-    bool m_autoCountdownDue = true; // the first layout, and the one after a restore
+    bool m_quietClose = false;
+    bool m_autoCountdownDue = true; // once per page opening
     QLabel *m_label1, *m_label2, *m_image1, *m_image2;
     QWidget *m_player;
     QPushButton *m_command1, *m_command2, *m_command3, *m_command4;

@@ -16,6 +16,13 @@ QString bankEmptyText()
     return QStringLiteral("提示：发现文件是空的，请重新查看一下文件！");
 }
 
+QString workbookUnreadableText(const QString &fileName)
+{
+    return QStringLiteral("提示：“") + fileName +
+           QStringLiteral("”不是可读取的Excel工作簿。请用Excel或WPS打开它，"
+                          "另存为“Excel 97-2003 工作簿(*.xls)”后再打开。");
+}
+
 bool isWorkbookPath(const QString &path)
 {
     return path.right(3).compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;

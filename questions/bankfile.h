@@ -8,6 +8,8 @@
 QString bankOpenErrorText();
 // The message for a bank whose text is empty.
 QString bankEmptyText();
+// The message for a file the workbook library could not read at all.
+QString workbookUnreadableText(const QString &fileName);
 
 // A path whose last three characters are "xls" (any case) names a workbook; anything
 // else is read as TAB-separated text.

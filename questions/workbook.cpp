@@ -105,7 +105,8 @@ void appendCell(QByteArray &out, const char *text)
 } // namespace
 
 std::optional<QString> readWorkbookBank(const QString &path,
-                                        const std::function<void(int row)> &afterRow)
+                                        const std::function<void(int row)> &afterRow,
+                                        bool *unreadable)
 {
     Tabulix *t = tabulix();
     if (!t)
@@ -119,6 +120,8 @@ std::optional<QString> readWorkbookBank(const QString &path,
     t->loadFromExcel(legacyPath.constData());
     t->setActiveSheetIndex(0);
     const int rows = t->getRowCount(0);
+    if (unreadable)
+        *unreadable = rows < 0;
 
     // The cells are copied as the library gives them (it keeps a text only until its next
     // call) and the whole bank is decoded once at the end: the library only ever writes

@@ -17,6 +17,8 @@
 // A TAB inside a cell arrives as a space and a CR LF as a line feed, so that every cell
 // stays in its column.
 // Nothing when the library or one of its functions cannot be bound. A file the library
-// cannot read gives the library's own message and an empty text.
+// cannot read gives the library's own message and an empty text, and sets `*unreadable`
+// (when given) so the caller can tell it from a workbook whose first sheet is empty.
 std::optional<QString> readWorkbookBank(const QString &path,
-                                        const std::function<void(int row)> &afterRow);
+                                        const std::function<void(int row)> &afterRow,
+                                        bool *unreadable = nullptr);

@@ -4,6 +4,7 @@
 #include "app/mainscreen.h"
 #include "app/widgets.h"
 #include "common/textfile.h"
+#include "page/pagetext.h"
 #include "questions/bankfile.h"
 #include "questions/markers.h"
 #include "questions/workbook.h"
@@ -151,17 +152,22 @@ bool BankBoard::refuseUnlessPlainName(const QString &name)
 
 // ---- banks ------------------------------------------------------------------------
 
-std::optional<QString> BankBoard::loadBankFile(const QString &path)
+std::optional<QString> BankBoard::loadBankFile(const QString &path, bool *unreadable)
 {
+    if (unreadable)
+        *unreadable = false;
     if (isWorkbookPath(path)) {
         QLabel *status = m_screen.findChild<QLabel *>(QStringLiteral("Label15"));
-        std::optional<QString> text = readWorkbookBank(path, [status](int row) {
-            // One update and one event pass per row: the window stays alive on long banks.
-            if (status)
-                status->setText(QStringLiteral("状态：正在合并第：") + QString::number(row) +
-                                QStringLiteral("行"));
-            QCoreApplication::processEvents();
-        });
+        std::optional<QString> text = readWorkbookBank(
+            path,
+            [status](int row) {
+                // One update and one event pass per row: the window stays alive on long banks.
+                if (status)
+                    status->setText(QStringLiteral("状态：正在合并第：") + QString::number(row) +
+                                    QStringLiteral("行"));
+                QCoreApplication::processEvents();
+            },
+            unreadable);
         if (text)
             setStatus(QStringLiteral("状态：题库打开"));
         return text;
@@ -195,24 +201,60 @@ bool BankBoard::openBank()
         prompter.message(&m_screen, bankOpenErrorText());
         return false;
     }
-    if (QLineEdit *source = field("Text12"))
+    // On any failure the fields go back to the bank that is really loaded, so that "添加"
+    // never copies the file that failed into the bank folder.
+    QLineEdit *source = field("Text12");
+    QLineEdit *name = field("Text14");
+    const QString loadedSource = source ? source->text() : QString();
+    const QString loadedName = name ? name->text() : QString();
+    auto restore = [&] {
+        if (source)
+            source->setText(loadedSource);
+        if (name)
+            name->setText(loadedName);
+    };
+    if (source)
         source->setText(path);
-    if (QLineEdit *name = field("Text14"))
+    if (name)
         name->setText(QFileInfo(path).fileName());
-    const std::optional<QString> text = loadBankFile(path);
+    bool unreadable = false;
+    const std::optional<QString> text = loadBankFile(path, &unreadable);
     if (!text) {
+        restore();
         prompter.message(&m_screen, bankOpenErrorText());
         return false;
     }
-    return fillQuestionTable(*text);
+    if (unreadable) {
+        restore();
+        reportUnreadable(path);
+        return false;
+    }
+    if (!fillQuestionTable(*text)) {
+        restore();
+        return false;
+    }
+    return true;
+}
+
+void BankBoard::reportUnreadable(const QString &path)
+{
+    // A file that is gone is an open error; one that is there is not a workbook we can read.
+    m_contest.prompter().message(&m_screen, QFileInfo::exists(path)
+                                                ? workbookUnreadableText(QFileInfo(path).fileName())
+                                                : bankOpenErrorText());
 }
 
 bool BankBoard::reopenBank()
 {
     Prompter &prompter = m_contest.prompter();
-    const std::optional<QString> text = loadBankFile(m_screen.bankSourcePath());
+    bool unreadable = false;
+    const std::optional<QString> text = loadBankFile(m_screen.bankSourcePath(), &unreadable);
     if (!text) {
         prompter.message(&m_screen, bankOpenErrorText());
+        return false;
+    }
+    if (unreadable) {
+        reportUnreadable(m_screen.bankSourcePath());
         return false;
     }
     if (text->isEmpty()) {
@@ -429,6 +471,7 @@ bool BankBoard::buildBoard()
                                         QString::number(n - rangeCount) +
                                         QStringLiteral("个题板没有题目！并显示为“×”。"));
     }
+    reportEmptyTiles();
     playOpenCue();
     return true;
 }
@@ -492,14 +535,15 @@ bool BankBoard::autoTileFontSize()
     auto *sizing = main.findChild<QLabel *>(QStringLiteral("Label2"));
     if (!sizing)
         return false;
+    // The fitted size is used whether or not it can be kept: a read-only folder must not
+    // leave the board's numbers at the 5-point starting size.
+    bool saved = true;
     auto giveTiles = [&](int points) {
         QFont f = tiles.templateButton()->font();
         f.setPointSize(points);
         tiles.setFont(f, kLastWalked);
-        if (!m_screen.writeSetting(QStringLiteral("FontSize.txt"), formatSize(float(points))))
-            return false;
+        saved = m_screen.writeSetting(QStringLiteral("FontSize.txt"), formatSize(float(points)));
         layoutBoard();
-        return true;
     };
     // The sizing label measures in its own face, whatever the tiles use.
     auto measure = [sizing](int points) -> std::optional<double> {
@@ -510,13 +554,46 @@ bool BankBoard::autoTileFontSize()
         return double(sizing->height()) * kTwipsPerPixel;
     };
     measure(5);
-    if (!giveTiles(5))
-        return false;
+    giveTiles(5);
     const double tileHeight = double(tiles.templateButton()->height()) * kTwipsPerPixel;
     const std::optional<int> points = fitTileFontSize(measure, tileHeight);
     if (!points)
         return false;
-    return giveTiles(*points);
+    giveTiles(*points);
+    return saved;
+}
+
+bool BankBoard::tileHasQuestion(int n) const
+{
+    const qint64 row = qint64(m_screen.rangeStart()) + n - 2;
+    return row >= 0 && row < m_table.rowCount() && !trimSpaces(m_table.cell(int(row), 6)).isEmpty();
+}
+
+void BankBoard::reportEmptyTiles()
+{
+    ButtonArray &tiles = m_contest.mainScreen().textTiles();
+    if (!tiles.firstShowing())
+        return;
+    const int n = qMin(boardTiles(), kLastWalked);
+    int empty = 0;
+    for (int k = 1; k <= n; ++k) {
+        const TileButton *t = tiles.existing(k);
+        if (t && t->text() != kUsedCaption && !tileHasQuestion(k))
+            ++empty;
+    }
+    const QString key = m_screen.currentBankName().trimmed() + QLatin1Char('|') +
+                        QString::number(n) + QLatin1Char('|') +
+                        QString::number(m_screen.rangeStart());
+    if (empty == 0 || key == m_emptyTilesReported)
+        return;
+    m_emptyTilesReported = key;
+    m_contest.prompter().message(&m_screen, emptyTilesText(empty));
+}
+
+QString emptyTilesText(int count)
+{
+    return QStringLiteral("提示：题库的题目少于题板个数，有 ") + QString::number(count) +
+           QStringLiteral(" 个题板没有题目，随机选题不会选到它们。");
 }
 
 void BankBoard::saveBoardMarker()
@@ -536,7 +613,8 @@ void BankBoard::saveBoardMarker()
         const TileButton *t = tiles.existing(i);
         captions.append(t ? t->text() : tiles.templateButton()->text());
     }
-    writeTextFile(boardMarkerPath(m_contest.dir(), name), boardMarkerText(captions));
+    const QString marker = boardMarkerPath(m_contest.dir(), name);
+    m_contest.markerWritten(writeTextFile(marker, boardMarkerText(captions)), marker);
 }
 
 bool BankBoard::pickBank(const QString &fileName)
@@ -546,6 +624,9 @@ bool BankBoard::pickBank(const QString &fileName)
         m_contest.prompter().message(&m_screen, QStringLiteral("文件名不能少于4个字母"));
         return false;
     }
+    // The name comes from the command line too: it must stay inside 文字题.
+    if (!refuseUnlessPlainName(name))
+        return false;
     if (QLineEdit *source = field("Text12"))
         source->setText(m_contest.dir().path(QStringLiteral("文字题/") + name));
     if (QLineEdit *bank = field("Text14"))
@@ -555,6 +636,8 @@ bool BankBoard::pickBank(const QString &fileName)
     reopenBank();
     rebuildBoard();
     autoTileFontSize();
+    reportEmptyTiles();
+    m_contest.checkMarkerFolder(m_contest.dir().path(QStringLiteral("文字题")));
     m_contest.mainScreen().setWindowTitle(QStringLiteral("Quizmara  -  ") +
                                           name.left(name.size() - 4));
     return true;

@@ -17,6 +17,9 @@ class TileButton;
 // The settings screen's bank and board operations: it holds the current bank's
 // QuestionTable, opens and imports banks, and builds the main screen's text board from
 // the settings. One instance lives as a child of the settings screen.
+// The message for a board with `count` numbered tiles that have no question.
+QString emptyTilesText(int count);
+
 class BankBoard : public QObject
 {
     Q_OBJECT
@@ -45,6 +48,9 @@ public:
     bool autoTileFontSize(); // fits the caption size to the tile height
     // Writes every tile caption of the board to the bank's marker.
     void saveBoardMarker();
+    // Tile n (from 1) has a question behind it: its row lies in the table and holds a
+    // question text.
+    bool tileHasQuestion(int n) const;
 
     // Picking a bank of 文字题 by file name, as the main screen's bank list does: the path
     // and name fields, the bank reloaded, its board rebuilt with the used tiles marked,
@@ -62,10 +68,15 @@ private:
     void layOut(bool withVisibility);
     bool importBank();
     bool refuseUnlessPlainName(const QString &name);
-    std::optional<QString> loadBankFile(const QString &path);
+    std::optional<QString> loadBankFile(const QString &path, bool *unreadable = nullptr);
     void setStatus(const QString &text);
     void playOpenCue();
     int boardTiles() const;
+    // Tells the host, once for each bank and board, how many numbered tiles have no
+    // question behind them (a board larger than the bank).
+    void reportEmptyTiles();
+    // The message for a workbook the library could not read at all.
+    void reportUnreadable(const QString &path);
 
     QLineEdit *field(const char *name) const;
     QListWidget *questionList() const;
@@ -74,4 +85,5 @@ private:
     SettingsScreen &m_screen;
     QuestionTable m_table;
     QPointer<TemplateHelpScreen> m_templateHelp;
+    QString m_emptyTilesReported; // the bank and board last reported
 };

@@ -3,7 +3,7 @@
 # the machine lacks. Sourced by ./run and ./test.
 QUIZMARA_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libgl1-mesa-dev
+  qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libgl1-mesa-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-noto-cjk fonts-arphic-ukai

@@ -3,6 +3,7 @@
 #include "app/mainscreen.h"
 #include "common/textfile.h"
 #include "page/questionpage.h"
+#include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 #include "tests/support/fakes.h"
 
@@ -190,8 +191,8 @@ TEST_F(BankListTest, ChoosingFromButtonOrMenuLoadsTheBankAndShowsItsBoard)
         EXPECT_FALSE(m.bankButtons().firstShowing());
         // Only a button closes an open question page.
         EXPECT_EQ(open->isVisible(), !fromButton);
-        EXPECT_TRUE(fresh.prompter.messages.isEmpty())
-            << fresh.prompter.messages.join(u'|').toStdString();
+        // Three questions on a 5 x 4 board: the host hears once of the empty tiles.
+        EXPECT_EQ(fresh.prompter.messages, QStringList{emptyTilesText(17)});
     }
 }
 
@@ -235,7 +236,8 @@ TEST_F(BankListTest, AButtonSelectsTheBankItShowsWhateverChangedTheFolder)
     main.bankButtons().existing(1)->click();
     EXPECT_EQ(field("Text14"), QStringLiteral("A初赛.txt"));
     EXPECT_EQ(main.bankMenuItem(1)->text(), QStringLiteral("C半决赛.txt")); // menu caught up
-    EXPECT_TRUE(install.prompter.messages.isEmpty());
+    // Three questions on a 5 x 4 board: told once for each bank picked.
+    EXPECT_EQ(install.prompter.messages, QStringList(2, emptyTilesText(17)));
 }
 
 TEST_F(BankListTest, ShowingTheListDissolvesTheBoardWithOneAndAHalfDrawsPerTile)

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -295,4 +296,56 @@ TEST_F(FileBoardsTest, HelpMenusShowTheirNotes)
         main.findChild<QAction *>(QLatin1String(c.menu))->trigger();
         EXPECT_EQ(install.prompter.messages, QStringList{c.text}) << c.menu;
     }
+}
+
+TEST_F(FileBoardsTest, ADocumentNothingCanOpenGetsAMessageNotAChooser)
+{
+    put(QStringLiteral("自定义题/决赛规则.xyz"));
+    main.kindPickerClicked(3);
+    const int k = tileOf(FileKind::Custom, QStringLiteral("决赛规则.xyz"));
+    ASSERT_GT(k, 0);
+
+    // Known at once: the message names the file and what to do.
+    install.shell.result = false;
+    main.customTiles().existing(k)->click();
+    ASSERT_EQ(install.prompter.messages.size(), 1);
+    const QString said = install.prompter.messages.front();
+    EXPECT_TRUE(said.contains(QStringLiteral("决赛规则.xyz"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("“.xyz”"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("安装"))) << said.toStdString();
+
+    // Found out later by the desktop: the same message through the shell's report.
+    install.prompter.messages.clear();
+    ASSERT_TRUE(install.shell.noProgram);
+    install.shell.noProgram(install.path(QStringLiteral("自定义题/决赛规则.xyz")));
+    EXPECT_EQ(install.prompter.messages, QStringList{said});
+}
+
+TEST_F(FileBoardsTest, AMarkerThatCannotBeWrittenIsToldOncePerRun)
+{
+    put(QStringLiteral("图片题/甲.bmp"), pictureBytes("BMP"));
+    put(QStringLiteral("图片题/乙.bmp"), pictureBytes("BMP"));
+    // Where the markers should go, folders stand: the writes fail as on a read-only medium.
+    for (const char *m : {"图片题/甲.bmp.已答", "图片题/乙.bmp.已答"})
+        ASSERT_TRUE(QDir().mkpath(install.path(QString::fromUtf8(m))));
+    main.kindPickerClicked(1);
+    EXPECT_TRUE(install.prompter.messages.isEmpty()); // the folder itself takes new files
+    for (const char *caption : {"甲", "乙"}) {
+        const int k = tileOf(FileKind::Picture, QString::fromUtf8(caption));
+        ASSERT_GT(k, 0);
+        install.clock.t += 5;
+        main.pictureTiles().existing(k)->click();
+        EXPECT_FALSE(main.pictureTiles().existing(k)->isEnabled())
+            << caption; // marked all the same
+    }
+    ASSERT_EQ(install.prompter.messages.size(), 1);
+    EXPECT_TRUE(install.prompter.messages.front().contains(
+        QDir::toNativeSeparators(install.path(QStringLiteral("图片题")))))
+        << install.prompter.messages.front().toStdString();
+
+    // A folder that refuses new files is told before the board is used, also once.
+    TestInstall other;
+    other.contest().checkMarkerFolder(other.path(QStringLiteral("不存在")));
+    other.contest().checkMarkerFolder(other.path(QStringLiteral("自定义题")));
+    EXPECT_EQ(other.prompter.messages.size(), 1);
 }

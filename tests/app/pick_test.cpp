@@ -106,6 +106,21 @@ TEST(RandomPick, OneUnusedTileTakesEveryDraw)
     EXPECT_EQ(b.pages().size(), 1);
 }
 
+TEST(RandomPick, TilesWithoutAQuestionAreNeverPicked)
+{
+    // Tile 4's row has no question text and tiles 13 to 20 lie beyond the bank: among the
+    // unused tiles only 9 has a question, so it takes every draw and opens.
+    PickBoard b({4, 9, 13, 16, 20});
+    b.startFromMenu();
+    for (int tick = 1; tick <= 18; ++tick) {
+        b.pick().tick();
+        if (tick % 2 == 1)
+            EXPECT_EQ(b.disabledTiles(), std::vector<int>{9}) << tick;
+    }
+    EXPECT_EQ(b.state().openTileNumber, 9);
+    EXPECT_EQ(b.pages().size(), 1);
+}
+
 TEST(RandomPick, RefusedStarts)
 {
     const struct {
@@ -115,6 +130,12 @@ TEST(RandomPick, RefusedStarts)
         {"every tile used", [](PickBoard &b) { b.tile(5)->setText(kUsed); }},
         {"board not showing", [](PickBoard &b) { b.main().showKindPicker(); }},
         {"tiles too small", [](PickBoard &b) { b.tile(1)->resize(60, 13); }},
+        {"only tiles without a question left",
+         [](PickBoard &b) {
+             b.tile(5)->setText(kUsed);
+             for (int k : {4, 13, 20})
+                 b.tile(k)->setText(QString::number(k));
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

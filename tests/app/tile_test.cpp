@@ -1,8 +1,12 @@
+#include "questions/bankfile.h"
 #include "tests/app/tile_fixture.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -225,4 +229,89 @@ TEST(TileClick, UsedTilesStayMarkedAfterARestart)
     b.click(5);
     EXPECT_TRUE(b.pages().isEmpty());
     EXPECT_EQ(b.install.wave.played(), QStringList{QStringLiteral("惊讶.wav")});
+}
+
+TEST(TileClick, AClickRightAfterThePageClosedIsTheSecondHalfOfADoubleClick)
+{
+    BoardInstall b;
+    b.click(1);
+    ASSERT_EQ(b.pages().size(), 1);
+    const QString marker = b.marker();
+
+    // The second click of a double click on "关闭" lands on the tile behind the button.
+    QTest::mouseClick(b.pages().front()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(b.pages().isEmpty());
+    b.install.wave.calls.clear();
+    QTest::mouseClick(b.tile(7), Qt::LeftButton);
+    EXPECT_TRUE(b.pages().isEmpty());
+    EXPECT_EQ(b.tile(7)->text(), QStringLiteral("7"));
+    EXPECT_EQ(b.marker(), marker);
+    EXPECT_TRUE(b.install.wave.calls.empty());
+
+    // Just inside the double-click time it is still ignored; after it, a click opens.
+    const double interval = QApplication::doubleClickInterval() / 1000.0;
+    b.install.clock.t += interval * 0.9;
+    QTest::mouseClick(b.tile(7), Qt::LeftButton);
+    EXPECT_TRUE(b.pages().isEmpty());
+    b.install.clock.t += interval * 0.2;
+    QTest::mouseClick(b.tile(7), Qt::LeftButton);
+    ASSERT_EQ(b.pages().size(), 1);
+    EXPECT_EQ(b.tile(7)->text(), kUsed);
+
+    // A page the board replaces is not a host's close: the next click is not held back.
+    b.click(8);
+    EXPECT_EQ(b.tile(8)->text(), kUsed);
+}
+
+TEST(BoardSetup, EmptyTilesAreToldOnceForEachBankAndBoard)
+{
+    BoardInstall b; // 12 rows, row 4 without a question, a 5 x 4 board: 9 empty tiles
+    b.pick();
+    EXPECT_TRUE(b.install.prompter.messages.isEmpty()); // told already, when first picked
+    b.set("Text6", QStringLiteral("4"));
+    b.set("Text7", QStringLiteral("3"));
+    b.set("Text13", QStringLiteral("12"));
+    EXPECT_TRUE(BankBoard::of(b.install.contest()).pickBank(kBank));
+    EXPECT_EQ(b.install.prompter.messages, QStringList{emptyTilesText(1)});
+
+    TestInstall first;
+    first.writeFile(QStringLiteral("文字题/") + kBank, encodeLegacyText(bankText()));
+    first.contest().mainScreen().resize(1024, 768);
+    first.contest().mainScreen().show();
+    EXPECT_TRUE(BankBoard::of(first.contest()).pickBank(kBank));
+    EXPECT_EQ(first.prompter.messages, QStringList{emptyTilesText(9)});
+}
+
+TEST(BoardSetup, FittedCaptionsAreUsedEvenWhenTheSizeCannotBeSaved)
+{
+    TestInstall install;
+    // A folder where FontSize.txt should be: the size cannot be written.
+    ASSERT_TRUE(QDir().mkpath(install.path(QStringLiteral("data/FontSize.txt"))));
+    install.writeFile(QStringLiteral("文字题/") + kBank, encodeLegacyText(bankText()));
+    MainScreen &main = install.contest().mainScreen();
+    main.resize(1024, 768);
+    main.show();
+    ASSERT_TRUE(BankBoard::of(install.contest()).pickBank(kBank));
+    EXPECT_GT(main.textTiles().existing(1)->font().pointSize(), 12);
+    EXPECT_EQ(main.textTiles().existing(1)->font().pointSize(),
+              main.textTiles().existing(20)->font().pointSize());
+}
+
+TEST(BoardSetup, ABankNameFromOutsideTheBankFolderIsRefused)
+{
+    TestInstall install;
+    install.writeFile(QStringLiteral("x.txt"), encodeLegacyText(bankText()));
+    install.writeFile(QStringLiteral("文字题/") + kBank, encodeLegacyText(bankText()));
+    MainScreen &main = install.contest().mainScreen();
+    main.resize(1024, 768);
+    main.show();
+    BankBoard &board = BankBoard::of(install.contest());
+    for (const QString name : {QStringLiteral("../x.txt"), QStringLiteral("..\\x.txt"),
+                               install.path(QStringLiteral("x.txt"))}) {
+        install.prompter.messages.clear();
+        EXPECT_FALSE(board.pickBank(name)) << name.toStdString();
+        EXPECT_EQ(install.prompter.messages, QStringList{bankNameRefusedText()});
+        EXPECT_TRUE(board.questionTable().isEmpty());
+        EXPECT_FALSE(main.textTiles().firstShowing());
+    }
 }

@@ -3,8 +3,11 @@
 #include "lots/lotdrawscreen.h"
 #include "tests/support/fakes.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -321,4 +324,43 @@ TEST_F(LotDrawScreenTest, SavingEndsAtTheFirstFailedWrite)
     EXPECT_EQ(install.readFile(QStringLiteral("data/R1.txt")), QByteArray("1500"));
     EXPECT_FALSE(install.exists(QStringLiteral("data/R3.txt")));
     EXPECT_FALSE(install.exists(QStringLiteral("data/RC.txt")));
+}
+
+TEST_F(LotDrawScreenTest, EachOpeningFromTheMenuStartsFromTheDesignStateAndTheSavedSettings)
+{
+    MainScreen &main = install.contest().mainScreen();
+    QAction *item = main.findChild<QAction *>(QStringLiteral("chongjiag"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    screen = main.findChild<LotDrawScreen *>();
+    ASSERT_NE(screen, nullptr);
+    setText("Text1", QStringLiteral("30"));
+    setText("Text2", QStringLiteral("120"));
+    screen->startStop();
+    for (int i = 0; i < 5; ++i)
+        screen->drawTick();
+    screen->startStop();
+    ASSERT_NE(caption(), QStringLiteral("开始"));
+    screen->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    item->trigger();
+    screen = main.findChild<LotDrawScreen *>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(caption(), QStringLiteral("开始"));
+    EXPECT_EQ(control<QPushButton>("Command1")->font().pointSize(), 80);
+    EXPECT_EQ(text("Text1"), QStringLiteral("30")); // saved when it closed
+    EXPECT_EQ(text("Text2"), QStringLiteral("120"));
+    EXPECT_FALSE(screen->isDrawing());
+}
+
+TEST_F(LotDrawScreenTest, EndingTheProgramSavesNothingFurther)
+{
+    LotDrawScreen &s = open();
+    s.show();
+    setText("Text1", QStringLiteral("99"));
+    install.prompter.answers.push_back(true); // "是否关闭软件": OK
+    install.contest().mainScreen().requestClose();
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_FALSE(install.exists(QStringLiteral("data/R1.txt")));
 }

@@ -60,6 +60,7 @@ protected:
         ButtonArray &tiles = main.mediaTiles();
         for (int k = 1; tiles.existing(k) && !tiles.existing(k)->isHidden(); ++k) {
             if (tiles.existing(k)->text() == name) {
+                install.clock.t += 1; // the host's hand moving to the next tile
                 tiles.existing(k)->click();
                 return FileBoards::of(contest).lastPage();
             }

@@ -1,4 +1,5 @@
 #include "app/mainscreen.h"
+#include "page/pagetext.h"
 #include "page/questionpage.h"
 #include "questions/questiontable.h"
 #include "setup/bankboard.h"
@@ -15,8 +16,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 void PrintTo(const QString &s, std::ostream *os);
 
@@ -122,11 +126,12 @@ TEST_F(PageTest, LoadsHiddenControlsThenTheFirstLayoutShowsThem)
     const QStringList order = {"Command1", "Command2", "Command3", "Command4"};
     for (const QString &name : order)
         EXPECT_TRUE(p.findChild<QWidget *>(name)->isVisible()) << qPrintable(name);
-    EXPECT_EQ(p.focusWidget(), p.answerButton());
+    // No button holds the focus until the host tabs to one; then the design order.
+    EXPECT_EQ(p.focusWidget(), &p);
     for (const QString &name : order) {
-        EXPECT_EQ(p.focusWidget()->objectName(), name);
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QCoreApplication::sendEvent(p.focusWidget(), &tab);
+        EXPECT_EQ(p.focusWidget()->objectName(), name);
     }
     // Label1 covers the middle 90 %; the buttons stand bottom right, left to right
     // "准备抢答", "开始计时", "答案", "关闭".
@@ -378,17 +383,152 @@ TEST_F(PageTest, DisplayFollowsElapsedMonotonicTimeWhateverTheClockReads)
     }
 }
 
-TEST_F(PageTest, AutoCountdownRunsOnShowAndEachMinimiseOrRestoreTogglesIt)
+TEST_F(PageTest, AutoCountdownStartsOncePerOpening)
 {
     setCheck("Check2", true);
     QuestionPage &p = open();
     EXPECT_TRUE(p.countdownTimer()->isActive());
     p.resize(p.width() - 10, p.height()); // the window settling its size: no toggle
     EXPECT_TRUE(p.countdownTimer()->isActive());
+    // Minimising and restoring neither stops nor restarts it.
+    install.clock.t += 2;
     p.setWindowState(Qt::WindowMinimized);
-    EXPECT_FALSE(p.countdownTimer()->isActive());
+    EXPECT_TRUE(p.countdownTimer()->isActive());
     p.setWindowState(Qt::WindowMaximized);
     EXPECT_TRUE(p.countdownTimer()->isActive());
+    p.countdownTick();
+    EXPECT_EQ(countdownCaption(), QStringLiteral("13.00"));
+    // Stopped by the host, a restore does not start it again either.
+    p.countdownClick();
+    p.setWindowState(Qt::WindowMinimized);
+    p.setWindowState(Qt::WindowMaximized);
+    EXPECT_FALSE(p.countdownTimer()->isActive());
+}
+
+TEST_F(PageTest, OnlyTheBuzzKeysAndKReachANewPage)
+{
+    QuestionPage &p = open();
+    QSignalSpy lots(contest.mainScreen().findChild<QAction *>(QStringLiteral("chongjiag")),
+                    &QAction::triggered);
+    // A presenter clicker sends Space or Page Down; a stray Enter or arrow key: none of
+    // them may reveal the answer, start the countdown or close the page.
+    for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_PageDown, Qt::Key_PageUp,
+                    Qt::Key_Down, Qt::Key_Right}) {
+        QTest::keyClick(p.focusWidget(), Qt::Key(key));
+        EXPECT_FALSE(p.answerRevealed()) << key;
+        EXPECT_EQ(countdownCaption(), QStringLiteral("开始计时")) << key;
+        EXPECT_TRUE(p.isVisible()) << key;
+    }
+    // A click on a button leaves the focus where it was.
+    QTest::mouseClick(p.countdownButton(), Qt::LeftButton);
+    EXPECT_EQ(p.focusWidget(), &p);
+    p.countdownClick();
+    // K reaches the page once, whoever has the focus.
+    QTest::keyClick(p.focusWidget(), Qt::Key_K);
+    EXPECT_EQ(lots.count(), 1);
+    // Tabbing to "答案" makes Space press it, as on any form.
+    QTest::keyClick(p.focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(p.focusWidget(), p.answerButton());
+    QTest::keyClick(p.focusWidget(), Qt::Key_K);
+    EXPECT_EQ(lots.count(), 2);
+    QTest::keyClick(p.focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(p.answerRevealed());
+}
+
+TEST_F(PageTest, BuzzKeysWorkWithTheFocusOnThePage)
+{
+    QuestionPage &p = open();
+    ASSERT_EQ(p.focusWidget(), &p);
+    p.armBuzzIn();
+    install.clock.t += 3;
+    for (int i = 0; i < 4; ++i)
+        p.buzzTick();
+    ASSERT_EQ(status(), QStringLiteral("抢答中..."));
+    QTest::keyClick(&p, Qt::Key_F5);
+    EXPECT_EQ(status(), QStringLiteral("5号台抢答成功"));
+}
+
+TEST_F(PageTest, ALongQuestionShrinksToFitAndAShortOneKeepsItsSize)
+{
+    settings().findChild<QLabel *>(QStringLiteral("Label18"))->setFont([] {
+        QFont f(QStringLiteral("宋体"));
+        f.setPointSize(60);
+        f.setBold(true);
+        return f;
+    }());
+    auto fits = [](const QLabel *l) {
+        const QRect need = QFontMetrics(l->font()).boundingRect(
+            QRect(QPoint(), l->size()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, l->text());
+        return need.height() <= l->height() && need.width() <= l->width();
+    };
+    {
+        QuestionPage &p = open();
+        p.setQuestionText(QStringLiteral("短题？\r\nA、甲\r\nB、乙"));
+        EXPECT_EQ(p.questionLabel()->font().pointSize(), 60);
+        p.close();
+    }
+    QString question;
+    for (int i = 0; i < 30; ++i)
+        question += QStringLiteral("这是一个很长的题目，用来检查选项和答案是否还能被看到。");
+    const QString text = questionPageText(question, {QStringLiteral("甲"), QStringLiteral("乙"),
+                                                     QStringLiteral("丙"), QStringLiteral("丁"),
+                                                     QStringLiteral("戊")});
+    QuestionPage &p = open();
+    p.setQuestionText(text);
+    const int fitted = p.questionLabel()->font().pointSize();
+    EXPECT_LT(fitted, 60);
+    EXPECT_GT(fitted, 4);
+    EXPECT_TRUE(fits(p.questionLabel()));
+    EXPECT_TRUE(p.questionLabel()->font().bold());
+    // The answer line, too, is inside the label after the reveal.
+    p.revealAnswer();
+    ASSERT_TRUE(p.questionLabel()->text().contains(QStringLiteral("正确答案：")));
+    EXPECT_LE(p.questionLabel()->font().pointSize(), fitted);
+    EXPECT_TRUE(fits(p.questionLabel()));
+}
+
+TEST(FittingPointSize, LargestSizeThatFitsNeverAboveTheChosenOne)
+{
+    const struct {
+        int chosen, largestFitting, expected;
+    } cases[] = {
+        {30, 100, 30}, {30, 30, 30}, {60, 41, 41}, {60, 1, 1}, {60, 0, 1}, {1, 0, 1}, {2, 1, 1},
+    };
+    for (const auto &c : cases) {
+        int asked = 0;
+        const int got = fittingPointSize(c.chosen, [&](int pt) {
+            ++asked;
+            EXPECT_GE(pt, 1);
+            EXPECT_LE(pt, c.chosen);
+            return pt <= c.largestFitting;
+        });
+        EXPECT_EQ(got, c.expected) << c.chosen << " " << c.largestFitting;
+        EXPECT_LE(asked, 8) << "a search, not a walk";
+    }
+}
+
+TEST_F(PageTest, EveryWayOfClosingStopsTheSoundAndTheMainMenuSoundsWorkFromThePage)
+{
+    QuestionPage &p = open();
+    // The effects and the stop of the main menu are the page's too.
+    const QList<QAction *> actions = p.actions();
+    auto has = [&](const char *name) {
+        return std::any_of(actions.begin(), actions.end(),
+                           [&](QAction *a) { return a->objectName() == QLatin1String(name); });
+    };
+    EXPECT_TRUE(has("saet5"));
+    EXPECT_TRUE(has("duikang"));
+
+    // The warning loop sounds; the window's own close (Alt+F4, the title bar) stops it.
+    p.countdownClick();
+    p.warningTimer()->start(20);
+    p.warningTick();
+    ASSERT_FALSE(install.wave.calls.empty());
+    EXPECT_EQ(install.wave.calls.back().file, QStringLiteral("倒计时.wav"));
+    EXPECT_TRUE(install.wave.calls.back().looped);
+    clearCues();
+    p.close();
+    EXPECT_EQ(cues(), QStringList{QStringLiteral("空白音效.wav")});
 }
 
 namespace

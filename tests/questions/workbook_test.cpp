@@ -175,8 +175,11 @@ TEST(WorkbookImport, FailuresEndAsTheBankOperationsSay)
         // A library without the workbook functions.
         {"functions missing", QCoreApplication::applicationDirPath() + "/libtabulix_qtui.so", bank,
          bankOpenErrorText()},
-        {"not a workbook", {}, notAWorkbook, bankEmptyText()},
-        {"file vanished", {}, vanished, bankEmptyText()},
+        {"not a workbook",
+         {},
+         notAWorkbook,
+         workbookUnreadableText(QStringLiteral("text-renamed.xls"))},
+        {"file vanished", {}, vanished, bankOpenErrorText()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,13 +191,16 @@ TEST(WorkbookImport, FailuresEndAsTheBankOperationsSay)
         }
         install.prompter.messages.clear();
         install.prompter.files.push_back(c.file);
+        const QString loaded = s.bankSourcePath();
         EXPECT_FALSE(board.openBank());
         EXPECT_EQ(install.prompter.messages, QStringList{c.message});
-        // The path fields keep the chosen file even though the load failed.
-        EXPECT_EQ(s.bankSourcePath(), c.file);
+        // The path fields keep what they held: the file that failed is not taken as the bank.
+        EXPECT_EQ(s.bankSourcePath(), loaded);
         EXPECT_TRUE(board.questionTable().isEmpty());
 
+        // Reloading a bank whose path names the file says the same.
         install.prompter.messages.clear();
+        s.findChild<QLineEdit *>(QStringLiteral("Text12"))->setText(c.file);
         EXPECT_FALSE(board.reopenBank());
         EXPECT_EQ(install.prompter.messages, QStringList{c.message});
     }

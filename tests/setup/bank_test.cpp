@@ -101,12 +101,16 @@ TEST_F(Bank, OpenBankFailures)
     EXPECT_EQ(field("Text14"), QStringLiteral("常识.txt"));
 
     // A ".XLS" name goes to the workbook reader; text is no workbook, so the library
-    // reads nothing and the bank is empty. The path fields already name it.
+    // reads nothing: the host is told so, and the fields keep the bank that is loaded, so
+    // "添加" cannot copy the unreadable file into the bank folder.
     offer(QStringLiteral("题库.XLS"), "not read");
     EXPECT_FALSE(board.openBank());
-    EXPECT_EQ(field("Text14"), QStringLiteral("题库.XLS"));
+    EXPECT_EQ(field("Text14"), QStringLiteral("常识.txt"));
+    EXPECT_EQ(listLines().size(), 2);
 
-    EXPECT_EQ(install.prompter.messages, (QStringList{bankOpenErrorText(), bankEmptyText()}));
+    EXPECT_EQ(
+        install.prompter.messages,
+        (QStringList{bankOpenErrorText(), workbookUnreadableText(QStringLiteral("题库.XLS"))}));
     EXPECT_TRUE(bankOpenErrorText().contains(QStringLiteral("一下。”\r或：打开xls")));
 
     // An empty bank: the message, and the list of the last bank stays.
@@ -115,6 +119,13 @@ TEST_F(Bank, OpenBankFailures)
     EXPECT_FALSE(board.openBank());
     EXPECT_EQ(install.prompter.messages, QStringList{bankEmptyText()});
     EXPECT_EQ(listLines().size(), 2);
+    EXPECT_EQ(field("Text14"), QStringLiteral("常识.txt"));
+    EXPECT_TRUE(field("Text12").endsWith(QStringLiteral("常识.txt")));
+    // So adding now copies the loaded bank, not the empty file.
+    install.prompter.messages.clear();
+    EXPECT_TRUE(board.addBankToFolder());
+    EXPECT_EQ(install.readFile(QStringLiteral("文字题/常识.txt")), kTwoQuestions);
+    EXPECT_FALSE(install.exists(QStringLiteral("文字题/空.txt")));
 }
 
 TEST_F(Bank, ReopenBankReloadsCaptionsAndPlaysTheCue)

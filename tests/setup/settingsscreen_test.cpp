@@ -296,9 +296,14 @@ TEST(SaveSettings, WritesTheNineFilesFromTheFields)
     EXPECT_EQ(dataFiles(install).size(), 9);
 
     // What was saved is what the next run loads.
-    SettingsScreen &again = install.contest().settings();
+    SettingsScreen &again = install.restartContest().settings();
     EXPECT_EQ(again.boardColumns(), 1);
+    EXPECT_EQ(again.boardRows(), 5);
+    EXPECT_EQ(again.rangeStart(), 3);
     EXPECT_EQ(again.rangeEnd(), 17);
+    EXPECT_EQ(again.answerSeconds(), 25);
+    EXPECT_EQ(again.warningSeconds(), 8);
+    EXPECT_FALSE(again.countdownWarning());
     EXPECT_TRUE(again.autoCountdown());
     EXPECT_FALSE(again.keyboardBuzzIn());
 }

@@ -1,0 +1,96 @@
+// The real dialogs of the program (not the scripted prompter): driven by timers that act
+// on the dialog once it is up.
+#include "app/translations.h"
+#include "common/seams_qt.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Runs `act` on the first shown window of type T, as soon as there is one.
+template <typename T> void whenShown(std::function<void(T *)> act)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *t = qobject_cast<T *>(w); t && t->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                act(t);
+                return;
+            }
+        }
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+TEST(QtDialogs, EnterOnAConfirmationIsCancel)
+{
+    QtPrompter prompter;
+    QPushButton *defaultButton = nullptr;
+    whenShown<QMessageBox>([&](QMessageBox *box) {
+        defaultButton = box->defaultButton();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_FALSE(prompter.question(nullptr, QStringLiteral("是否要“初始化当前题库”？")));
+    ASSERT_NE(defaultButton, nullptr);
+
+    // OK is still there and still means yes.
+    whenShown<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
+    EXPECT_TRUE(prompter.question(nullptr, QStringLiteral("是否关闭软件")));
+}
+
+TEST(QtDialogs, TheQuestionFontDialogOffersAColour)
+{
+    QtPrompter prompter;
+    QFont initial(QStringLiteral("Noto Serif CJK SC"));
+    initial.setPointSize(30);
+    whenShown<QDialog>([](QDialog *dialog) {
+        auto *colour = dialog->findChild<QPushButton *>(QStringLiteral("fontColorButton"));
+        ASSERT_NE(colour, nullptr);
+        // Underline and strike-out are offered too (Qt's own font page).
+        ASSERT_NE(dialog->findChild<QFontDialog *>(), nullptr);
+        whenShown<QColorDialog>([](QColorDialog *c) {
+            c->setCurrentColor(QColor(200, 0, 0));
+            c->accept();
+        });
+        colour->click();
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    const auto chosen = prompter.chooseFont(nullptr, {initial, QColor(Qt::black)}, true, true);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->color, QColor(200, 0, 0));
+    EXPECT_EQ(chosen->font.pointSize(), 30);
+
+    // The tile font chooser has no colour; cancel changes nothing.
+    whenShown<QDialog>([](QDialog *dialog) {
+        EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("fontColorButton")), nullptr);
+        dialog->reject();
+    });
+    EXPECT_FALSE(prompter.chooseFont(nullptr, {initial, QColor()}, false, false).has_value());
+}
+
+TEST(QtDialogs, StandardButtonsSpeakChinese)
+{
+    // The translations package is installed with the program's packages.
+    EXPECT_GE(installQtTranslations(), 1);
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_TRUE(box.button(QDialogButtonBox::Cancel)->text().contains(QStringLiteral("取消")))
+        << box.button(QDialogButtonBox::Cancel)->text().toStdString();
+    const QString title = QColorDialog().windowTitle();
+    EXPECT_FALSE(title.contains(QLatin1String("Color"))) << title.toStdString();
+}
