@@ -133,15 +133,27 @@ TABULIX_API int32_t TABULIX_CALL showObject(void);
  * failure (no object). */
 TABULIX_API int32_t TABULIX_CALL FreeObject(void);
 
-/* Loads the BIFF8 workbook at path, replacing the workbook's sheets. A missing
- * file ("Invalid file %s name") or a file that is not a workbook ("Invalid
- * stream format") is reported as a message, keeps the previous sheets and
- * still returns true. Returns false only when reading fails midway (the
- * sheets read so far stay) or on failure (no object). */
+/* Loads the workbook at path, replacing the workbook's sheets: an Excel
+ * 97-2003 (BIFF8) file, or an Office Open XML package (.xlsx, .xlsm),
+ * recognised by its content whatever its name. A missing file ("Invalid file
+ * %s name") or a file that is not a workbook ("Invalid stream format") is
+ * reported as a message, keeps the previous sheets and still returns true.
+ * Returns false only when reading fails midway (the sheets read so far stay)
+ * or on failure (no object). A package whose part is malformed, names a
+ * string, style or cell that does not exist, uses a compression other than
+ * deflate, or inflates past 100 times the file's size (at least 32 MiB) fails
+ * midway. Cells of an .xlsx sheet may lie anywhere up to XFD1048576, and the
+ * cell getters answer there; setters stay within BIFF8's IV65536. */
 TABULIX_API int32_t TABULIX_CALL LoadFromExcel(const char *path);
 
 /* Writes the workbook to path as an Excel 97-2003 (BIFF8) file. Reports
- * nothing; on failure nothing is written. */
+ * nothing; on failure nothing is written, which is also the case when a sheet
+ * read from .xlsx has a cell or merged block past IV65536. Formulas read from
+ * .xlsx are compiled to BIFF8 tokens: references on this or another sheet,
+ * constants, operators, parentheses and the built-in functions of BIFF8. A
+ * formula beyond that (defined names, functions newer than BIFF8, whole rows
+ * or columns, unions, array constants, references past IV65536) is written as
+ * its cached value instead, and reads back as that value. */
 TABULIX_API void TABULIX_CALL SaveToExcel(const char *path);
 
 /* ---- Sheets ------------------------------------------------------------- */

@@ -35,7 +35,8 @@ std::filesystem::path xlsxDir()
 }
 
 // Differences between the interface and the JSON, one line each (capped).
-std::vector<std::string> compare(const QJsonObject &doc)
+// After a save, a cell's text is its saved_text where the JSON gives one.
+std::vector<std::string> compare(const QJsonObject &doc, bool saved)
 {
     std::vector<std::string> bad;
     auto mismatch = [&](const std::string &where, auto got, auto want) {
@@ -85,9 +86,11 @@ std::vector<std::string> compare(const QJsonObject &doc)
             int c = cell["c"].toInt(), r = cell["r"].toInt();
             std::string at = name + "!" + std::to_string(c) + "," + std::to_string(r);
             std::string text = u8(GetCellText(c, r));
-            if (text != str(cell["text"]))
+            std::string want =
+                str(saved && cell.contains("saved_text") ? cell["saved_text"] : cell["text"]);
+            if (text != want)
                 mismatch(at + " text", "'" + text.substr(0, 80) + "'",
-                         "'" + str(cell["text"]).substr(0, 80) + "'");
+                         "'" + want.substr(0, 80) + "'");
             QJsonObject xf = xfs[QString::number(cell["xf"].toInt())].toObject();
             if (xf.isEmpty()) {
                 mismatch(at + " xf", cell["xf"].toInt(), "an XF the JSON describes");
@@ -136,7 +139,7 @@ class CapiXlsxFixtures : public ::testing::TestWithParam<std::string>
 {
 };
 
-TEST_P(CapiXlsxFixtures, ReadAsTheJsonSays)
+TEST_P(CapiXlsxFixtures, ReadAsTheJsonSaysBeforeAndAfterSavingAsXls)
 {
     setenv("TABULIX_MESSAGES", "stderr", 1);
     std::filesystem::path file = xlsxDir() / GetParam();
@@ -149,8 +152,18 @@ TEST_P(CapiXlsxFixtures, ReadAsTheJsonSays)
     ASSERT_EQ(CreateObject(), 1);
     DeleteAllSheet();
     ASSERT_EQ(LoadFromExcel(file.c_str()), 1);
-    for (const std::string &d : compare(doc))
-        ADD_FAILURE() << d;
+    for (const std::string &d : compare(doc, false))
+        ADD_FAILURE() << "loaded: " << d;
+
+    // BIFF8 cannot hold cells past IV65536: that save is refused (tested below).
+    if (!doc["package"].toObject()["beyond_biff8"].toBool()) {
+        auto saved = capitest::scratchDir("xlsx-saved") / (GetParam() + ".xls");
+        SaveToExcel(saved.c_str());
+        DeleteAllSheet();
+        ASSERT_EQ(LoadFromExcel(saved.c_str()), 1);
+        for (const std::string &d : compare(doc, true))
+            ADD_FAILURE() << "saved: " << d;
+    }
     FreeObject();
 }
 

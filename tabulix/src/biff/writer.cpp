@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "biff/formula_compile.h"
 #include "biff/records.h"
 #include "cfb/writer.h"
 #include "model/workbook.h"
@@ -422,8 +423,8 @@ void writeWindow2(Out &o, const Sheet &sh, bool active)
     o.record(rec::WINDOW2, w);
 }
 
-// A formula known only by its text (read from .xlsx) has no tokens to
-// write; its cached result is written as a plain value instead.
+// A formula known only by its text (read from .xlsx) that the compiler
+// cannot turn into tokens is written as its cached result, a plain value.
 void writeFormulaResult(Out &o, const Workbook &wb, const Cell &c, const Formula &f, BiffText &t)
 {
     uint16_t row = uint16_t(c.row()), col = c.col();
@@ -468,12 +469,31 @@ void writeFormulaResult(Out &o, const Workbook &wb, const Cell &c, const Formula
     }
 }
 
+// The EXTERNSHEET entry naming one sheet of this workbook, for compiled 3-D references.
+int externSheetOf(const Workbook &wb, std::string_view name)
+{
+    for (size_t s = 0; s < wb.sheets.size(); ++s) {
+        if (wb.sheets[s].name != name)
+            continue;
+        for (size_t i = 0; i < wb.externSheets.size(); ++i) {
+            const ExternSheet &x = wb.externSheets[i];
+            if (x.supbook < wb.supBooks.size() && wb.supBooks[x.supbook].internal && x.firstSheet == s &&
+                x.lastSheet == s)
+                return int(i);
+        }
+    }
+    return -1;
+}
+
 void writeFormula(Out &o, const Workbook &wb, const Sheet &sh, const Cell &c, BiffText &t)
 {
     const Formula &f = sh.formulas[c.ref];
-    if (f.source != Formula::kNoSource && f.cce == 0)
+    std::vector<uint8_t> compiled;
+    if (f.source != Formula::kNoSource && f.cce == 0 &&
+        !compileFormula(wb.strings.get(f.source), [&](std::string_view name) { return externSheetOf(wb, name); },
+                        compiled))
         return writeFormulaResult(o, wb, c, f, t);
-    auto tokens = sh.tokens(f);
+    std::span<const uint8_t> tokens = compiled.empty() ? sh.tokens(f) : std::span<const uint8_t>(compiled);
     auto extra = sh.extra(f);
     Out body;
     body.u16(uint16_t(c.row()));

@@ -267,7 +267,8 @@ std::string cellText(const Workbook& wb, const Sheet& sh, uint32_t col, uint32_t
         }
     }
     std::string out;
-    if (isNum && isDateFormatIndex(wb, fmt) && shortDateTimeText(num, wb.date1904, out)) return out;
+    bool typedDate = (c->flags & Cell::kTypedDate) != 0;
+    if (isNum && (typedDate || isDateFormatIndex(wb, fmt)) && shortDateTimeText(num, wb.date1904, out)) return out;
     if (f) return formulaText(wb, sh, *f, col, row);
     switch (c->kind) {
         case CellKind::Number:
@@ -321,6 +322,7 @@ bool deleteSheet(Workbook& wb, uint32_t index) {
 namespace {
 Cell& touch(Sheet& sh, uint32_t col, uint32_t row) {
     Cell& c = sh.cells.upsert(col, row);
+    c.flags = 0;
     sh.rowCount = std::max(sh.rowCount, row + 1);
     sh.colCount = std::max(sh.colCount, col + 1);
     return c;

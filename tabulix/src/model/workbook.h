@@ -122,7 +122,10 @@ struct Cell {
     uint32_t key = 0;             // row << 8 | column
     uint16_t xf = 15;
     CellKind kind = CellKind::Blank;
-    uint8_t reserved = 0;
+    // kTypedDate: a Number that an .xlsx file typed as a date (t="d"); it
+    // reads as a date whatever its number format, until the cell is edited.
+    uint8_t flags = 0;
+    static constexpr uint8_t kTypedDate = 1;
     union {
         double number;            // Number
         uint32_t ref;             // Text: pool index; Formula: index in Sheet::formulas; Bool: 0/1; Error: BIFF code

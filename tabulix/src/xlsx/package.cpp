@@ -192,6 +192,15 @@ LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string 
             }
         }
     }
+    // Each sheet gets an EXTERNSHEET entry, so formulas naming another sheet
+    // can be saved as 3-D references.
+    if (!sheetRefs.empty() && sheetRefs.size() <= 0xFFFF) {
+        SupBook self;
+        self.internal = true;
+        wb.supBooks.push_back(self);
+        for (size_t i = 0; i < sheetRefs.size(); ++i)
+            wb.externSheets.push_back({0, uint16_t(i), uint16_t(i)});
+    }
     std::vector<Rel> wbRels;
     if (zip.find(relsPartOf(workbookPart))) {
         if (!readPart(relsPartOf(workbookPart), xml) || !readRels(xml, wbRels, detail))

@@ -43,6 +43,8 @@ bool parseCellRef(std::string_view ref, uint32_t &col, uint32_t &row);
 std::string shiftFormula(std::string_view formula, int32_t dc, int32_t dr);
 // ISO 8601 date/time text as "yyyy/M/d H:mm:ss"; false when it is not one.
 bool isoDateText(std::string_view iso, std::string &out);
+// The same as a serial number of the workbook's date system.
+bool isoDateSerial(std::string_view iso, bool date1904, double &serial);
 // Palette index of an RGB colour: the nearest colour of the palette (indices
 // 8-63), ties to the lower index.
 uint16_t nearestPaletteIndex(const Workbook &wb, uint32_t rgb);

@@ -239,7 +239,12 @@ std::string shiftFormula(std::string_view f, int32_t dc, int32_t dr)
     return out;
 }
 
-bool isoDateText(std::string_view s, std::string &out)
+namespace
+{
+
+// An ISO 8601 date/time as a civil day number and whole seconds of that day
+// (fractions rounded; a trailing Z or offset ignored: shown as written).
+bool parseIso(std::string_view s, int64_t &days, int64_t &seconds)
 {
     auto num = [&](size_t at, size_t n, unsigned &v) {
         if (at + n > s.size())
@@ -282,10 +287,29 @@ bool isoDateText(std::string_view s, std::string &out)
         if (h > 24 || mi > 59 || sec > 60)
             return false;
     }
-    // A trailing Z or offset is ignored: the text is shown as written.
     int64_t total = int64_t(h) * 3600 + int64_t(mi) * 60 + sec + (frac >= 0.5 ? 1 : 0);
-    int64_t days = daysFromCivil(y, mo, d) + total / 86400;
-    total %= 86400;
+    days = daysFromCivil(y, mo, d) + total / 86400;
+    seconds = total % 86400;
+    return true;
+}
+
+} // namespace
+
+bool isoDateSerial(std::string_view iso, bool date1904, double &serial)
+{
+    int64_t days = 0, seconds = 0;
+    if (!parseIso(iso, days, seconds))
+        return false;
+    int64_t epoch = date1904 ? daysFromCivil(1904, 1, 1) : daysFromCivil(1899, 12, 30);
+    serial = double(days - epoch) + double(seconds) / 86400.0;
+    return true;
+}
+
+bool isoDateText(std::string_view s, std::string &out)
+{
+    int64_t days = 0, total = 0;
+    if (!parseIso(s, days, total))
+        return false;
     int64_t yy = 0;
     unsigned mm = 0, dd = 0;
     civilFromDays(days, yy, mm, dd);
@@ -541,8 +565,15 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
                     cell.ref = errorCode(trim(value));
                 }
             } else if (type == "d") {
-                if (hasV) {
-                    std::string t;
+                // Kept as its serial, so a save writes a number; it reads as
+                // the date it was typed as whatever its format.
+                double serial = 0;
+                std::string t;
+                if (hasV && isoDateSerial(trim(value), wb.date1904, serial) && serial >= 0) {
+                    cell.kind = CellKind::Number;
+                    cell.number = serial;
+                    cell.flags = Cell::kTypedDate;
+                } else if (hasV) {
                     cell.kind = CellKind::Text;
                     cell.ref = wb.strings.add(isoDateText(trim(value), t) ? t : std::string(value));
                 }
