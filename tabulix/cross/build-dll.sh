@@ -55,11 +55,12 @@ i686-w64-mingw32-dlltool -d "$out/tabulix-decorated.def" -l "$out/libtabulix.dll
 # header's calling convention and the DLL's names must agree.
 i686-w64-mingw32-gcc -std=c99 -Wall -Wextra -pedantic -Werror -I"$root/include" \
     "$root/../tests/tabulix/c_header_test.c" "$out/libtabulix.dll.a" -o "$out/c_header_test.exe"
-imports=$($objdump -p "$out/c_header_test.exe" | awk '/DLL Name: tabulix.dll/ {t=1; next} t && (/DLL Name/ || NF == 0) {t=0} t && $2 ~ /^[0-9]+$/ {print $3}' | sort)
-missing=$(echo "$imports" | comm -23 - "$out/header-names.txt")
-if [ -z "$imports" ] || [ -n "$missing" ]; then
-    echo "FAIL: the Windows C test imports names the DLL lacks: $missing" >&2
+# It calls every export, so it must import each of them, and nothing else.
+$objdump -p "$out/c_header_test.exe" | awk '/DLL Name: tabulix.dll/ {t=1; next} t && (/DLL Name/ || NF == 0) {t=0} t && $2 ~ /^[0-9]+$/ {print $3}' \
+    | sort > "$out/c-test-imports.txt"
+if ! diff -u "$out/header-names.txt" "$out/c-test-imports.txt"; then
+    echo "FAIL: the Windows C test does not import exactly the functions of tabulix.h (- not imported, + not declared)" >&2
     exit 1
 fi
 echo "tabulix.dll exports all $(wc -l < "$out/header-names.txt") functions of tabulix.h, undecorated;" \
-     "a C program links against it by its stdcall declarations ($(echo "$imports" | wc -l) imports)"
+     "a C program links against it by its stdcall declarations and imports all $(wc -l < "$out/c-test-imports.txt")"

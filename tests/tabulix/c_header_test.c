@@ -75,10 +75,15 @@ int main(int argc, char **argv) {
     DeleteSheet(1);
     CHECK(GetSheetCount() == 1);
 
-    /* Not called with a window system: showObject and MyOpenDialog are only
-       taken by address so the link covers them. */
-    CHECK(showObject != 0);
-    CHECK(MyOpenDialog != 0);
+    /* showObject and MyOpenDialog need a window system and someone to answer
+       the dialog, so they run only when asked ("--ui" after the file name).
+       The compiler cannot know the arguments and must keep both calls, so the
+       program links every export even when they do not run. */
+    if (argc > 2 && strcmp(argv[2], "--ui") == 0) {
+        CHECK(showObject() == 1);
+        t = MyOpenDialog("", "tabulix", "Excel (*.xls)|*.xls", "xls", 1);
+        CHECK(t != 0);
+    }
 
     CHECK(FreeObject() == 1);
     t = GetCellText(0, 0);

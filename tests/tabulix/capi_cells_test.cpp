@@ -218,6 +218,51 @@ TEST_F(CapiCells, FontsSurviveSaving)
     EXPECT_EQ(u8(GetCellText(0, 0)), "标题");
 }
 
+// The style table holds as many styles as a cell's 16-bit XF index can name.
+// Past that a setter that needs a new style does nothing; no cell ever reads
+// another cell's style.
+TEST_F(CapiCells, StylesPastTheTableLimitFailAndNoCellReadsAnother)
+{
+    // Cell k (256 to a row) asks for a style of its own: a font colour of its
+    // own (any but the automatic one), and past those a top border colour.
+    constexpr int32_t kCells = 66000, kFits = 65536 - 16; // after the 16 built-in XFs
+    auto fontColor = [](int32_t k) { return k < 0x7FFF ? k : k + 1; };
+    const int32_t automatic = GetFontColor(0, 0);
+    for (int32_t k = 0; k < kCells; ++k) {
+        if (k < 65535)
+            SetFontColor(k % 256, k / 256, std::to_string(fontColor(k)).c_str());
+        else
+            SetTopColor(k % 256, k / 256, std::to_string(k - 65535 + 1).c_str());
+    }
+    auto expectOwnStyles = [&](const char *when) {
+        int shown = 0;
+        for (int32_t k = 0; k < kCells && shown < 5; ++k) {
+            int32_t font = GetFontColor(k % 256, k / 256), top = GetTopColor(k % 256, k / 256);
+            if (font != (k < kFits ? fontColor(k) : automatic) || top != 0) {
+                ADD_FAILURE() << "cell " << k << " " << when << ": font colour " << font
+                              << ", top colour " << top;
+                ++shown;
+            }
+        }
+    };
+    expectOwnStyles("when set");
+
+    // With the table full, what needs no new style still works...
+    SetFontColor(0, 300, "0");
+    EXPECT_EQ(GetFontColor(0, 300), 0);
+    SetCellText(1, 300, "plain");
+    EXPECT_STREQ(GetCellText(1, 300), "plain");
+    // ...and what does changes nothing, the content of a typed date included.
+    SetBold(2, 300, 1);
+    EXPECT_EQ(GetBold(2, 300), 0);
+    SetCellText(3, 300, "2024-03-05");
+    EXPECT_STREQ(GetCellText(3, 300), "");
+
+    reload();
+    expectOwnStyles("after saving");
+    EXPECT_EQ(GetFontColor(0, 300), 0);
+}
+
 TEST_F(CapiCells, TypedInputBecomesNumbersDatesOrText)
 {
     struct Case {

@@ -1,7 +1,13 @@
 // Object, sheets, sizes, merged blocks and loading through the C interface.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 
 #include "capi_support.h"
 
@@ -69,7 +75,8 @@ TEST_F(CapiWorkbook, LoadMessagesGoToStandardErrorAndLoadNothing)
     std::string missing = (capitest::scratchDir("load") / "不存在.xls").string();
     const Case cases[] = {
         {capitest::badFixture("text-renamed.xls"), "tabulix: Invalid stream format\n"},
-        {(capitest::fixtures() / "bad-xlsx" / "docx-renamed.xlsx").string(), "tabulix: Invalid stream format\n"},
+        {(capitest::fixtures() / "bad-xlsx" / "docx-renamed.xlsx").string(),
+         "tabulix: Invalid stream format\n"},
         {capitest::badFixture("zero-length.xls"), "tabulix: Invalid stream format\n"},
         {missing, "tabulix: Invalid file " + missing + " name\n"},
     };
@@ -236,6 +243,171 @@ TEST_F(CapiWorkbook, SaveWithoutSheetsWritesNothingAndReplacesWhole)
     // A folder that does not exist: nothing happens, nothing crashes.
     SaveToExcel((dir / "no" / "such" / "x.xls").c_str());
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+}
+
+// Root may write any file: access() grants it, and the rename in a writable
+// folder would succeed as well, so a save by root can never show a refusal.
+// Saves that must be refused run in a forked child as an ordinary user: root
+// drops to nobody there; an unprivileged test run already is one.
+uid_t ordinaryUser()
+{
+    return geteuid() == 0 ? 65534 : geteuid();
+}
+
+bool saveAsOrdinaryUser(const std::filesystem::path &path)
+{
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(ordinaryUser()) != 0 ||
+                               setuid(ordinaryUser()) != 0))
+            _exit(2);
+        SaveToExcel(path.c_str());
+        _exit(0);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string fileText(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A save replaces only what a plain write could change, keeps the mode bits
+// (and the owner where it may), and through a link replaces the file the link
+// names, with its temporary file beside that file.
+TEST_F(CapiWorkbook, SaveWritesOnlyWhereAPlainWriteCouldAndFollowsLinks)
+{
+    const bool root = geteuid() == 0;
+    const uid_t user = ordinaryUser();
+    struct Case {
+        const char *name;
+        mode_t mode;   // of the existing file; 0: there is none
+        bool userOwns; // else root owns it (root runs only)
+        bool viaLink;  // saved through links/book.xls -> ../files/book.xls
+        bool byUser;   // else saved by the test process itself (root runs only)
+        bool saved;
+    };
+    const Case cases[] = {
+        {"own 0600 file", 0600, true, false, true, true},
+        {"own 0444 file", 0444, true, false, true, false},
+        {"root's 0644 file in the user's folder", 0644, false, false, true, false},
+        {"link to own 0640 file", 0640, true, true, true, true},
+        {"link to own 0444 file", 0444, true, true, true, false},
+        {"link to root's 0644 file", 0644, false, true, true, false},
+        {"dangling link", 0, true, true, true, true},
+        {"root saving the user's 0600 file", 0600, true, false, false, true},
+        {"root saving a 0444 file", 0444, true, false, false, true},
+    };
+    SetCellText(0, 0, "new");
+    const std::string cfbMagic = "\xD0\xCF\x11\xE0";
+    int n = 0;
+    for (const Case &c : cases) {
+        if (!root && (!c.userOwns || !c.byUser))
+            continue; // needs root to set up
+        auto dir = capitest::scratchDir("save-modes") / std::to_string(n++);
+        auto file = dir / "files" / "book.xls", link = dir / "links" / "book.xls";
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::create_directories(link.parent_path());
+        for (const auto &d : {dir, file.parent_path(), link.parent_path()})
+            ASSERT_EQ(chown(d.c_str(), user, user), 0) << c.name;
+        if (c.mode) {
+            std::ofstream(file) << "old";
+            ASSERT_EQ(chown(file.c_str(), c.userOwns ? user : 0, c.userOwns ? user : 0), 0);
+            ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        }
+        if (c.viaLink)
+            std::filesystem::create_symlink("../files/book.xls", link);
+
+        const auto target = c.viaLink ? link : file;
+        if (c.byUser)
+            ASSERT_TRUE(saveAsOrdinaryUser(target)) << c.name;
+        else
+            SaveToExcel(target.c_str());
+
+        struct stat st {
+        };
+        if (stat(file.c_str(), &st) != 0) {
+            ADD_FAILURE() << c.name << ": no file where the link points";
+            continue;
+        }
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+        if (c.mode) {
+            EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+            EXPECT_EQ(st.st_uid, c.userOwns ? user : 0) << c.name;
+        }
+        std::string content = fileText(file);
+        if (c.saved)
+            EXPECT_TRUE(content.rfind(cfbMagic, 0) == 0) << c.name << ": no workbook written";
+        else
+            EXPECT_TRUE(content == "old") << c.name << ": replaced";
+        if (c.viaLink) {
+            std::error_code ec;
+            EXPECT_EQ(std::filesystem::read_symlink(link, ec).string(), "../files/book.xls")
+                << c.name;
+        }
+        for (const auto &d : {file.parent_path(), link.parent_path()})
+            for (const auto &e : std::filesystem::directory_iterator(d))
+                EXPECT_EQ(e.path().filename().string().find(".tabulix-tmp"), std::string::npos)
+                    << c.name << ": " << e.path();
+    }
+}
+
+// Loading keeps the active index. Past the new sheets it names none, so every
+// call on the active sheet fails (getters give their failure value, setters
+// change nothing) until an index is set again or a file brings that sheet.
+TEST_F(CapiWorkbook, LoadKeepsTheActiveIndexEvenPastTheNewSheets)
+{
+    ASSERT_EQ(LoadFromExcel(fixture("sheets-zh.xls").c_str()), 1);
+    SetActiveSheetIndex(3);
+    ASSERT_EQ(LoadFromExcel(fixture("bank-zh.xls").c_str()), 1);
+    ASSERT_EQ(GetSheetCount(), 2);
+    EXPECT_EQ(GetActiveSheetIndex(), 3);
+    struct Case {
+        const char *name;
+        std::function<int32_t()> call;
+        int32_t failure;
+    };
+    const Case getters[] = {
+        {"GetRowCount", [] { return GetRowCount(0); }, -1},
+        {"GetColCount", [] { return GetColCount(0); }, -1},
+        {"GetColWidth", [] { return GetColWidth(0); }, -1},
+        {"GetRowHeight", [] { return GetRowHeight(0); }, -1},
+        {"GetCellEndCol", [] { return GetCellEndCol(0, 0); }, -1},
+        {"GetCellEndRow", [] { return GetCellEndRow(0, 0); }, -1},
+        {"GetFontSize", [] { return GetFontSize(0, 0); }, -1},
+        {"GetLeftColor", [] { return GetLeftColor(0, 0); }, -1},
+        {"GetFillStyle", [] { return GetFillStyle(0, 0); }, -1},
+        {"GetBold", [] { return GetBold(0, 0); }, 0},
+    };
+    for (const Case &c : getters)
+        EXPECT_EQ(c.call(), c.failure) << c.name;
+    EXPECT_STREQ(GetCellText(0, 0), "");
+    EXPECT_STREQ(GetFontName(0, 0), "");
+    SetCellText(0, 0, "x");
+    SetColWidth(0, 0, 1234);
+    SetCellEndColRow(0, 0, 2, 2);
+    EXPECT_EQ(u8(GetSheetCaption(1)), "说明"); // calls naming their sheet still work
+    for (int32_t s : {0, 1}) {
+        SetActiveSheetIndex(s);
+        EXPECT_STRNE(GetCellText(0, 0), "x") << s;
+        EXPECT_NE(GetColWidth(0), 1234) << s;
+        EXPECT_EQ(GetCellEndCol(0, 0), 0) << s;
+    }
+
+    // Kept also where it names a sheet, whatever sheet the file had active.
+    ASSERT_EQ(LoadFromExcel(fixture("sheets-zh.xls").c_str()), 1);
+    EXPECT_EQ(GetActiveSheetIndex(), 1);
+    EXPECT_EQ(u8(GetCellText(0, 0)), "题库（二）的第一格");
+    // Past the sheets of one file, then naming a sheet of the next again.
+    SetActiveSheetIndex(3);
+    ASSERT_EQ(LoadFromExcel(fixture("bank-zh.xls").c_str()), 1);
+    ASSERT_EQ(LoadFromExcel(fixture("sheets-zh.xls").c_str()), 1);
+    EXPECT_EQ(GetActiveSheetIndex(), 3);
+    EXPECT_EQ(u8(GetCellText(0, 0)), "数据");
 }
 
 TEST_F(CapiWorkbook, ReturnedTextsAreLegacyCodePageAndOwnedUntilTheNextText)

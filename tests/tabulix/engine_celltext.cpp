@@ -11,7 +11,7 @@ namespace {
 uint16_t xfWithFormat(Workbook& wb, uint16_t fmt) {
     Xf x = xfAt(wb, 15);
     x.format = fmt;
-    return findOrAddXf(wb, x);
+    return findOrAddXf(wb, x).value();
 }
 
 void setFormula(Sheet& sh, uint32_t col, uint32_t row, std::vector<uint8_t> tokens, ResultKind kind, double num,

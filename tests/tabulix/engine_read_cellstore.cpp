@@ -50,16 +50,16 @@ TEST(EngineCellStore, EditsKeepStylesOfOtherCells) {
     Xf x = xfAt(wb, cellXf(sh, 0, 0));
     Font f = fontAt(wb, x.font);
     f.weight = 700;
-    x.font = findOrAddFont(wb, f);
+    x.font = findOrAddFont(wb, f).value();
     EXPECT_NE(x.font, 4) << "font 4 does not exist in BIFF";
-    setCellXf(sh, 0, 0, findOrAddXf(wb, x));
+    setCellXf(sh, 0, 0, findOrAddXf(wb, x).value());
     EXPECT_TRUE(fontAt(wb, xfAt(wb, cellXf(sh, 0, 0)).font).bold());
     EXPECT_FALSE(fontAt(wb, xfAt(wb, cellXf(sh, 1, 0)).font).bold());
     // The same style again reuses the XF and the font.
     size_t fonts = wb.fonts.size(), xfs = wb.xfs.size();
     Xf y = xfAt(wb, cellXf(sh, 1, 0));
-    y.font = findOrAddFont(wb, f);
-    setCellXf(sh, 1, 0, findOrAddXf(wb, y));
+    y.font = findOrAddFont(wb, f).value();
+    setCellXf(sh, 1, 0, findOrAddXf(wb, y).value());
     EXPECT_EQ(wb.fonts.size(), fonts);
     EXPECT_EQ(wb.xfs.size(), xfs);
     // Text set on a styled cell keeps its style; style set on an empty cell makes a formatted blank.

@@ -1,13 +1,18 @@
 #include "biff/writer.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 
 #include "biff/formula_compile.h"
@@ -796,12 +801,162 @@ std::vector<uint8_t> writeWorkbookStream(const Workbook &wb)
     writeSst(o, wb, sst);
     eof(o);
 
+    // The selected sheet is the one WINDOW1 names, also when the active index
+    // is past the last sheet.
+    size_t shown = wb.activeSheet < wb.sheets.size() ? wb.activeSheet : 0;
     for (size_t i = 0; i < wb.sheets.size(); ++i) {
         o.patch32(sheetOffsetAt[i], uint32_t(o.b.size()));
-        writeSheet(o, wb, wb.sheets[i], i == wb.activeSheet, sst);
+        writeSheet(o, wb, wb.sheets[i], i == shown, sst);
     }
     return std::move(o.b);
 }
+
+namespace
+{
+
+// The file a save replaces, as a plain write to the path would open it.
+struct SaveTarget {
+    std::string path; // after following symbolic links
+    bool exists = false;
+#ifdef _WIN32
+    DWORD attributes = 0;
+#else
+    struct stat info {
+    };
+#endif
+};
+
+#ifdef _WIN32
+
+// Follows a symbolic link to the file it names; an unresolvable link is
+// replaced like a file.
+std::string finalPath(const std::string &path)
+{
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return path;
+    char buf[MAX_PATH + 8];
+    DWORD n = GetFinalPathNameByHandleA(h, buf, DWORD(sizeof buf), FILE_NAME_NORMALIZED);
+    CloseHandle(h);
+    if (n == 0 || n >= sizeof buf)
+        return path;
+    std::string out(buf, n);
+    if (out.rfind("\\\\?\\", 0) == 0 && out.size() > 6 && out[5] == ':')
+        out.erase(0, 4); // \\?\C:\... -> C:\...
+    return out;
+}
+
+bool findTarget(const std::string &path, SaveTarget &t, std::string &why)
+{
+    t.path = path;
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        t.path = finalPath(path);
+        attributes = GetFileAttributesA(t.path.c_str());
+    }
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return true;
+    t.exists = true;
+    t.attributes = attributes;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        why = "not a file";
+        return false;
+    }
+    if (_access(t.path.c_str(), 2) != 0) { // read-only, or not ours to write
+        why = "not writable";
+        return false;
+    }
+    return true;
+}
+
+#else
+
+// Follows symbolic links to the file they finally name, which need not exist
+// yet (a plain write creates it there). Empty for a loop of links.
+std::string followLinks(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {
+        };
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string target(size_t(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || size_t(n) >= target.size())
+            return {};
+        target.resize(size_t(n));
+        // A relative link is relative to the folder that holds it.
+        size_t slash = path.rfind('/');
+        if (target[0] != '/' && slash != std::string::npos)
+            target.insert(0, path, 0, slash + 1);
+        path = std::move(target);
+    }
+    return {};
+}
+
+bool findTarget(const std::string &path, SaveTarget &t, std::string &why)
+{
+    t.path = followLinks(path);
+    if (t.path.empty()) {
+        why = "too many symbolic links";
+        return false;
+    }
+    if (::stat(t.path.c_str(), &t.info) != 0) {
+        if (errno == ENOENT)
+            return true; // a new file
+        why = std::strerror(errno);
+        return false;
+    }
+    t.exists = true;
+    // Renaming over a device or a folder would not be a write at all.
+    if (!S_ISREG(t.info.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
+    // access() asks with the caller's real identity, as a plain open would
+    // for a program that is not set-user-ID. Root passes it for any mode bits.
+    if (::access(t.path.c_str(), W_OK) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Creates the temporary file beside the target without following or reusing
+// anything already there (a leftover of a crashed save, a planted link).
+std::FILE *createTemp(const SaveTarget &t, std::string &tmp)
+{
+    for (int n = 0; n < 100; ++n) {
+        tmp = t.path + ".tabulix-tmp" + (n ? std::to_string(n) : std::string());
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return nullptr;
+        }
+        if (t.exists) {
+            // The new file keeps the owner (where allowed) and the mode bits of
+            // the one it replaces; chown first, as it may clear set-ID bits.
+            if (::fchown(fd, t.info.st_uid, t.info.st_gid) != 0) {
+                // Not the owner's to give: the file becomes the caller's, as
+                // any replacing save makes it.
+            }
+            ::fchmod(fd, t.info.st_mode & 07777);
+        }
+        std::FILE *f = ::fdopen(fd, "wb");
+        if (!f) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+        }
+        return f;
+    }
+    return nullptr;
+}
+
+#endif
+
+} // namespace
 
 bool saveWorkbook(const Workbook &wb, const std::string &path, std::string *detail)
 {
@@ -818,28 +973,41 @@ bool saveWorkbook(const Workbook &wb, const std::string &path, std::string *deta
     for (const Sheet &sh : wb.sheets)
         if (sh.beyondBiff8)
             return fail("sheet " + sh.name + " has cells or merged blocks past IV65536");
+    // Refuse what a plain write would refuse, and replace the file a link
+    // names rather than the link.
+    SaveTarget target;
+    std::string why;
+    if (!findTarget(path, target, why))
+        return fail("cannot write " + path + ": " + why);
     std::vector<uint8_t> stream = writeWorkbookStream(wb);
     cfb::OutStream streams[] = {{u"Workbook", stream}};
 
-    std::string tmp = path + ".tabulix-tmp";
+    std::string tmp;
+#ifdef _WIN32
+    tmp = target.path + ".tabulix-tmp";
     std::FILE *f = std::fopen(tmp.c_str(), "wb");
+#else
+    std::FILE *f = createTemp(target, tmp);
+#endif
     if (!f)
         return fail("cannot create " + tmp);
     bool ok = cfb::writeCompoundFile(f, streams);
     ok = (std::fclose(f) == 0) && ok;
-    std::string why;
     if (ok) {
 #ifdef _WIN32
         // The path is in the ANSI code page, as fopen took it above.
-        ok = MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        ok = MoveFileExA(tmp.c_str(), target.path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
         if (!ok)
             why = "rename failed";
+        else if (target.exists)
+            SetFileAttributesA(target.path.c_str(),
+                               target.attributes &
+                                   (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
 #else
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(tmp), std::filesystem::path(path), ec);
-        ok = !ec;
-        if (ec)
-            why = ec.message();
+        ok = ::rename(tmp.c_str(), target.path.c_str()) == 0;
+        if (!ok)
+            why = std::strerror(errno);
 #endif
     }
     if (!ok) {

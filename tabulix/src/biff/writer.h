@@ -21,8 +21,11 @@ std::vector<uint8_t> writeWorkbookStream(const Workbook &wb);
 
 // Writes wb as a compound file at path (in the C runtime's file-name form).
 // The file appears whole or not at all: the data goes to a temporary file
-// beside it that is renamed over the target. A workbook without sheets is not
-// a valid file, so it is refused. False with detail set on failure.
+// beside it that is renamed over the target. Like a plain write, it refuses
+// an existing target the caller may not write, and through a symbolic link it
+// replaces the file the link names; a replaced file keeps its permission bits
+// (and its owner where the caller may give it). A workbook without sheets is
+// not a valid file, so it is refused. False with detail set on failure.
 bool saveWorkbook(const Workbook &wb, const std::string &path, std::string *detail);
 
 } // namespace tabulix::biff

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "biff/writer.h"
@@ -204,25 +205,43 @@ const Font &fontOf(CellRef &c)
     return fontAt(c.wb, xfOf(c).font);
 }
 
+// The XF index a cell would have after the change, adding the XF when it is
+// new; fails when the style table is full, and the cell keeps its style.
+template <class F> uint16_t changedXf(CellRef &c, F &&change)
+{
+    Xf x = xfAt(c.wb, cellXf(c.sh, c.col, c.row));
+    change(x);
+    std::optional<uint16_t> idx = findOrAddXf(c.wb, x);
+    if (!idx)
+        throw Failure{};
+    return *idx;
+}
+
 // Style edits work on a copy of the cell's XF so no other cell changes.
 template <class F> void editXf(CellRef &c, F &&change)
 {
-    uint16_t old = cellXf(c.sh, c.col, c.row);
-    Xf x = xfAt(c.wb, old);
-    change(x);
-    uint16_t idx = findOrAddXf(c.wb, x);
-    if (idx == old)
-        return;
-    setCellXf(c.sh, c.col, c.row, idx);
+    uint16_t idx = changedXf(c, change);
+    if (idx != cellXf(c.sh, c.col, c.row))
+        setCellXf(c.sh, c.col, c.row, idx);
 }
 
 template <class F> void editFont(CellRef &c, F &&change)
 {
-    editXf(c, [&](Xf &x) {
-        Font f = fontAt(c.wb, x.font);
-        change(f);
-        x.font = findOrAddFont(c.wb, f);
-    });
+    size_t fonts = c.wb.fonts.size();
+    try {
+        editXf(c, [&](Xf &x) {
+            Font f = fontAt(c.wb, x.font);
+            change(f);
+            std::optional<uint16_t> idx = findOrAddFont(c.wb, f);
+            if (!idx)
+                throw Failure{};
+            x.font = *idx;
+        });
+    } catch (...) {
+        // A font added for an XF that could not be had would be written unused.
+        c.wb.fonts.resize(std::min(fonts, c.wb.fonts.size()));
+        throw;
+    }
 }
 
 // A whole decimal number, optionally signed, nothing else.
@@ -411,9 +430,9 @@ int32_t TABULIX_CALL LoadFromExcel(const char *path)
         default:
             break;
         }
-        // Loading replaces the content; the active index is kept while it
-        // still names a sheet.
-        o.wb.activeSheet = active < o.wb.sheets.size() ? active : 0;
+        // Loading replaces the content but not the active index, even when it
+        // is past the new sheets: sheet calls then fail until it is set again.
+        o.wb.activeSheet = active;
         return status == LoadStatus::Ok ? 1 : 0;
     });
 }
@@ -675,9 +694,12 @@ void TABULIX_CALL SetCellText(int32_t col, int32_t row, const char *text)
                 return;
             }
         }
+        // The style comes first: when it cannot be had, the cell stays as it was.
+        bool format = in.builtinFormat != 0 && hasNoNumberFormat(c.wb, xfOf(c).format);
+        uint16_t xf = format ? changedXf(c, [&](Xf &x) { x.format = uint16_t(in.builtinFormat); })
+                             : cellXf(c.sh, c.col, c.row);
         setCellNumber(c.sh, c.col, c.row, value);
-        if (in.builtinFormat != 0 && hasNoNumberFormat(c.wb, xfOf(c).format))
-            editXf(c, [&](Xf &x) { x.format = uint16_t(in.builtinFormat); });
+        setCellXf(c.sh, c.col, c.row, xf);
     });
 }
 

@@ -146,8 +146,10 @@ const std::array<uint32_t, 56>& defaultPalette() {
 
 void resetStyles(Workbook& wb) {
     wb.fonts.assign(5, Font{});
+    wb.fontIndex.clear();
     wb.formats.clear();
     wb.xfs.clear();
+    wb.xfIndex.clear();
     Xf normal;
     normal.protection = 0xFFF5;  // locked, style XF, no parent
     wb.xfs.push_back(normal);
@@ -363,17 +365,66 @@ void setCellXf(Sheet& sh, uint32_t col, uint32_t row, uint16_t xf) {
     c.xf = xf;
 }
 
-uint16_t findOrAddFont(Workbook& wb, const Font& f) {
-    for (size_t i = 0; i < wb.fonts.size(); ++i)
-        if (i != 4 && wb.fonts[i] == f) return static_cast<uint16_t>(i);
-    while (wb.fonts.size() < 5) wb.fonts.push_back(wb.fonts.empty() ? Font{} : wb.fonts[0]);
+namespace
+{
+void mix(size_t &h, uint64_t v)
+{
+    h ^= std::hash<uint64_t>{}(v) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+}
+} // namespace
+
+size_t FontHash::operator()(const Font &f) const
+{
+    size_t h = std::hash<std::string>{}(f.name);
+    mix(h, uint64_t(f.height) | uint64_t(f.options) << 16 | uint64_t(f.color) << 32 |
+               uint64_t(f.weight) << 48);
+    mix(h, uint64_t(f.escapement) | uint64_t(f.underline) << 16 | uint64_t(f.family) << 24 |
+               uint64_t(f.charset) << 32);
+    return h;
+}
+
+size_t XfHash::operator()(const Xf &x) const
+{
+    size_t h = 0;
+    mix(h, uint64_t(x.font) | uint64_t(x.format) << 16 | uint64_t(x.protection) << 32 |
+               uint64_t(x.hAlign) << 48 | uint64_t(x.vAlign) << 56);
+    mix(h, uint64_t(x.wrap) | uint64_t(x.justLast) << 1 | uint64_t(x.hasXfExt) << 2 |
+               uint64_t(x.sxButton) << 3 | uint64_t(x.rotation) << 8 | uint64_t(x.indent) << 16 |
+               uint64_t(x.usedAttributes) << 24 | uint64_t(x.diagFlags) << 32 |
+               uint64_t(x.diagStyle) << 40 | uint64_t(x.pattern) << 48);
+    uint64_t styles = 0;
+    for (uint8_t s : x.borderStyle)
+        styles = styles << 8 | s;
+    mix(h, styles | uint64_t(x.diagColor) << 32);
+    mix(h, uint64_t(x.borderColor[0]) | uint64_t(x.borderColor[1]) << 16 |
+               uint64_t(x.borderColor[2]) << 32 | uint64_t(x.borderColor[3]) << 48);
+    mix(h, uint64_t(x.patternColor) | uint64_t(x.patternBgColor) << 16);
+    return h;
+}
+
+std::optional<uint16_t> findOrAddFont(Workbook &wb, const Font &f)
+{
+    int64_t found = wb.fontIndex.find(wb.fonts, f, kMaxFonts, [](size_t i) { return i != 4; });
+    if (found >= 0)
+        return static_cast<uint16_t>(found);
+    while (wb.fonts.size() < 5)
+        wb.fonts.push_back(wb.fonts.empty() ? Font{} : wb.fonts[0]);
+    if (wb.fonts.size() >= kMaxFonts)
+        return std::nullopt;
     wb.fonts.push_back(f);
     return static_cast<uint16_t>(wb.fonts.size() - 1);
 }
 
-uint16_t findOrAddXf(Workbook& wb, const Xf& xf) {
-    for (size_t i = 0; i < wb.xfs.size(); ++i)
-        if (!wb.xfs[i].isStyle() && wb.xfs[i] == xf) return static_cast<uint16_t>(i);
+std::optional<uint16_t> findOrAddXf(Workbook &wb, const Xf &xf)
+{
+    int64_t found =
+        wb.xfIndex.find(wb.xfs, xf, kMaxXfs, [&](size_t i) { return !wb.xfs[i].isStyle(); });
+    if (found >= 0)
+        return static_cast<uint16_t>(found);
+    // Past the last index a cell record can name, a new XF would make the
+    // cell read another cell's style.
+    if (wb.xfs.size() >= kMaxXfs)
+        return std::nullopt;
     wb.xfs.push_back(xf);
     return static_cast<uint16_t>(wb.xfs.size() - 1);
 }

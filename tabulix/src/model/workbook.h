@@ -4,13 +4,16 @@
 // the load entry points at the bottom.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tabulix {
@@ -84,6 +87,56 @@ struct Xf {
     bool isStyle() const { return (protection & 0x0004) != 0; }
     uint16_t parent() const { return static_cast<uint16_t>(protection >> 4); }
     bool operator==(const Xf&) const = default;
+};
+
+// Cell records name their XF, and an XF its font, with 16-bit indices, so
+// neither table can grow past this many entries.
+constexpr size_t kMaxXfs = 0x10000;
+constexpr size_t kMaxFonts = 0x10000;
+
+struct FontHash {
+    size_t operator()(const Font &f) const;
+};
+struct XfHash {
+    size_t operator()(const Xf &x) const;
+};
+
+// Finds the first entry of a style table equal to a value without scanning
+// the table. Loaders append to the tables directly and resets replace them,
+// so each lookup first takes in the entries appended since the last one, and
+// a hit is checked against the table before it is trusted.
+template <class T, class Hash> class TableIndex
+{
+public:
+    // Index of the first entry below limit that equals v and that usable(i)
+    // accepts, or -1.
+    template <class Usable>
+    int64_t find(const std::vector<T> &table, const T &v, size_t limit, Usable usable)
+    {
+        if (indexed_ > table.size())
+            clear();
+        // A second round only follows a rebuild, after which every hit holds.
+        for (;;) {
+            for (size_t end = std::min(table.size(), limit); indexed_ < end; ++indexed_)
+                if (usable(indexed_))
+                    first_.emplace(table[indexed_], static_cast<uint32_t>(indexed_));
+            auto it = first_.find(v);
+            if (it == first_.end())
+                return -1;
+            if (it->second < table.size() && table[it->second] == v && usable(it->second))
+                return it->second;
+            clear(); // the table was replaced under the index
+        }
+    }
+    void clear()
+    {
+        first_.clear();
+        indexed_ = 0;
+    }
+
+private:
+    std::unordered_map<T, uint32_t, Hash> first_;
+    size_t indexed_ = 0; // table entries taken in so far
 };
 
 struct ExternSheet {              // one XTI entry of EXTERNSHEET
@@ -256,6 +309,9 @@ struct Workbook {
     std::vector<SupBook> supBooks;
     std::vector<DefinedName> names;
     StringPool strings;
+    // Lookups by value behind findOrAddFont / findOrAddXf.
+    TableIndex<Font, FontHash> fontIndex;
+    TableIndex<Xf, XfHash> xfIndex;
 };
 
 // ---- construction and clearing ------------------------------------------
@@ -304,11 +360,13 @@ void setCellText(Workbook& wb, Sheet& sh, uint32_t col, uint32_t row, std::strin
 void setCellNumber(Sheet& sh, uint32_t col, uint32_t row, double v);
 void setCellBlank(Sheet& sh, uint32_t col, uint32_t row);
 void setCellXf(Sheet& sh, uint32_t col, uint32_t row, uint16_t xf);  // makes a blank cell if absent
-// Returns the BIFF index of an equal font, adding one when none exists.
-uint16_t findOrAddFont(Workbook& wb, const Font& f);
+// Returns the BIFF index of an equal font, adding one when none exists;
+// nothing when a new one is needed and the table is full (kMaxFonts).
+std::optional<uint16_t> findOrAddFont(Workbook &wb, const Font &f);
 // Returns the index of an equal cell XF, adding one when none exists; edit a
-// copy of a cell's XF and store the result so no other cell changes.
-uint16_t findOrAddXf(Workbook& wb, const Xf& xf);
+// copy of a cell's XF and store the result so no other cell changes. Nothing
+// when a new one is needed and the table is full (kMaxXfs).
+std::optional<uint16_t> findOrAddXf(Workbook &wb, const Xf &xf);
 void addMerge(Sheet& sh, const Merge& m);
 void setColWidth(Sheet& sh, uint32_t col, uint16_t width);
 void setRowHeight(Sheet& sh, uint32_t row, uint16_t height);
