@@ -347,4 +347,53 @@ TEST(XlsxHelpers, RgbToNearestPaletteIndex)
     EXPECT_EQ(nearestPaletteIndex(wb, 0x000000), 8);
 }
 
+// ---- whole packages -----------------------------------------------------------
+
+std::string package(const std::string &sheetXml)
+{
+    const std::string rels =
+        "<Relationships><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/"
+        "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+        "</Relationships>";
+    const std::string workbook =
+        "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"s1\"/></sheets>"
+        "</workbook>";
+    const std::string wbRels =
+        "<Relationships><Relationship Id=\"s1\" Type=\"http://schemas.openxmlformats.org/"
+        "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "</Relationships>";
+    return makeZip({{"_rels/.rels", rels},
+                    {"xl/workbook.xml", workbook},
+                    {"xl/_rels/workbook.xml.rels", wbRels},
+                    {"xl/worksheets/sheet1.xml",
+                     "<worksheet><sheetData>" + sheetXml + "</sheetData></worksheet>"}});
+}
+
+TEST(XlsxPackage, SharedFormulaExpansionIsBounded)
+{
+    // A 4000-character master and 20000 followers would need 80 MB of texts.
+    std::string master(3998, '1');
+    std::string sheet = "<row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A20001\" si=\"0\">A1+" +
+                        master + "</f><v>1</v></c></row>";
+    for (int r = 2; r <= 20001; ++r)
+        sheet += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                 "\"><f t=\"shared\" si=\"0\"/></c></row>";
+    std::string file = package(sheet);
+    Workbook wb;
+    std::string detail;
+    EXPECT_EQ(loadWorkbookFromMemory(bytes(file), wb, &detail), LoadStatus::BrokenMidway);
+    EXPECT_NE(detail.find("expand past"), std::string::npos) << detail;
+
+    // A handful of followers expand, each moved by its own offset.
+    std::string small =
+        "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" ref=\"B2:C3\" si=\"7\">A1*$A$1</f>"
+        "<v>1</v></c><c r=\"C2\"><f t=\"shared\" si=\"7\"/><v>2</v></c></row>"
+        "<row r=\"3\"><c r=\"C3\"><f t=\"shared\" si=\"7\"/></c></row>";
+    file = package(small);
+    ASSERT_EQ(loadWorkbookFromMemory(bytes(file), wb, &detail), LoadStatus::Ok) << detail;
+    EXPECT_EQ(cellText(wb, wb.sheets[0], 1, 1), "=A1*$A$1");
+    EXPECT_EQ(cellText(wb, wb.sheets[0], 2, 1), "=B1*$A$1");
+    EXPECT_EQ(cellText(wb, wb.sheets[0], 2, 2), "=B2*$A$1");
+}
+
 } // namespace

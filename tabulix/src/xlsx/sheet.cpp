@@ -356,6 +356,10 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
         return false;
     };
     std::map<uint32_t, SharedFormula> shared;
+    // Every cell of a shared formula gets its own text, so a long master and
+    // many short followers could expand far past the part's size.
+    const size_t formulaBudget = std::max<size_t>(size_t(64) << 20, xml.size() * 4);
+    size_t formulaBytes = 0;
     std::string v, ftext, istext, scratch;
     uint32_t nextRow = 0, nextCol = 0, maxRow = 0, maxCol = 0;
     bool anyCell = false;
@@ -501,6 +505,10 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
                 } else {
                     formula = ftext;
                 }
+                formulaBytes += formula.size();
+                if (formulaBytes > formulaBudget)
+                    return fail("formula texts expand past " + std::to_string(formulaBudget) +
+                                " bytes");
             }
 
             anyCell = true;
