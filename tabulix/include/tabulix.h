@@ -151,9 +151,9 @@ TABULIX_API int32_t TABULIX_CALL LoadFromExcel(const char *path);
  * read from .xlsx has a cell or merged block past IV65536. Formulas read from
  * .xlsx are compiled to BIFF8 tokens: references on this or another sheet,
  * constants, operators, parentheses and the built-in functions of BIFF8. A
- * formula beyond that (defined names, functions newer than BIFF8, whole rows
- * or columns, unions, array constants, references past IV65536) is written as
- * its cached value instead, and reads back as that value. */
+ * formula beyond that (defined names, functions newer than BIFF8, unions,
+ * array constants, references past IV65536) is written as its cached value
+ * instead, and reads back as that value. */
 TABULIX_API void TABULIX_CALL SaveToExcel(const char *path);
 
 /* ---- Sheets ------------------------------------------------------------- */

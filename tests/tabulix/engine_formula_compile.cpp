@@ -72,6 +72,10 @@ TEST(EngineFormulaCompile, CompiledTokensReadBackAsTheText)
         "#N/A",
         "IV65536",
         "A1*1E-7",
+        "SUM(A:A)",
+        "SUM($B:C)",
+        "SUM(2:$3)",
+        "Data!A:B",
     };
     for (const char *f : formulas) {
         std::vector<uint8_t> tokens;
@@ -88,7 +92,9 @@ TEST(EngineFormulaCompile, WhatBiff8CannotExpressIsRefused)
         "TaxRate*2",            // a defined name
         "_xlfn.STDEV.S(A1:A3)", // newer than BIFF8
         "IFERROR(A1,0)",        // not a BIFF8 function
-        "SUM(A:A)",             // whole column
+        "SUM(A:IW)",            // whole columns past IV
+        "SUM(1:65537)",         // whole rows past 65536
+        "A:1",                  // neither columns nor rows
         "A65537",               // past BIFF8's rows
         "IW1",                  // past BIFF8's columns
         "Missing!A1",           // no such sheet

@@ -127,7 +127,8 @@ private:
             expression(level + 1, inArgs);
             for (;;) {
                 space();
-                const auto *found = static_cast<const std::remove_reference_t<decltype(ops[0])> *>(nullptr);
+                const auto *found =
+                    static_cast<const std::remove_reference_t<decltype(ops[0])> *>(nullptr);
                 for (const auto &op : ops)
                     if (op.level == level && s_.substr(p_).starts_with(op.text)) {
                         found = &op;
@@ -178,8 +179,14 @@ private:
             return text();
         if (c == '#')
             return error();
-        if ((c >= '0' && c <= '9') || c == '.')
-            return number();
+        if ((c >= '0' && c <= '9') || c == '.') {
+            size_t q = p_;
+            while (q < s_.size() && s_[q] >= '0' && s_[q] <= '9')
+                ++q;
+            if (q == p_ || q >= s_.size() || s_[q] != ':')
+                return number();
+            // else whole rows (1:3), read as a reference below
+        }
         if (c == '{' || c == '[')
             throw Failed{}; // array constants, external or structured references
         std::string sheet;
@@ -414,20 +421,63 @@ private:
         return true;
     }
 
+    // One side of a whole-column ("$B") or whole-row ("$3") range.
+    static bool parseLine(std::string_view w, bool columns, Ref &r)
+    {
+        bool abs = !w.empty() && w[0] == '$';
+        if (abs)
+            w.remove_prefix(1);
+        if (w.empty() || w.size() > (columns ? 3 : 7))
+            return false;
+        uint32_t v = 0;
+        for (char c : w) {
+            bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            bool digit = c >= '0' && c <= '9';
+            if (columns ? !letter : !digit)
+                return false;
+            v = columns ? v * 26 + uint32_t((c | 0x20) - 'a' + 1) : v * 10 + uint32_t(c - '0');
+        }
+        if (v == 0 || v > (columns ? kMaxCols : kMaxRows))
+            throw Failed{}; // past BIFF8's grid
+        (columns ? r.col : r.row) = v - 1;
+        (columns ? r.colAbs : r.rowAbs) = abs;
+        return true;
+    }
+
     void reference(const std::string &sheet, bool hasSheet, std::string_view word, bool inArgs)
     {
         Ref a, b;
-        if (!parseRef(word, a))
-            throw Failed{}; // a defined name or something newer
         bool area = false;
-        if (p_ < s_.size() && s_[p_] == ':') {
-            ++p_;
+        auto secondWord = [&] {
+            ++p_; // ':'
             size_t start = p_;
             while (p_ < s_.size() && wordChar(s_[p_]))
                 ++p_;
-            if (!parseRef(s_.substr(start, p_ - start), b))
+            return s_.substr(start, p_ - start);
+        };
+        if (parseRef(word, a)) {
+            if (p_ < s_.size() && s_[p_] == ':') {
+                if (!parseRef(secondWord(), b))
+                    throw Failed{};
+                area = true;
+            }
+        } else if (p_ < s_.size() && s_[p_] == ':') {
+            // Whole columns (A:C) span every row, whole rows (1:3) every column.
+            std::string_view second = secondWord();
+            if (parseLine(word, true, a) && parseLine(second, true, b)) {
+                a.row = 0;
+                b.row = kMaxRows - 1;
+                a.rowAbs = b.rowAbs = true;
+            } else if (parseLine(word, false, a) && parseLine(second, false, b)) {
+                a.col = 0;
+                b.col = kMaxCols - 1;
+                a.colAbs = b.colAbs = true;
+            } else {
                 throw Failed{};
+            }
             area = true;
+        } else {
+            throw Failed{}; // a defined name or something newer
         }
         int ixti = -1;
         if (hasSheet) {

@@ -14,11 +14,11 @@ using SheetRefIndex = std::function<int(std::string_view sheetName)>;
 
 // Compiles a formula (without the leading '=') into cell-formula tokens.
 // Covers numbers, texts, booleans, error constants, cell and area references
-// (relative, absolute and mixed; on this sheet or another sheet of the
-// workbook), parentheses, the arithmetic, text and comparison operators,
-// percent, unary signs and the built-in functions of BIFF8. Anything else
-// fails and tokens is left empty: defined names, functions newer than BIFF8
-// (_xlfn.), references past IV65536, whole rows or columns, unions and
+// (relative, absolute and mixed, whole columns and rows; on this sheet or
+// another sheet of the workbook), parentheses, the arithmetic, text and
+// comparison operators, percent, unary signs and the built-in functions of
+// BIFF8. Anything else fails and tokens is left empty: defined names,
+// functions newer than BIFF8 (_xlfn.), references past IV65536, unions and
 // intersections, array constants, structured and external references.
 bool compileFormula(std::string_view text, const SheetRefIndex &sheetIndex,
                     std::vector<uint8_t> &tokens);
