@@ -326,6 +326,10 @@ bool readSharedStrings(std::string_view xml, Workbook &wb, std::vector<uint32_t>
 {
     XmlReader x(xml);
     std::string text, scratch;
+    // The texts are shorter than their XML, and an item takes 16 bytes of it
+    // at least (<si><t></t></si>): room for all without regrowing.
+    wb.strings.reserve(xml.size() / 16, xml.size());
+    out.reserve(xml.size() / 16);
     for (;;) {
         XmlReader::Event e = x.next();
         if (e == XmlReader::Done)
@@ -355,6 +359,9 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
             *detail = what.empty() ? x.error() : what + " at byte " + std::to_string(x.offset());
         return false;
     };
+    // A cell takes some 20 to 60 bytes of XML; reserving for the short end
+    // of typical banks saves regrowing the cell vector many times.
+    sh.cells.reserve(xml.size() / 32);
     std::map<uint32_t, SharedFormula> shared;
     // Every cell of a shared formula gets its own text, so a long master and
     // many short followers could expand far past the part's size.

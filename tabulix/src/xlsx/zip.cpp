@@ -142,8 +142,10 @@ bool ZipArchive::read(const ZipEntry &e, std::string &out, size_t limit, std::st
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         return failWith(detail, where + "inflate init failed");
-    // Grow the buffer as data arrives; the declared size is only an upper bound.
-    out.resize(std::min<size_t>(e.size, 1 << 20) + 1);
+    // Grow the buffer as data arrives; the declared size is only an upper
+    // bound. XML rarely deflates past 16:1, so most parts need one buffer.
+    size_t first = std::max<size_t>(size_t(1) << 20, size_t(e.compressedSize) * 16);
+    out.resize(std::min<size_t>(e.size, first) + 1);
     z.next_in = const_cast<Bytef *>(data.data());
     z.avail_in = static_cast<uInt>(data.size());
     size_t produced = 0;
