@@ -309,6 +309,8 @@ TEST(XlsxHelpers, SharedFormulasMoveTheirRelativeParts)
         {"IF(A1=\"A1\",LOG10(A1),1E+5)", 0, 1, "IF(A2=\"A1\",LOG10(A2),1E+5)"},
         {"_xlfn.STDEV.S(B1:B9)", 1, 0, "_xlfn.STDEV.S(C1:C9)"},
         {"A1+B2", -1, 0, "#REF!+A2"},
+        {"SUM(A:B)+SUM($C:D)+COUNT(Data!2:$3)", 1, 2, "SUM(B:C)+SUM($C:E)+COUNT(Data!4:$3)"},
+        {"LOG10(A1)+ABC:ABD", 1, 1, "LOG10(B2)+ABD:ABE"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(shiftFormula(c.master, c.dc, c.dr), c.moved) << c.master;

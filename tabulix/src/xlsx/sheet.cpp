@@ -160,9 +160,55 @@ std::string shiftFormula(std::string_view f, int32_t dc, int32_t dr)
                c == '_' || c == '.' || c == '$' || c == '\\' ||
                static_cast<unsigned char>(c) >= 0x80;
     };
+    // Whole columns (A:C) and whole rows (1:3) at i: their end, or 0.
+    auto lineRange = [&](size_t i, bool &columns) -> size_t {
+        auto side = [&](size_t p, bool letters) -> size_t {
+            if (p < f.size() && f[p] == '$')
+                ++p;
+            size_t start = p;
+            while (p < f.size() &&
+                   (letters ? ((f[p] >= 'A' && f[p] <= 'Z') || (f[p] >= 'a' && f[p] <= 'z'))
+                            : (f[p] >= '0' && f[p] <= '9')))
+                ++p;
+            return p > start && p - start <= (letters ? 3u : 7u) ? p : 0;
+        };
+        for (bool letters : {true, false}) {
+            size_t a = side(i, letters);
+            if (!a || a >= f.size() || f[a] != ':')
+                continue;
+            size_t b = side(a + 1, letters);
+            if (b && (b == f.size() || !isWord(f[b]))) {
+                columns = letters;
+                return b;
+            }
+        }
+        return 0;
+    };
+    auto shiftLine = [&](std::string_view part, bool columns) {
+        bool abs = part[0] == '$';
+        std::string_view v = part.substr(abs ? 1 : 0);
+        int64_t n = 0;
+        for (char ch : v)
+            n = columns ? n * 26 + ((ch | 0x20) - 'a' + 1) : n * 10 + (ch - '0');
+        --n;
+        if (!abs)
+            n += columns ? dc : dr;
+        if (n < 0 || n >= (columns ? kXlsxCols : kXlsxRows))
+            return std::string("#REF!");
+        return (abs ? "$" : "") + (columns ? columnName(uint32_t(n)) : std::to_string(n + 1));
+    };
     size_t i = 0;
     while (i < f.size()) {
         char c = f[i];
+        bool columns = false;
+        if (size_t end = lineRange(i, columns)) {
+            std::string_view range = f.substr(i, end - i);
+            size_t colon = range.find(':');
+            out += shiftLine(range.substr(0, colon), columns) + ":" +
+                   shiftLine(range.substr(colon + 1), columns);
+            i = end;
+            continue;
+        }
         if (c == '"' || c == '\'') { // text constant or quoted sheet name, doubled quotes inside
             size_t j = i + 1;
             while (j < f.size()) {
