@@ -4,6 +4,7 @@
 #include "app/listview.h"
 #include "app/mainscreen.h"
 #include "app/widgets.h"
+#include "questions/bankfile.h"
 #include "setup/bankboard.h"
 
 #include <QAction>
@@ -53,7 +54,7 @@ void BankList::showBankList()
     keepMenuInStep(files);
     QStringList captions;
     for (const QString &f : files)
-        captions.append(f.left(f.size() - 4)); // without the extension and its dot
+        captions.append(bankTitle(f)); // without the extension and its dot
     ButtonArray &buttons = m_main.bankButtons();
     placeListColumn(m_main, buttons, captions,
                     [&](int k) { buttons.existing(k)->setProperty(kFileName, files[k - 1]); });

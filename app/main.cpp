@@ -1,3 +1,4 @@
+#include "app/bankcheck_ui.h"
 #include "app/banklist.h"
 #include "app/contest.h"
 #include "app/fileboards.h"
@@ -20,10 +21,23 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 int main(int argc, char **argv)
 {
+    // The bank check and the answer sheet open no window: they work without a display,
+    // and the workbook library reports on standard error instead of in a message box.
+    bool command = false;
+    for (int i = 1; i < argc; ++i)
+        command = command || !std::strcmp(argv[i], "--check-bank") ||
+                  !std::strcmp(argv[i], "--answer-sheet");
+    if (command) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("TABULIX_MESSAGES", "stderr");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quizmara"));
     installFontSubstitutions();
@@ -85,7 +99,32 @@ int main(int argc, char **argv)
                               QStringLiteral("With --view media --open-file N, play the medium for MS milliseconds; the screenshot then shows the whole screen, video included."),
                               QStringLiteral("MS"));
     parser.addOption(playMs);
+    QCommandLineOption checkBank(
+        QStringLiteral("check-bank"),
+        QStringLiteral(
+            "Check a bank file (or a folder of picture and audio-video questions) as the program "
+            "would open it, print a report and exit: 0 no errors, 1 errors, 2 unreadable."),
+        QStringLiteral("FILE"));
+    QCommandLineOption checkJson(
+        QStringLiteral("json"),
+        QStringLiteral("With --check-bank, print one JSON object instead of the report."));
+    QCommandLineOption answerSheet(QStringLiteral("answer-sheet"),
+                                   QStringLiteral("Write the host's answer sheet of the bank file "
+                                                  "given as argument to this PDF and exit."),
+                                   QStringLiteral("PDF"));
+    parser.addOptions({checkBank, checkJson, answerSheet});
+    parser.addPositionalArgument(QStringLiteral("bank"),
+                                 QStringLiteral("With --answer-sheet: the bank file."));
     parser.process(app);
+
+    if (parser.isSet(answerSheet)) {
+        if (parser.positionalArguments().size() != 1) {
+            std::fprintf(stderr, "quizmara: --answer-sheet needs one bank file\n");
+            return 2;
+        }
+        return runAnswerSheetCommand(parser.positionalArguments().front(),
+                                     parser.value(answerSheet));
+    }
 
     QString root = parser.value(home);
     if (root.isEmpty())
@@ -108,6 +147,8 @@ int main(int argc, char **argv)
         cueLog = std::make_unique<CueLogWavePlayer>(qtWave, log);
     WavePlayer &wave = cueLog ? static_cast<WavePlayer &>(*cueLog) : qtWave;
     Contest contest(root, Contest::Seams{prompter, clock, random, shell, wave});
+    if (parser.isSet(checkBank))
+        return runBankCheckCommand(contest, parser.value(checkBank), parser.isSet(checkJson));
     MainScreen &main = contest.mainScreen();
 
     if (parser.isSet(delay))

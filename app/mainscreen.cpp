@@ -1,5 +1,6 @@
 #include "app/mainscreen.h"
 
+#include "app/bankcheck_ui.h"
 #include "app/banklist.h"
 #include "app/contest.h"
 #include "app/fileboards.h"
@@ -7,6 +8,7 @@
 #include "common/artwork.h"
 #include "common/textfile.h"
 #include "lots/lotdrawscreen.h"
+#include "questions/bankfile.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 #include "setup/settingsvalues.h"
@@ -32,7 +34,7 @@ const QString kTextFolder = QStringLiteral("文字题");
 const QString kPictureFolder = QStringLiteral("图片题");
 const QString kMediaFolder = QStringLiteral("音视频题");
 const QString kCustomFolder = QStringLiteral("自定义题");
-const QString kBankPatterns = QStringLiteral("*.xls;*.txt");
+const QString kBankPatterns = bankFilePatterns();
 const QString kPicturePatterns = QStringLiteral("*.bmp");
 const QString kMediaPatterns = QStringLiteral("*.mp3;*.wav;*.avi;*.mpeg");
 
@@ -173,6 +175,7 @@ MainScreen::MainScreen(Contest &contest) : m_contest(contest)
 
     // Text tile clicks, the random pick and the initialisation menus.
     installBoardCommands(m_contest, *this);
+    installBankCheckCommands(m_contest, *this);
 }
 
 MainScreen::~MainScreen() = default;

@@ -81,6 +81,17 @@ QString decodeLegacyText(const QByteArray &bytes)
     return dec.decode(bytes);
 }
 
+QString legacyTextEncodingName(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringLiteral("UTF-8 (BOM)");
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringLiteral("UTF-16LE (BOM)");
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("UTF-16BE (BOM)");
+    return isPlainlyUtf8(bytes) ? QStringLiteral("UTF-8") : QStringLiteral("GB18030");
+}
+
 std::optional<QString> readTextFile(const QString &path)
 {
     QFile f(path);

@@ -16,6 +16,9 @@ QByteArray encodeLegacyText(const QString &text);
 // text. Validity alone is not enough: short GBK texts such as "山水" are also valid
 // UTF-8, of Latin and IPA letters below U+0800.
 QString decodeLegacyText(const QByteArray &bytes);
+// The encoding decodeLegacyText reads the bytes in: "UTF-8 (BOM)", "UTF-16LE (BOM)",
+// "UTF-16BE (BOM)", "UTF-8" or "GB18030".
+QString legacyTextEncodingName(const QByteArray &bytes);
 
 // The whole file decoded, or nothing when it cannot be read.
 std::optional<QString> readTextFile(const QString &path);

@@ -1,6 +1,8 @@
 #include "questions/bankfile.h"
 
 #include "common/textfile.h"
+#include "questions/csvbank.h"
+#include "questions/workbook.h"
 
 #include <QFile>
 
@@ -20,12 +22,37 @@ QString workbookUnreadableText(const QString &fileName)
 {
     return QStringLiteral("提示：“") + fileName +
            QStringLiteral("”不是可读取的Excel工作簿。请用Excel或WPS打开它，"
-                          "另存为“Excel 97-2003 工作簿(*.xls)”后再打开。");
+                          "另存为“Excel 工作簿(*.xlsx)”或“Excel 97-2003 工作簿(*.xls)”后再打开。");
+}
+
+BankKind bankKindOf(const QString &path)
+{
+    auto endsWith = [&path](const char *suffix) {
+        return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+    };
+    // "xls" at the very end, with or without a dot, has always meant a workbook.
+    if (endsWith("xls") || endsWith(".xlsx") || endsWith(".xlsm"))
+        return BankKind::Workbook;
+    if (endsWith(".csv"))
+        return BankKind::Csv;
+    return BankKind::Text;
 }
 
 bool isWorkbookPath(const QString &path)
 {
-    return path.right(3).compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
+    return bankKindOf(path) == BankKind::Workbook;
+}
+
+QString bankFilePatterns()
+{
+    return QStringLiteral("*.xls;*.xlsx;*.xlsm;*.txt;*.csv");
+}
+
+QString bankTitle(const QString &fileName)
+{
+    const bool longSuffix = fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
+                            fileName.endsWith(QLatin1String(".xlsm"), Qt::CaseInsensitive);
+    return fileName.left(fileName.size() - (longSuffix ? 5 : 4));
 }
 
 std::optional<QString> readTextBank(const QString &path)
@@ -34,6 +61,24 @@ std::optional<QString> readTextBank(const QString &path)
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
     return decodeLegacyText(f.readAll());
+}
+
+BankFileRead readBankFile(const QString &path, const std::function<void(int row)> &afterRow)
+{
+    BankFileRead read;
+    read.kind = bankKindOf(path);
+    if (read.kind == BankKind::Workbook) {
+        read.text = readWorkbookBank(path, afterRow, &read.unreadableWorkbook);
+        return read;
+    }
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return read;
+    const QByteArray bytes = f.readAll();
+    read.encoding = legacyTextEncodingName(bytes);
+    const QString text = decodeLegacyText(bytes);
+    read.text = read.kind == BankKind::Csv ? csvToBankText(text) : text;
+    return read;
 }
 
 bool isPlainBankName(const QString &name)

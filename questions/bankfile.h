@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The message every failed bank open ends with.
@@ -11,14 +12,30 @@ QString bankEmptyText();
 // The message for a file the workbook library could not read at all.
 QString workbookUnreadableText(const QString &fileName);
 
-// A path whose last three characters are "xls" (any case) names a workbook; anything
-// else is read as TAB-separated text.
+// What a bank file is read as, by its name: ".xls", ".xlsx" and ".xlsm" (any case) name
+// workbooks, ".csv" comma-separated values; anything else is TAB-separated text.
+enum class BankKind { Text, Csv, Workbook };
+BankKind bankKindOf(const QString &path);
 bool isWorkbookPath(const QString &path);
+// The patterns of bank files in a folder listing and in the file dialog.
+QString bankFilePatterns();
+// A bank's name as a title: the file name without its extension.
+QString bankTitle(const QString &fileName);
 
 // The bank text of a text bank file, decoded from GB18030/GBK, UTF-8 or UTF-16 (a
 // byte-order mark is dropped); nothing when the file cannot be read. Workbooks are read
 // elsewhere.
 std::optional<QString> readTextBank(const QString &path);
+
+// Any bank file read as the program opens it, by its kind: a workbook through the
+// workbook library (`afterRow` runs after each row), a CSV or text file decoded as text.
+struct BankFileRead {
+    BankKind kind = BankKind::Text;
+    std::optional<QString> text;     // nothing: the file or the workbook library cannot be read
+    QString encoding;                // the text's encoding (text and CSV banks)
+    bool unreadableWorkbook = false; // the library read no sheet at all: not a workbook
+};
+BankFileRead readBankFile(const QString &path, const std::function<void(int row)> &afterRow = {});
 
 // A bank name the host typed must name a file in the bank folder and nothing else: no
 // folder part, no drive, no "..". Empty names pass (they name nothing to escape with).

@@ -5,6 +5,7 @@
 #include "app/widgets.h"
 #include "common/textfile.h"
 #include "page/pagetext.h"
+#include "questions/bankcheck.h"
 #include "questions/bankfile.h"
 #include "questions/markers.h"
 #include "questions/workbook.h"
@@ -22,6 +23,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace
 {
@@ -154,28 +157,19 @@ bool BankBoard::refuseUnlessPlainName(const QString &name)
 
 std::optional<QString> BankBoard::loadBankFile(const QString &path, bool *unreadable)
 {
+    QLabel *status = m_screen.findChild<QLabel *>(QStringLiteral("Label15"));
+    const BankFileRead read = readBankFile(path, [status](int row) {
+        // One update and one event pass per row: the window stays alive on long banks.
+        if (status)
+            status->setText(QStringLiteral("状态：正在合并第：") + QString::number(row) +
+                            QStringLiteral("行"));
+        QCoreApplication::processEvents();
+    });
     if (unreadable)
-        *unreadable = false;
-    if (isWorkbookPath(path)) {
-        QLabel *status = m_screen.findChild<QLabel *>(QStringLiteral("Label15"));
-        std::optional<QString> text = readWorkbookBank(
-            path,
-            [status](int row) {
-                // One update and one event pass per row: the window stays alive on long banks.
-                if (status)
-                    status->setText(QStringLiteral("状态：正在合并第：") + QString::number(row) +
-                                    QStringLiteral("行"));
-                QCoreApplication::processEvents();
-            },
-            unreadable);
-        if (text)
-            setStatus(QStringLiteral("状态：题库打开"));
-        return text;
-    }
-    std::optional<QString> text = readTextBank(path);
-    if (text)
+        *unreadable = read.unreadableWorkbook;
+    if (read.text)
         setStatus(QStringLiteral("状态：题库打开"));
-    return text;
+    return read.text;
 }
 
 bool BankBoard::fillQuestionTable(const QString &text)
@@ -189,14 +183,16 @@ bool BankBoard::fillQuestionTable(const QString &text)
         list->clear();
         list->addItems(questionListEntries(m_table));
     }
+    warnOfBankErrors();
     return true;
 }
 
 bool BankBoard::openBank()
 {
     Prompter &prompter = m_contest.prompter();
-    const QString path = prompter.openFile(&m_screen, QString(), QString(),
-                                           QStringLiteral("2003格式*.xls（或txt）|*.xls;*.txt"));
+    const QString path = prompter.openFile(
+        &m_screen, QString(), QString(),
+        QStringLiteral("题库(*.xls;*.xlsx;*.xlsm;*.txt;*.csv)|") + bankFilePatterns());
     if (path.isEmpty()) {
         prompter.message(&m_screen, bankOpenErrorText());
         return false;
@@ -270,7 +266,7 @@ bool BankBoard::reopenBank()
         prompter.message(&m_screen, bankOpenErrorText());
         return false;
     }
-    m_screen.setWindowTitle(QStringLiteral("Quizmara  -  ") + name.left(name.size() - 4));
+    m_screen.setWindowTitle(QStringLiteral("Quizmara  -  ") + bankTitle(name));
     playOpenCue();
     return true;
 }
@@ -590,6 +586,29 @@ void BankBoard::reportEmptyTiles()
     m_contest.prompter().message(&m_screen, emptyTilesText(empty));
 }
 
+void BankBoard::warnOfBankErrors()
+{
+    const QString source = m_screen.bankSourcePath();
+    if (m_errorsReported.contains(source))
+        return;
+    const std::vector<BankProblem> problems = checkQuestionTable(m_table);
+    const auto first = std::find_if(problems.begin(), problems.end(),
+                                    [](const BankProblem &p) { return p.error; });
+    if (first == problems.end())
+        return;
+    m_errorsReported.insert(source);
+    const auto errors = std::count_if(problems.begin(), problems.end(),
+                                      [](const BankProblem &p) { return p.error; });
+    m_contest.prompter().message(&m_screen, bankErrorsText(int(errors), *first));
+}
+
+QString bankErrorsText(int errors, const BankProblem &first)
+{
+    return QStringLiteral("提示：这个题库有 ") + QString::number(errors) +
+           QStringLiteral(" 处错误，例如第") + QString::number(first.row) + QStringLiteral("行：") +
+           first.message + QStringLiteral("。可用“文字题”菜单中的“检查题库”查看全部。");
+}
+
 QString emptyTilesText(int count)
 {
     return QStringLiteral("提示：题库的题目少于题板个数，有 ") + QString::number(count) +
@@ -638,8 +657,7 @@ bool BankBoard::pickBank(const QString &fileName)
     autoTileFontSize();
     reportEmptyTiles();
     m_contest.checkMarkerFolder(m_contest.dir().path(QStringLiteral("文字题")));
-    m_contest.mainScreen().setWindowTitle(QStringLiteral("Quizmara  -  ") +
-                                          name.left(name.size() - 4));
+    m_contest.mainScreen().setWindowTitle(QStringLiteral("Quizmara  -  ") + bankTitle(name));
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <optional>
 
 class Contest;
@@ -19,6 +20,9 @@ class TileButton;
 // the settings. One instance lives as a child of the settings screen.
 // The message for a board with `count` numbered tiles that have no question.
 QString emptyTilesText(int count);
+// The warning for a bank with errors, naming the first.
+struct BankProblem;
+QString bankErrorsText(int errors, const BankProblem &first);
 
 class BankBoard : public QObject
 {
@@ -77,6 +81,9 @@ private:
     void reportEmptyTiles();
     // The message for a workbook the library could not read at all.
     void reportUnreadable(const QString &path);
+    // Warns once per bank file and run when the bank has errors (a question without text,
+    // an answer that names no option, ...), before its board is built.
+    void warnOfBankErrors();
 
     QLineEdit *field(const char *name) const;
     QListWidget *questionList() const;
@@ -86,4 +93,5 @@ private:
     QuestionTable m_table;
     QPointer<TemplateHelpScreen> m_templateHelp;
     QString m_emptyTilesReported; // the bank and board last reported
+    QSet<QString> m_errorsReported; // bank files whose errors the host has been told of
 };

@@ -36,28 +36,31 @@ TEST(MainScreenMenus, TreeMatchesTheDesignedNamesCaptionsAndShortcuts)
         got.append(top->objectName() + QLatin1Char('|') + top->text() + QLatin1Char('|'));
         walk(top->menu(), got);
     }
-    const QStringList expected = QString::fromUtf8(
-        "wen|菜单|\n"
-        "SHUDE|主画面|Ctrl+T\n-\n"
-        "scdtb|参数设置 | 文字题库加载|\n"
-        "wenpzi|文字题|\nTIKU|直接选择题库|\nwuke|无|\n-\nshuzjku|文字题库列表|Ctrl+W\n"
-        "fuwei|初始化“当前文字题库”|\n-\n"
-        "tutu|图片题|\nrensub|备注说明|\n-\npicte|图片题列表|Ctrl+P\nfomrntd|初始化图片题|\n"
-        "MTVS|音视频题|\ndfedddd|备注说明|\n-\nSAMK|音视频题列表|Ctrl+M\nPPPUD|初始化音视频题|\n"
-        "zdinyi|自定义题|\natuot|说明|\n-\nsjhiu|自定义填列表|\nchudwei|初始化自定义填|\n-\n"
-        "faall|初始化所有题目(不可恢复)|\n-\n"
-        "saet5|暂停播放|Ctrl+Z\n"
-        "sonde3|即时音效|\n"
-        "sanlinag|闪亮登场|\ncaoren|隆重登场|\n-\n"
-        "huandhu|欢呼|\nzhong|众人鼓掌|Ctrl+G\nguzhang|鼓掌(10人左右)|\nqjshe|轻松喝彩|\n"
-        "qihong|起哄|\ndacaog|倒彩加鼓掌|\n-\n"
-        "gund|鼓|Ctrl+D\nzhuxu|作嘘|\njingya|惊讶|\nyiwei|意外|\ngioxoa|怪笑|\n-\n"
-        "duikang|对抗鼓（循环）|\nlalao|啦啦啦（循环）|\n-\n"
-        "dingyi1|自定义1（循环）|Ctrl+A\ndzhoi2|自定义2（单播一次）|Ctrl+B\n"
-        "jingying|静音|\n-\n"
-        "guangfang|官方网站|\ngusb|关闭|\n"
-        "chti|随机选择|\nRNDS|文字题随机选题|Ctrl+R\nchongjiag|抽签|Ctrl+K")
-                                     .split(QLatin1Char('\n'));
+    const QStringList expected =
+        QString::fromUtf8(
+            "wen|菜单|\n"
+            "SHUDE|主画面|Ctrl+T\n-\n"
+            "scdtb|参数设置 | 文字题库加载|\n"
+            "wenpzi|文字题|\nTIKU|直接选择题库|\nwuke|无|\n-\nshuzjku|文字题库列表|Ctrl+W\n"
+            "jianchatiku|检查题库|\ndaandan|打印答案单|\n"
+            "fuwei|初始化“当前文字题库”|\n-\n"
+            "tutu|图片题|\nrensub|备注说明|\n-\npicte|图片题列表|Ctrl+P\nfomrntd|初始化图片题|\n"
+            "MTVS|音视频题|\ndfedddd|备注说明|\n-\nSAMK|音视频题列表|Ctrl+M\nPPPUD|初始化音视频题|"
+            "\n"
+            "zdinyi|自定义题|\natuot|说明|\n-\nsjhiu|自定义填列表|\nchudwei|初始化自定义填|\n-\n"
+            "faall|初始化所有题目(不可恢复)|\n-\n"
+            "saet5|暂停播放|Ctrl+Z\n"
+            "sonde3|即时音效|\n"
+            "sanlinag|闪亮登场|\ncaoren|隆重登场|\n-\n"
+            "huandhu|欢呼|\nzhong|众人鼓掌|Ctrl+G\nguzhang|鼓掌(10人左右)|\nqjshe|轻松喝彩|\n"
+            "qihong|起哄|\ndacaog|倒彩加鼓掌|\n-\n"
+            "gund|鼓|Ctrl+D\nzhuxu|作嘘|\njingya|惊讶|\nyiwei|意外|\ngioxoa|怪笑|\n-\n"
+            "duikang|对抗鼓（循环）|\nlalao|啦啦啦（循环）|\n-\n"
+            "dingyi1|自定义1（循环）|Ctrl+A\ndzhoi2|自定义2（单播一次）|Ctrl+B\n"
+            "jingying|静音|\n-\n"
+            "guangfang|官方网站|\ngusb|关闭|\n"
+            "chti|随机选择|\nRNDS|文字题随机选题|Ctrl+R\nchongjiag|抽签|Ctrl+K")
+            .split(QLatin1Char('\n'));
     EXPECT_EQ(got, expected);
 }
 

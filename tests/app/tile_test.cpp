@@ -1,10 +1,18 @@
 #include "questions/bankfile.h"
 #include "tests/app/tile_fixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -279,7 +287,11 @@ TEST(BoardSetup, EmptyTilesAreToldOnceForEachBankAndBoard)
     first.contest().mainScreen().resize(1024, 768);
     first.contest().mainScreen().show();
     EXPECT_TRUE(BankBoard::of(first.contest()).pickBank(kBank));
-    EXPECT_EQ(first.prompter.messages, QStringList{emptyTilesText(9)});
+    // Row 4 has no question: the bank's error is told first, then the empty tiles.
+    ASSERT_EQ(first.prompter.messages.size(), 2);
+    EXPECT_TRUE(first.prompter.messages[0].contains(QStringLiteral("1 处错误，例如第4行")))
+        << first.prompter.messages[0].toStdString();
+    EXPECT_EQ(first.prompter.messages[1], emptyTilesText(9));
 }
 
 TEST(BoardSetup, FittedCaptionsAreUsedEvenWhenTheSizeCannotBeSaved)
@@ -314,4 +326,100 @@ TEST(BoardSetup, ABankNameFromOutsideTheBankFolderIsRefused)
         EXPECT_TRUE(board.questionTable().isEmpty());
         EXPECT_FALSE(main.textTiles().firstShowing());
     }
+}
+
+TEST(BankCheckMenu, TheReportWindowAndTheAnswerSheet)
+{
+    BoardInstall b;
+    b.main().findChild<QAction *>(QStringLiteral("jianchatiku"))->trigger();
+    auto *window = b.main().findChild<QDialog *>(QStringLiteral("bankCheckWindow"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    const QString report = window->findChild<QPlainTextEdit *>()->toPlainText();
+    EXPECT_TRUE(report.contains(QStringLiteral("【错误】第4行：没有题目"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("共 11 道题"))) << report.toStdString();
+
+    b.main().findChild<QAction *>(QStringLiteral("daandan"))->trigger();
+    const QString pdf = b.install.path(QStringLiteral("文字题/常识竞赛-答案单.pdf"));
+    EXPECT_TRUE(
+        b.install.readFile(QStringLiteral("文字题/常识竞赛-答案单.pdf")).startsWith("%PDF"));
+    EXPECT_EQ(b.install.shell.documents, QStringList{pdf});
+    // Not a bank: the bank list and menu leave it out.
+    EXPECT_FALSE(b.install.contest()
+                     .dir()
+                     .listFiles(QStringLiteral("文字题"), bankFilePatterns())
+                     .contains(QStringLiteral("常识竞赛-答案单.pdf")));
+}
+
+TEST(BankCheckCommand, ExitCodesAndJsonFromTheRealProgram)
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/quizmara");
+    ASSERT_TRUE(QFileInfo::exists(program));
+    TestInstall install;
+    install.writeFile(QStringLiteral("好.txt"),
+                      encodeLegacyText(QStringLiteral("甲\t乙\t\t\t\tA\t问一\r\n")));
+    install.writeFile(QStringLiteral("坏.csv"),
+                      encodeLegacyText(QStringLiteral("甲,乙,,,,D,问一\r\n")));
+    install.writeFile(QStringLiteral("图.txt"),
+                      QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"));
+    const struct {
+        const char *file;
+        int exit;
+        const char *kind;
+    } cases[] = {{"好.txt", 0, "text"}, {"坏.csv", 1, "csv"}, {"图.txt", 2, "text"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY")); // no display needed
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(program, {QStringLiteral("--home"), install.root(), QStringLiteral("--check-bank"),
+                          install.path(QString::fromUtf8(c.file)), QStringLiteral("--json")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), c.exit) << p.readAllStandardError().toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        EXPECT_EQ(o.value(QStringLiteral("kind")).toString(), QLatin1String(c.kind));
+        EXPECT_EQ(o.value(QStringLiteral("problems")).toArray().isEmpty(), c.exit == 0);
+    }
+    // The report for a person, and the answer sheet.
+    QProcess p;
+    p.start(program, {QStringLiteral("--home"), install.root(), QStringLiteral("--check-bank"),
+                      install.path(QStringLiteral("坏.csv"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_TRUE(
+        QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("D不是这道题的选项")));
+    const QString pdf = install.path(QStringLiteral("答案单.pdf"));
+    p.start(program,
+            {QStringLiteral("--answer-sheet"), pdf, install.path(QStringLiteral("好.txt"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(install.readFile(QStringLiteral("答案单.pdf")).startsWith("%PDF"));
+}
+
+TEST(BankList, XlsxAndCsvBanksAreListedAndOpenAsTheirBoards)
+{
+    TestInstall install;
+    QString source = qEnvironmentVariable("QUIZMARA_SOURCE_DIR");
+    QFile xlsx(source + QStringLiteral("/../shared/fixtures/xlsx/bank-zh.xlsx"));
+    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+    install.writeFile(QStringLiteral("文字题/决赛.xlsx"), xlsx.readAll());
+    install.writeFile(QStringLiteral("文字题/复赛.csv"),
+                      encodeLegacyText(QStringLiteral("北京,\"上海,浦东\",,,,A,首都是？\r\n")));
+    MainScreen &main = install.contest().mainScreen();
+    main.resize(1024, 768);
+    main.show();
+    EXPECT_EQ(main.bankMenuItem(0)->text(), QStringLiteral("决赛.xlsx"));
+    EXPECT_EQ(main.bankMenuItem(1)->text(), QStringLiteral("复赛.csv"));
+
+    BankBoard &board = BankBoard::of(install.contest());
+    ASSERT_TRUE(board.pickBank(QStringLiteral("决赛.xlsx")));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Quizmara  -  决赛"));
+    EXPECT_GE(board.questionTable().rowCount(), 31);
+    EXPECT_TRUE(main.textTiles().firstShowing());
+
+    ASSERT_TRUE(board.pickBank(QStringLiteral("复赛.csv")));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Quizmara  -  复赛"));
+    EXPECT_EQ(board.questionTable().cell(0, 1).trimmed(), QStringLiteral("上海,浦东"));
+    EXPECT_EQ(board.questionTable().cell(0, 6).trimmed(), QStringLiteral("首都是？"));
 }

@@ -1,12 +1,14 @@
 #include "common/installdir.h"
 #include "common/textfile.h"
 #include "questions/bankfile.h"
+#include "questions/csvbank.h"
 #include "questions/markers.h"
 #include "questions/questiontable.h"
 #include "tests/support/fakes.h"
 
 #include <QFile>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -121,10 +123,26 @@ TEST(QuestionTable, ListEntriesAndCellsOutsideTheTable)
 
 TEST(BankFile, KindByNameAndUnreadableFiles)
 {
-    EXPECT_TRUE(isWorkbookPath(QStringLiteral("/a/题库.XLS")));
-    EXPECT_TRUE(isWorkbookPath(QStringLiteral("题库.xls")));
-    EXPECT_FALSE(isWorkbookPath(QStringLiteral("题库.xlsx")));
-    EXPECT_FALSE(isWorkbookPath(QStringLiteral("题库.txt")));
+    const struct {
+        const char16_t *name;
+        BankKind kind;
+        const char16_t *title;
+    } cases[] = {
+        {u"/a/题库.XLS", BankKind::Workbook, u"/a/题库"},
+        {u"题库.xls", BankKind::Workbook, u"题库"},
+        {u"题库.xlsx", BankKind::Workbook, u"题库"},
+        {u"决赛.XLSM", BankKind::Workbook, u"决赛"},
+        {u"题库.csv", BankKind::Csv, u"题库"},
+        {u"题库.CSV", BankKind::Csv, u"题库"},
+        {u"题库.txt", BankKind::Text, u"题库"},
+        {u"题库.xlsx.txt", BankKind::Text, u"题库.xlsx"},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        EXPECT_EQ(bankKindOf(name), c.kind) << name.toStdString();
+        EXPECT_EQ(isWorkbookPath(name), c.kind == BankKind::Workbook) << name.toStdString();
+        EXPECT_EQ(bankTitle(name), QString::fromUtf16(c.title));
+    }
     EXPECT_FALSE(readTextBank(QStringLiteral("/nonexistent/题库.txt")).has_value());
     EXPECT_FALSE(readTextBank(QString()).has_value());
 }
@@ -182,4 +200,67 @@ TEST(Markers, PerQuestionMarkersAreNamedByKindAndCaption)
               boardMarkerPath(dir, QStringLiteral("题库.txt")));
     EXPECT_TRUE(boardMarkerPath(dir, QStringLiteral("题库.txt"))
                     .endsWith(QStringLiteral("/文字题/题库.txt.已答")));
+}
+
+TEST(CsvBank, RecordsBecomeRowsOfSevenTabSeparatedFields)
+{
+    const struct {
+        const char *name;
+        const char16_t *csv;
+        const char16_t *bank;
+    } cases[] = {
+        {"plain rows, missing fields empty", u"北京,上海,,,,A,首都是？\r\n对,错\r\n",
+         u"北京\t上海\t\t\t\tA\t首都是？\r\n对\t错\t\t\t\t\t\r\n"},
+        {"LF rows, no final line end", u"a,b,c,d,e,A,问\nx,,,,,长江,河",
+         u"a\tb\tc\td\te\tA\t问\r\nx\t\t\t\t\t长江\t河\r\n"},
+        {"quotes hold commas, doubled quotes and line breaks",
+         u"\"1,000\",\"他说\"\"好\"\"\",,,,A,\"第一行\r\n第二行\nend\"\r\n",
+         u"1,000\t他说\"好\"\t\t\t\tA\t第一行\n第二行\nend\r\n"},
+        {"a TAB inside a field becomes a space", u"a\tb,,,,,B,q\r\n", u"a b\t\t\t\t\tB\tq\r\n"},
+        {"fields past the seventh are dropped", u"1,2,3,4,5,A,q,8,9\r\n",
+         u"1\t2\t3\t4\t5\tA\tq\r\n"},
+        {"a blank line is an empty row", u"a,,,,,A,q\r\n\r\nb,,,,,A,r\r\n",
+         u"a\t\t\t\t\tA\tq\r\n\t\t\t\t\t\t\r\nb\t\t\t\t\tA\tr\r\n"},
+        {"Excel's sep= line", u"sep=;\r\n1,5;2;;;;A;q\r\n", u"1,5\t2\t\t\t\tA\tq\r\n"},
+        {"European Excel: semicolons and no comma", u"甲;乙;;;;A;问\r\n丙;丁;;;;B;题\r\n",
+         u"甲\t乙\t\t\t\tA\t问\r\n丙\t丁\t\t\t\tB\t题\r\n"},
+        {"a comma on the first line keeps the comma", u"a;b,c,,,,A,q\r\n",
+         u"a;b\tc\t\t\t\tA\tq\r\n"},
+        {"empty file", u"", u""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(csvToBankText(QString::fromUtf16(c.csv)), QString::fromUtf16(c.bank));
+    }
+}
+
+TEST(CsvBank, ReadLikeATextBankWithItsEncoding)
+{
+    QTemporaryDir dir;
+    const QString rows = QStringLiteral("北京,上海,,,,A,首都是？\r\n");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *encoding;
+    } cases[] = {
+        {"GBK", encodeLegacyText(rows), "GB18030"},
+        {"UTF-8", rows.toUtf8(), "UTF-8"},
+        {"UTF-8 with BOM", QByteArray("\xEF\xBB\xBF") + rows.toUtf8(), "UTF-8 (BOM)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("题库.csv"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const BankFileRead read = readBankFile(path);
+        EXPECT_EQ(read.kind, BankKind::Csv);
+        EXPECT_EQ(read.encoding, QLatin1String(c.encoding));
+        ASSERT_TRUE(read.text.has_value());
+        const QuestionTable table = buildQuestionTable(*read.text);
+        EXPECT_EQ(table.cell(0, 0).trimmed(), QStringLiteral("北京"));
+        EXPECT_EQ(table.cell(0, 5).trimmed(), QStringLiteral("A"));
+        EXPECT_EQ(table.cell(0, 6).trimmed(), QStringLiteral("首都是？"));
+    }
 }

@@ -67,7 +67,8 @@ TEST_F(Bank, OpenBankFillsTheListFromTheChosenFile)
     const QString path = offer(QStringLiteral("常识.txt"), kTwoQuestions);
     click("Command2");
     EXPECT_EQ(install.prompter.fileFilters,
-              QStringList{QStringLiteral("2003格式*.xls（或txt）|*.xls;*.txt")});
+              QStringList{QStringLiteral("题库(*.xls;*.xlsx;*.xlsm;*.txt;*.csv)|"
+                                         "*.xls;*.xlsx;*.xlsm;*.txt;*.csv")});
     EXPECT_TRUE(install.prompter.messages.isEmpty());
     EXPECT_EQ(field("Text12"), path);
     EXPECT_EQ(field("Text14"), QStringLiteral("常识.txt"));

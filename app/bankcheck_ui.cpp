@@ -1,0 +1,184 @@
+#include "app/bankcheck_ui.h"
+
+#include "app/contest.h"
+#include "app/mainscreen.h"
+#include "page/pagetext.h"
+#include "setup/bankboard.h"
+#include "setup/settingsscreen.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace
+{
+
+// The smallest common projector: a question that fits here fits everywhere.
+constexpr QSize kReferencePage(1024, 768);
+
+QString htmlEscaped(const QString &text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
+}
+
+void showReport(MainScreen &main, const QString &report)
+{
+    auto *window = main.findChild<QDialog *>(QStringLiteral("bankCheckWindow"));
+    if (!window) {
+        window = new QDialog(&main);
+        window->setObjectName(QStringLiteral("bankCheckWindow"));
+        window->setWindowTitle(QStringLiteral("检查题库"));
+        auto *text = new QPlainTextEdit(window);
+        text->setObjectName(QStringLiteral("bankCheckText"));
+        text->setReadOnly(true);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::hide);
+        auto *layout = new QVBoxLayout(window);
+        layout->addWidget(text);
+        layout->addWidget(buttons);
+        window->resize(720, 480);
+    }
+    window->findChild<QPlainTextEdit *>()->setPlainText(report);
+    window->show();
+    window->raise();
+}
+
+} // namespace
+
+PageFit pageFitAt(const QFont &font, QSize page)
+{
+    const QRect label(0, 0, int(page.width() * 0.9), int(page.height() * 0.9));
+    return
+        [font, label](const QString &question, const QStringList &options, const QString &answer) {
+            const QString text = questionPageText(question, options) + answerLine(answer);
+            const QRect need = QFontMetrics(font).boundingRect(
+                label, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+            return need.height() <= label.height() && need.width() <= label.width();
+        };
+}
+
+int runBankCheckCommand(Contest &contest, const QString &file, bool json)
+{
+    const BankCheck check =
+        checkBankFile(file, pageFitAt(contest.settings().questionFont(), kReferencePage));
+    const QByteArray out = json ? bankCheckJson(check) : bankCheckReport(check).toUtf8();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fflush(stdout);
+    if (!check.readable)
+        return 2;
+    return check.errorCount() > 0 ? 1 : 0;
+}
+
+bool writeAnswerSheet(const QuestionTable &table, const QString &title, const QString &pdf)
+{
+    QString html = QStringLiteral("<h2>") + htmlEscaped(title) +
+                   QStringLiteral(" — 主持人答案单</h2><table cellspacing=0 cellpadding=4 "
+                                  "border=1 width=100%><tr><th>题号</th><th>题目与选项</th>"
+                                  "<th>答案</th></tr>");
+    const QString letters = QStringLiteral("ABCDE");
+    int number = 0;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const QString question = table.cell(r, 6).trimmed();
+        if (question.isEmpty())
+            continue;
+        ++number;
+        QString body = htmlEscaped(question);
+        for (int c = 0; c < 5; ++c) {
+            const QString option = table.cell(r, c).trimmed();
+            if (!option.isEmpty())
+                body += QStringLiteral("<br>") + letters[c] + QStringLiteral("、") +
+                        htmlEscaped(option);
+        }
+        // The board's tile number is the bank row (with the default range starting at 1).
+        html += QStringLiteral("<tr><td align=center>") + QString::number(r + 1) +
+                QStringLiteral("</td><td>") + body + QStringLiteral("</td><td><b>") +
+                htmlEscaped(table.cell(r, 5).trimmed()) + QStringLiteral("</b></td></tr>");
+    }
+    html += QStringLiteral("</table><p>共 ") + QString::number(number) + QStringLiteral(" 题</p>");
+
+    QPdfWriter writer(pdf);
+    if (!writer.setPageSize(QPageSize(QPageSize::A4)))
+        return false;
+    writer.setTitle(title);
+    writer.setResolution(300);
+    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    QTextDocument doc;
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSize(11);
+    doc.setDefaultFont(font);
+    doc.setHtml(html);
+    doc.print(&writer);
+    return QFileInfo(pdf).size() > 0;
+}
+
+int runAnswerSheetCommand(const QString &bankFile, const QString &pdf)
+{
+    const BankFileRead read = readBankFile(bankFile);
+    if (!read.text || read.text->isEmpty() || read.unreadableWorkbook) {
+        std::fprintf(stderr, "quizmara: %s cannot be read as a bank\n", qPrintable(bankFile));
+        return 2;
+    }
+    const QuestionTable table = buildQuestionTable(*read.text);
+    if (!writeAnswerSheet(table, bankTitle(QFileInfo(bankFile).fileName()), pdf)) {
+        std::fprintf(stderr, "quizmara: cannot write %s\n", qPrintable(pdf));
+        return 2;
+    }
+    return 0;
+}
+
+void installBankCheckCommands(Contest &contest, MainScreen &main)
+{
+    QMenu *menu = main.findChild<QMenu *>(QStringLiteral("wenpzi"));
+    if (!menu)
+        return;
+    QAction *check = menu->addAction(QStringLiteral("检查题库"));
+    check->setObjectName(QStringLiteral("jianchatiku"));
+    QObject::connect(check, &QAction::triggered, &main, [&contest, &main] {
+        SettingsScreen &settings = contest.settings();
+        const QString path = settings.bankSourcePath();
+        if (path.isEmpty()) {
+            contest.prompter().message(&main, QStringLiteral("请先选择题库。"));
+            return;
+        }
+        QSize page = main.size();
+        if (page.isEmpty())
+            page = kReferencePage;
+        showReport(main,
+                   bankCheckReport(checkBankFile(path, pageFitAt(settings.questionFont(), page))));
+    });
+    QAction *sheet = menu->addAction(QStringLiteral("打印答案单"));
+    sheet->setObjectName(QStringLiteral("daandan"));
+    QObject::connect(sheet, &QAction::triggered, &main, [&contest, &main] {
+        SettingsScreen &settings = contest.settings();
+        const QString name = settings.currentBankName().trimmed();
+        const QuestionTable &table = BankBoard::of(contest).questionTable();
+        if (name.isEmpty() || table.isEmpty()) {
+            contest.prompter().message(&main, QStringLiteral("请先选择题库。"));
+            return;
+        }
+        // Beside the banks, where the host finds it; the bank list shows no PDF.
+        QString pdf = contest.dir().path(QStringLiteral("文字题/") + bankTitle(name) +
+                                         QStringLiteral("-答案单.pdf"));
+        if (!writeAnswerSheet(table, bankTitle(name), pdf)) {
+            pdf = QDir::temp().filePath(bankTitle(name) + QStringLiteral("-答案单.pdf"));
+            if (!writeAnswerSheet(table, bankTitle(name), pdf)) {
+                contest.prompter().message(&main, QStringLiteral("答案单没有保存成功。"));
+                return;
+            }
+        }
+        contest.prompter().message(&main, QStringLiteral("答案单已保存到：") +
+                                              QDir::toNativeSeparators(pdf));
+        contest.shell().openDocument(pdf);
+    });
+}

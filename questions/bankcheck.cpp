@@ -1,0 +1,277 @@
+#include "questions/bankcheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace
+{
+
+const QString kOptionLetters = QStringLiteral("ABCDE");
+
+QString trimmedCell(const QuestionTable &table, int row, int column)
+{
+    return table.cell(row, column).trimmed();
+}
+
+// An answer made only of Latin letters (with optional separators) names options: "A",
+// "AC", "a、c". Anything else (a word, a number) is a written answer.
+std::optional<QString> answerLetters(const QString &answer)
+{
+    QString letters;
+    for (const QChar ch : answer) {
+        if (ch.isSpace() || ch == QLatin1Char(',') || ch == QChar(0x3001) || ch == QChar(0xFF0C))
+            continue;
+        if (ch.unicode() >= 'A' && ch.unicode() <= 'Z')
+            letters.append(ch);
+        else if (ch.unicode() >= 'a' && ch.unicode() <= 'z')
+            letters.append(ch.toUpper());
+        else
+            return std::nullopt;
+    }
+    if (letters.isEmpty() || letters.size() > 5)
+        return std::nullopt;
+    // One letter is always an option's; several only when all are A to E ("DNA" is a word).
+    if (letters.size() > 1) {
+        for (const QChar l : letters)
+            if (l > QLatin1Char('E'))
+                return std::nullopt;
+    }
+    return letters;
+}
+
+// A file that is not text at all (a picture or a document renamed .txt): NUL bytes
+// where no text has them.
+bool looksBinary(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return false; // UTF-16 holds NULs
+    return bytes.left(8192).contains('\0');
+}
+
+bool isQuestionFile(const QString &name, const QStringList &suffixes)
+{
+    for (const QString &s : suffixes)
+        if (name.endsWith(s, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+BankCheck checkFolder(const QString &path)
+{
+    BankCheck check;
+    check.file = path;
+    check.kind = QStringLiteral("folder");
+    const QStringList pictures = {QStringLiteral(".bmp")};
+    const QStringList media = {QStringLiteral(".mp3"), QStringLiteral(".wav"),
+                               QStringLiteral(".avi"), QStringLiteral(".mpeg")};
+    QDir dir(path);
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    int row = 0;
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("~$")) ||
+            name.endsWith(QStringLiteral(".已答")))
+            continue;
+        // Answer files stand beside their questions: "题.bmp.txt" for a picture, "题.mp3.txt".
+        const bool picture = isQuestionFile(name, pictures);
+        const bool medium = isQuestionFile(name, media);
+        if (!picture && !medium)
+            continue;
+        ++row;
+        ++check.questions;
+        const QString answer = name + QStringLiteral(".txt");
+        bool found = false;
+        for (const QString &other : names)
+            found = found || other.compare(answer, Qt::CaseInsensitive) == 0;
+        if (!found)
+            check.problems.push_back({row, true,
+                                      QStringLiteral("“") + name +
+                                          QStringLiteral("”没有答案文件“") + answer +
+                                          QStringLiteral("”")});
+    }
+    if (check.questions == 0)
+        check.problems.push_back({0, true, QStringLiteral("文件夹里没有图片题或音视频题")});
+    return check;
+}
+
+} // namespace
+
+int BankCheck::errorCount() const
+{
+    int n = 0;
+    for (const BankProblem &p : problems)
+        n += p.error ? 1 : 0;
+    return n;
+}
+
+std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const PageFit &fits)
+{
+    std::vector<BankProblem> problems;
+    QHash<QString, int> seen; // question text -> first row
+    // Trailing rows without any text (the line end after the last question) are not
+    // questions with something missing.
+    int last = table.rowCount() - 1;
+    auto blankRow = [&table](int r) {
+        for (int c = 0; c < 7; ++c)
+            if (!trimmedCell(table, r, c).isEmpty())
+                return false;
+        return true;
+    };
+    while (last >= 0 && blankRow(last))
+        --last;
+    for (int r = 0; r <= last; ++r) {
+        const int row = r + 1;
+        const QString question = trimmedCell(table, r, 6);
+        const QString answer = trimmedCell(table, r, 5);
+        if (question.isEmpty()) {
+            if (!blankRow(r))
+                problems.push_back({row, true, QStringLiteral("没有题目（G列为空）")});
+            else
+                problems.push_back({row, false, QStringLiteral("空行：这个题板按钮没有题目")});
+            continue;
+        }
+        if (answer.isEmpty())
+            problems.push_back({row, true, QStringLiteral("没有正确答案（F列为空）")});
+        QStringList options;
+        bool anyOption = false;
+        for (int c = 0; c < 5; ++c) {
+            options.append(trimmedCell(table, r, c));
+            anyOption = anyOption || !options.back().isEmpty();
+        }
+        if (const std::optional<QString> letters = answerLetters(answer)) {
+            QString missing;
+            for (const QChar l : *letters) {
+                const qsizetype i = kOptionLetters.indexOf(l);
+                if (i < 0 || options[i].isEmpty())
+                    missing.append(l);
+            }
+            if (!anyOption)
+                problems.push_back({row, false,
+                                    QStringLiteral("答案“") + answer +
+                                        QStringLiteral("”像是选项字母，但这道题没有选项")});
+            else if (!missing.isEmpty())
+                problems.push_back({row, true,
+                                    QStringLiteral("答案“") + answer + QStringLiteral("”中的") +
+                                        missing + QStringLiteral("不是这道题的选项")});
+        }
+        const auto first = seen.constFind(question);
+        if (first != seen.constEnd())
+            problems.push_back({row, false,
+                                QStringLiteral("与第") + QString::number(first.value()) +
+                                    QStringLiteral("行的题目重复")});
+        else
+            seen.insert(question, row);
+        if (fits && !fits(table.cell(r, 6), options, table.cell(r, 5)))
+            problems.push_back({row, false,
+                                QStringLiteral("题目太长：在题目页上用现在的题目字号放不下，"
+                                               "会自动缩小字号")});
+    }
+    return problems;
+}
+
+BankCheck checkBankFile(const QString &path, const PageFit &fits)
+{
+    if (QFileInfo(path).isDir())
+        return checkFolder(path);
+    BankCheck check;
+    check.file = path;
+    const BankKind kind = bankKindOf(path);
+    check.kind = kind == BankKind::Workbook ? QStringLiteral("workbook")
+                 : kind == BankKind::Csv    ? QStringLiteral("csv")
+                                            : QStringLiteral("text");
+    if (kind != BankKind::Workbook) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            check.readable = false;
+            check.problems.push_back({0, true, QStringLiteral("无法读取这个文件")});
+            return check;
+        }
+        if (looksBinary(f.read(8192))) {
+            check.readable = false;
+            check.problems.push_back(
+                {0, true,
+                 QStringLiteral("这不是题库：文件里不是文字（可能是图片或其他文件改了扩展名）")});
+            return check;
+        }
+    }
+    const BankFileRead read = readBankFile(path);
+    check.encoding = read.encoding;
+    if (!read.text || read.unreadableWorkbook) {
+        check.readable = false;
+        check.problems.push_back({0, true,
+                                  read.unreadableWorkbook
+                                      ? QStringLiteral("不是可读取的Excel工作簿")
+                                      : QStringLiteral("无法读取这个文件")});
+        return check;
+    }
+    if (read.text->isEmpty()) {
+        check.problems.push_back({0, true, QStringLiteral("题库是空的")});
+        return check;
+    }
+    check.table = buildQuestionTable(*read.text);
+    for (int r = 0; r < check.table.rowCount(); ++r)
+        check.questions += trimmedCell(check.table, r, 6).isEmpty() ? 0 : 1;
+    check.problems = checkQuestionTable(check.table, fits);
+    return check;
+}
+
+QByteArray bankCheckJson(const BankCheck &check)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("file"), check.file);
+    o.insert(QStringLiteral("kind"), check.kind);
+    o.insert(QStringLiteral("encoding"), check.encoding);
+    QJsonArray table;
+    for (int r = 0; r < check.table.rowCount(); ++r) {
+        QJsonArray row;
+        for (int c = 0; c < QuestionTable::ColumnCount; ++c)
+            row.append(check.table.cell(r, c));
+        table.append(row);
+    }
+    o.insert(QStringLiteral("table"), table);
+    o.insert(QStringLiteral("questions"), check.questions);
+    QJsonArray problems;
+    for (const BankProblem &p : check.problems)
+        problems.append(QJsonObject{{QStringLiteral("row"), p.row},
+                                    {QStringLiteral("severity"),
+                                     p.error ? QStringLiteral("error") : QStringLiteral("warning")},
+                                    {QStringLiteral("message"), p.message}});
+    o.insert(QStringLiteral("problems"), problems);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QString bankCheckReport(const BankCheck &check)
+{
+    QString out =
+        QStringLiteral("题库检查：") + QDir::toNativeSeparators(check.file) + QLatin1Char('\n');
+    if (!check.readable) {
+        for (const BankProblem &p : check.problems)
+            out += QStringLiteral("无法检查：") + p.message + QLatin1Char('\n');
+        return out;
+    }
+    out += QStringLiteral("共 ") + QString::number(check.questions) +
+           (check.kind == QLatin1String("folder") ? QStringLiteral(" 道题（文件）")
+                                                  : QStringLiteral(" 道题"));
+    if (!check.encoding.isEmpty())
+        out += QStringLiteral("，编码 ") + check.encoding;
+    out += QLatin1Char('\n');
+    const int errors = check.errorCount();
+    const int warnings = int(check.problems.size()) - errors;
+    if (check.problems.empty()) {
+        out += QStringLiteral("没有发现问题。\n");
+        return out;
+    }
+    out += QStringLiteral("错误 ") + QString::number(errors) + QStringLiteral(" 处，提醒 ") +
+           QString::number(warnings) + QStringLiteral(" 处：\n");
+    for (const BankProblem &p : check.problems) {
+        out += p.error ? QStringLiteral("【错误】") : QStringLiteral("【提醒】");
+        if (p.row > 0)
+            out += QStringLiteral("第") + QString::number(p.row) + QStringLiteral("行：");
+        out += p.message + QLatin1Char('\n');
+    }
+    return out;
+}

@@ -1,0 +1,188 @@
+#include "common/textfile.h"
+#include "questions/bankcheck.h"
+#include "questions/workbook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QString sharedFixture(const QString &rel)
+{
+    QString source = qEnvironmentVariable("QUIZMARA_SOURCE_DIR");
+    if (source.isEmpty())
+        source = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
+    return source + QStringLiteral("/../shared/fixtures/") + rel;
+}
+
+struct Found {
+    int row;
+    bool error;
+    const char16_t *says; // a part of the message
+};
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(BankCheck, ProblemsOfQuestionsAsATable)
+{
+    const struct {
+        const char *name;
+        const char16_t *bank;
+        std::vector<Found> found;
+    } cases[] = {
+        {"a sound bank",
+         u"北京\t上海\t\t\t\tA\t首都是？\r\n\t\t\t\t\t长江\t最长的河是____"
+         u"。\r\n甲\t乙\t丙\t\t\tAC\t哪些对？\r\n",
+         {}},
+        {"no question text",
+         u"甲\t乙\t\t\t\tA\t问一\r\n甲\t乙\t\t\t\tB\t  \r\n",
+         {{2, true, u"没有题目"}}},
+        {"no answer", u"甲\t乙\t\t\t\t\t问一\r\n", {{1, true, u"没有正确答案"}}},
+        {"an answer naming an empty option",
+         u"甲\t乙\t\t\t\tD\t问一\r\n",
+         {{1, true, u"D不是这道题的选项"}}},
+        {"a letter past E", u"甲\t乙\t丙\t丁\t戊\tF\t问一\r\n", {{1, true, u"F不是"}}},
+        {"lower case and separators name options", u"甲\t乙\t丙\t\t\ta、c\t问一\r\n", {}},
+        {"letters without options", u"\t\t\t\t\tA\t问一\r\n", {{1, false, u"没有选项"}}},
+        {"a written answer", u"\t\t\t\t\t3\t一加二？\r\n\t\t\t\t\tDNA\t遗传物质的缩写？\r\n", {}},
+        {"the same question twice",
+         u"甲\t\t\t\t\tA\t问一\r\n乙\t\t\t\t\tA\t问一\r\n",
+         {{2, false, u"第1行"}}},
+        {"a blank row between questions",
+         u"甲\t\t\t\t\tA\t问一\r\n\t\t\t\t\t\t\r\n乙\t\t\t\t\tA\t问二\r\n\r\n\r\n",
+         {{2, false, u"空行"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<BankProblem> got =
+            checkQuestionTable(buildQuestionTable(QString::fromUtf16(c.bank)));
+        ASSERT_EQ(got.size(), c.found.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].row, c.found[i].row);
+            EXPECT_EQ(got[i].error, c.found[i].error);
+            EXPECT_TRUE(got[i].message.contains(QString::fromUtf16(c.found[i].says)))
+                << got[i].message.toStdString();
+        }
+    }
+}
+
+TEST(BankCheck, AQuestionTooLongForThePageIsAWarning)
+{
+    const QuestionTable table = buildQuestionTable(
+        QStringLiteral("甲\t乙\t\t\t\tA\t短\r\n甲\t乙\t\t\t\tA\t很长很长的题目\r\n"));
+    QStringList asked;
+    const auto got = checkQuestionTable(
+        table, [&](const QString &q, const QStringList &options, const QString &answer) {
+            asked << q.trimmed();
+            EXPECT_EQ(options.size(), 5);
+            EXPECT_EQ(answer.trimmed(), QStringLiteral("A"));
+            return q.trimmed().size() < 3;
+        });
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("短"), QStringLiteral("很长很长的题目")}));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].row, 2);
+    EXPECT_FALSE(got[0].error);
+}
+
+TEST(BankCheck, FilesThatAreNoBankAndFolders)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("照片.txt"));
+    write(picture, QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000"));
+    BankCheck c = checkBankFile(picture);
+    EXPECT_FALSE(c.readable);
+    ASSERT_EQ(c.problems.size(), 1u);
+    EXPECT_TRUE(c.problems[0].message.contains(QStringLiteral("不是题库")));
+
+    const QString empty = dir.filePath(QStringLiteral("空.txt"));
+    write(empty, QByteArray());
+    c = checkBankFile(empty);
+    EXPECT_TRUE(c.readable);
+    EXPECT_EQ(c.errorCount(), 1);
+
+    EXPECT_FALSE(checkBankFile(dir.filePath(QStringLiteral("没有.csv"))).readable);
+
+    // A UTF-16 bank holds NUL bytes and is still text.
+    const QString utf16 = dir.filePath(QStringLiteral("u16.txt"));
+    QByteArray bytes("\xFF\xFE");
+    const QString text = QStringLiteral("甲\t\t\t\t\tA\t问\r\n");
+    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    write(utf16, bytes);
+    c = checkBankFile(utf16);
+    EXPECT_TRUE(c.readable);
+    EXPECT_EQ(c.encoding, QStringLiteral("UTF-16LE (BOM)"));
+    EXPECT_EQ(c.questions, 1);
+
+    // A folder of picture and audio-video questions: each needs its answer file.
+    const QString folder = dir.filePath(QStringLiteral("图片题"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name :
+         {"找不同.bmp", "找不同.bmp.txt", "猜歌名.MP3", "说明.doc", ".~lock.x#", "旧.bmp.已答"})
+        write(folder + QLatin1Char('/') + QString::fromUtf8(name), "x");
+    c = checkBankFile(folder);
+    EXPECT_EQ(c.kind, QStringLiteral("folder"));
+    EXPECT_EQ(c.questions, 2);
+    ASSERT_EQ(c.problems.size(), 1u);
+    EXPECT_TRUE(c.problems[0].error);
+    EXPECT_TRUE(c.problems[0].message.contains(QStringLiteral("猜歌名.MP3.txt")));
+}
+
+TEST(BankCheck, JsonGivesTheTableAsTheBoardUsesIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("题库.csv"));
+    write(path, encodeLegacyText(QStringLiteral("北京,上海,,,,E,首都是？\r\n")));
+    const BankCheck c = checkBankFile(path);
+    const QJsonObject o = QJsonDocument::fromJson(bankCheckJson(c)).object();
+    EXPECT_EQ(o.value(QStringLiteral("file")).toString(), path);
+    EXPECT_EQ(o.value(QStringLiteral("kind")).toString(), QStringLiteral("csv"));
+    EXPECT_EQ(o.value(QStringLiteral("encoding")).toString(), QStringLiteral("GB18030"));
+    EXPECT_EQ(o.value(QStringLiteral("questions")).toInt(), 1);
+    const QJsonArray table = o.value(QStringLiteral("table")).toArray();
+    // The row and the empty one after the final line end, nine columns each, filler kept.
+    ASSERT_EQ(table.size(), c.table.rowCount());
+    ASSERT_EQ(table.size(), 2);
+    for (int r = 0; r < table.size(); ++r) {
+        ASSERT_EQ(table[r].toArray().size(), 9);
+        for (int col = 0; col < 9; ++col)
+            EXPECT_EQ(table[r].toArray()[col].toString(), c.table.cell(r, col));
+    }
+    EXPECT_EQ(table[0].toArray()[6].toString(), QStringLiteral("首都是？ "));
+    const QJsonArray problems = o.value(QStringLiteral("problems")).toArray();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems[0].toObject().value(QStringLiteral("severity")).toString(),
+              QStringLiteral("error"));
+    EXPECT_EQ(problems[0].toObject().value(QStringLiteral("row")).toInt(), 1);
+
+    const QString report = bankCheckReport(c);
+    EXPECT_TRUE(report.contains(QStringLiteral("【错误】第1行："))) << report.toStdString();
+}
+
+TEST(BankCheck, AnXlsxBankReadsAsItsXlsTwin)
+{
+    // The two files were saved by one program from one source.
+    const BankCheck xlsx = checkBankFile(sharedFixture(QStringLiteral("xlsx/bank-zh.xlsx")));
+    const BankCheck xls = checkBankFile(sharedFixture(QStringLiteral("xls/bank-zh.xls")));
+    ASSERT_TRUE(xlsx.readable);
+    EXPECT_EQ(xlsx.kind, QStringLiteral("workbook"));
+    EXPECT_EQ(xlsx.questions, 31); // the header row counts: it is question 1
+    ASSERT_EQ(xlsx.table.rowCount(), xls.table.rowCount());
+    for (int r = 0; r < xls.table.rowCount(); ++r)
+        for (int c = 0; c < 7; ++c)
+            EXPECT_EQ(xlsx.table.cell(r, c), xls.table.cell(r, c)) << r << "," << c;
+}
