@@ -93,32 +93,22 @@ TEST(RandomPick, LightsOnlyUnusedTilesAndOpensTheLastOne)
     EXPECT_GE(lit.size(), 2u) << "nine draws over three tiles";
 }
 
-TEST(RandomPick, OneUnusedTileTakesEveryDraw)
+TEST(RandomPick, TheOneTileWithAQuestionLeftTakesEveryDraw)
 {
-    PickBoard b({9});
-    b.startFromMenu();
-    for (int tick = 1; tick <= 18; ++tick) {
-        b.pick().tick();
-        if (tick % 2 == 1)
-            EXPECT_EQ(b.disabledTiles(), std::vector<int>{9}) << tick;
+    // Tile 4's row has no question text and tiles 13 to 20 lie beyond the bank: they are
+    // never picked, whether used or not.
+    for (const std::set<int> &open : {std::set<int>{9}, std::set<int>{4, 9, 13, 16, 20}}) {
+        SCOPED_TRACE(open.size());
+        PickBoard b(open);
+        b.startFromMenu();
+        for (int tick = 1; tick <= 18; ++tick) {
+            b.pick().tick();
+            if (tick % 2 == 1)
+                EXPECT_EQ(b.disabledTiles(), std::vector<int>{9}) << tick;
+        }
+        EXPECT_EQ(b.state().openTileNumber, 9);
+        EXPECT_EQ(b.pages().size(), 1);
     }
-    EXPECT_EQ(b.state().openTileNumber, 9);
-    EXPECT_EQ(b.pages().size(), 1);
-}
-
-TEST(RandomPick, TilesWithoutAQuestionAreNeverPicked)
-{
-    // Tile 4's row has no question text and tiles 13 to 20 lie beyond the bank: among the
-    // unused tiles only 9 has a question, so it takes every draw and opens.
-    PickBoard b({4, 9, 13, 16, 20});
-    b.startFromMenu();
-    for (int tick = 1; tick <= 18; ++tick) {
-        b.pick().tick();
-        if (tick % 2 == 1)
-            EXPECT_EQ(b.disabledTiles(), std::vector<int>{9}) << tick;
-    }
-    EXPECT_EQ(b.state().openTileNumber, 9);
-    EXPECT_EQ(b.pages().size(), 1);
 }
 
 TEST(RandomPick, RefusedStarts)
