@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -93,4 +96,27 @@ TEST(QtDialogs, StandardButtonsSpeakChinese)
         << box.button(QDialogButtonBox::Cancel)->text().toStdString();
     const QString title = QColorDialog().windowTitle();
     EXPECT_FALSE(title.contains(QLatin1String("Color"))) << title.toStdString();
+}
+
+TEST(DesktopShell, ADocumentNothingOpensIsReportedLaterWithoutBlocking)
+{
+    // A desktop with no associations at all.
+    QTemporaryDir home;
+    for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
+        qputenv(var, home.path().toUtf8());
+    const QString file = home.filePath(QStringLiteral("规则.quizmara-unknown"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x01\x02\x03");
+    }
+    DesktopShell shell;
+    QStringList reported;
+    shell.noProgram = [&](const QString &path) { reported.append(path); };
+    EXPECT_TRUE(shell.openDocument(file));
+    EXPECT_TRUE(reported.isEmpty()); // the answer comes from the event loop, not inside the click
+    QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 15000);
+    EXPECT_EQ(reported.front(), QFileInfo(file).absoluteFilePath());
+    for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
+        qunsetenv(var);
 }
