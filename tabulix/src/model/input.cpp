@@ -1,5 +1,7 @@
 #include "model/input.h"
 
+#include "model/calendar.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -241,20 +243,12 @@ int daysInMonth(int y, int m) {
     return kDays[m - 1];
 }
 
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
 // Serial of a valid date in the 1900 system as the sheet counts it.
 std::optional<double> dateSerial(int y, int m, int d) {
     if (y < 1900 || y > 9999 || m < 1 || m > 12 || d < 1) return std::nullopt;
     if (d > daysInMonth(y, m)) return std::nullopt;
-    int64_t serial = daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - daysFromCivil(1899, 12, 30);
+    int64_t serial =
+        daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - epochDays(false);
     if (serial < 61) --serial;  // before the sheet's phantom 1900-02-29
     return static_cast<double>(serial);
 }

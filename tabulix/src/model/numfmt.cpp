@@ -1,5 +1,7 @@
 #include "model/numfmt.h"
 
+#include "model/calendar.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -151,32 +153,6 @@ std::string generalText(double a) {
 
 // ---------------------------------------------------------------------------
 // Calendar.
-
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void civilFromDays(int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yy + (m <= 2));
-}
-
-int64_t epochDays(bool date1904) {
-    return date1904 ? daysFromCivil(1904, 1, 1) : daysFromCivil(1899, 12, 30);
-}
 
 // Serial of 10000-01-01: dates at or past it have no text.
 double serialLimit(bool date1904) {
@@ -517,16 +493,18 @@ std::string renderDate(double value, const Section& sec, bool date1904) {
     const int minute = static_cast<int>(secs / 60 % 60);
     const int second = static_cast<int>(secs % 60);
 
-    int y, m, d;
+    CivilDate date;
     if (date1904) {
-        civilFromDays(epochDays(true) + days, y, m, d);
+        date = civilFromDays(epochDays(true) + days);
     } else if (days == 0) {
-        y = 1900, m = 1, d = 0;  // the sheet shows serial 0 as January 0
+        date = {1900, 1, 0};  // the sheet shows serial 0 as January 0
     } else if (days == 60) {
-        y = 1900, m = 2, d = 29;  // the sheet's leap day that never was
+        date = {1900, 2, 29};  // the sheet's leap day that never was
     } else {
-        civilFromDays(epochDays(false) + days + (days < 60 ? 1 : 0), y, m, d);
+        date = civilFromDays(epochDays(false) + days + (days < 60 ? 1 : 0));
     }
+    const int y = static_cast<int>(date.year), m = static_cast<int>(date.month),
+              d = static_cast<int>(date.day);
     // The sheet's weekdays follow its own serials (serial 1 is a Sunday).
     const int weekday = static_cast<int>(date1904 ? (days + 5) % 7 : (days + 6) % 7);
 
@@ -1003,11 +981,12 @@ bool shortDateTimeText(double serial, bool date1904, std::string& out) {
         ++days;
         secs -= 86400;
     }
-    int y, m, d;
-    civilFromDays(epochDays(date1904) + days, y, m, d);
+    const CivilDate date = civilFromDays(epochDays(date1904) + days);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d:%02d", y, m, d, static_cast<int>(secs / 3600),
-                  static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
+    std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d:%02d", static_cast<int>(date.year),
+                  static_cast<int>(date.month), static_cast<int>(date.day),
+                  static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
+                  static_cast<int>(secs % 60));
     out = buf;
     return true;
 }

@@ -68,20 +68,14 @@ std::string relsPartOf(std::string_view part)
 bool readRels(std::string_view xml, std::vector<Rel> &out, std::string *detail)
 {
     XmlReader x(xml);
-    for (;;) {
-        XmlReader::Event e = x.next();
-        if (e == XmlReader::Done)
-            return true;
-        if (e == XmlReader::Error) {
-            if (detail)
-                *detail = x.error();
-            return false;
-        }
+    XmlReader::Event e;
+    while (x.next(e, detail)) {
         if (e == XmlReader::Start && x.name() == "Relationship" &&
             x.attrOr("TargetMode") != "External")
             out.push_back({std::string(x.attrOr("Id")), std::string(x.attrOr("Type")),
                            std::string(x.attrOr("Target"))});
     }
+    return !x.failed();
 }
 
 // Any part may inflate to this much: generous for real workbooks, fatal for
@@ -168,15 +162,8 @@ LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string 
     std::vector<SheetRef> sheetRefs;
     {
         XmlReader x(workbookXml);
-        for (;;) {
-            XmlReader::Event e = x.next();
-            if (e == XmlReader::Done)
-                break;
-            if (e == XmlReader::Error) {
-                if (detail)
-                    *detail = x.error();
-                return broken(workbookPart);
-            }
+        XmlReader::Event e;
+        while (x.next(e, detail)) {
             if (e != XmlReader::Start)
                 continue;
             if (x.name() == "workbookPr") {
@@ -191,6 +178,8 @@ LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string 
                 sheetRefs.push_back(std::move(s));
             }
         }
+        if (x.failed())
+            return broken(workbookPart);
     }
     // Each sheet gets an EXTERNSHEET entry, so formulas naming another sheet
     // can be saved as 3-D references.

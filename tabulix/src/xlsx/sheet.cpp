@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "model/calendar.h"
 #include "xlsx/parts.h"
 #include "xlsx/xml.h"
 
@@ -67,30 +68,6 @@ std::string columnName(uint32_t col)
         col = (col - 1) / 26;
     }
     return s;
-}
-
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void civilFromDays(int64_t z, int64_t &y, unsigned &m, unsigned &d)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
 }
 
 // Text of a <si> or <is>: its <t>, or its runs' <t> joined; phonetic runs
@@ -346,8 +323,7 @@ bool isoDateSerial(std::string_view iso, bool date1904, double &serial)
     int64_t days = 0, seconds = 0;
     if (!parseIso(iso, days, seconds))
         return false;
-    int64_t epoch = date1904 ? daysFromCivil(1904, 1, 1) : daysFromCivil(1899, 12, 30);
-    serial = double(days - epoch) + double(seconds) / 86400.0;
+    serial = double(days - epochDays(date1904)) + double(seconds) / 86400.0;
     return true;
 }
 
@@ -356,12 +332,11 @@ bool isoDateText(std::string_view s, std::string &out)
     int64_t days = 0, total = 0;
     if (!parseIso(s, days, total))
         return false;
-    int64_t yy = 0;
-    unsigned mm = 0, dd = 0;
-    civilFromDays(days, yy, mm, dd);
+    const CivilDate date = civilFromDays(days);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%lld/%u/%u %lld:%02lld:%02lld", static_cast<long long>(yy), mm,
-                  dd, static_cast<long long>(total / 3600), static_cast<long long>(total / 60 % 60),
+    std::snprintf(buf, sizeof buf, "%lld/%u/%u %lld:%02lld:%02lld",
+                  static_cast<long long>(date.year), date.month, date.day,
+                  static_cast<long long>(total / 3600), static_cast<long long>(total / 60 % 60),
                   static_cast<long long>(total % 60));
     out = buf;
     return true;
@@ -376,15 +351,8 @@ bool readSharedStrings(std::string_view xml, Workbook &wb, std::vector<uint32_t>
     // at least (<si><t></t></si>): room for all without regrowing.
     wb.strings.reserve(xml.size() / 16, xml.size());
     out.reserve(xml.size() / 16);
-    for (;;) {
-        XmlReader::Event e = x.next();
-        if (e == XmlReader::Done)
-            return true;
-        if (e == XmlReader::Error) {
-            if (detail)
-                *detail = x.error();
-            return false;
-        }
+    XmlReader::Event e;
+    while (x.next(e, detail)) {
         if (e == XmlReader::Start && x.depth() == 2 && x.name() == "si") {
             if (!richText(x, text, scratch)) {
                 if (detail)
@@ -394,6 +362,7 @@ bool readSharedStrings(std::string_view xml, Workbook &wb, std::vector<uint32_t>
             out.push_back(wb.strings.add(decodeEscapes(text)));
         }
     }
+    return !x.failed();
 }
 
 bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet &sh,
@@ -416,12 +385,8 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
     std::string v, ftext, istext, scratch;
     uint32_t nextRow = 0, nextCol = 0, maxRow = 0, maxCol = 0;
     bool anyCell = false;
-    for (;;) {
-        XmlReader::Event e = x.next();
-        if (e == XmlReader::Done)
-            break;
-        if (e == XmlReader::Error)
-            return fail({});
+    XmlReader::Event e;
+    while (x.next(e, detail)) {
         if (e != XmlReader::Start)
             continue;
         std::string_view n = x.name();
@@ -653,6 +618,8 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
             }
         }
     }
+    if (x.failed())
+        return false;
     sh.cells.finishLoad();
     if (anyCell) {
         sh.rowCount = maxRow + 1;

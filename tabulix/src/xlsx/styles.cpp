@@ -195,15 +195,8 @@ bool readTheme(std::string_view xml, ThemeColors &out, std::string *detail)
     XmlReader x(xml);
     int slot = -1;
     bool inScheme = false, done = false;
-    for (;;) {
-        XmlReader::Event e = x.next();
-        if (e == XmlReader::Done)
-            return true;
-        if (e == XmlReader::Error) {
-            if (detail)
-                *detail = x.error();
-            return false;
-        }
+    XmlReader::Event e;
+    while (x.next(e, detail)) {
         if (done)
             continue;
         if (e == XmlReader::End && x.name() == "clrScheme")
@@ -225,6 +218,7 @@ bool readTheme(std::string_view xml, ThemeColors &out, std::string *detail)
         if (slot >= 0 && x.name() == "sysClr" && hexRgb(x.attrOr("lastClr"), rgb))
             out[size_t(slot)] = int32_t(rgb);
     }
+    return !x.failed();
 }
 
 bool readStyles(std::string_view xml, const ThemeColors *theme, Workbook &wb, uint32_t &xfCount,
@@ -245,12 +239,8 @@ bool readStyles(std::string_view xml, const ThemeColors *theme, Workbook &wb, ui
     // read is the last one of its list.
     enum class In { None, Fonts, Fills, Borders, CellXfs, Other } in = In::None;
     int side = -1;
-    for (;;) {
-        XmlReader::Event e = x.next();
-        if (e == XmlReader::Done)
-            break;
-        if (e == XmlReader::Error)
-            return fail({});
+    XmlReader::Event e;
+    while (x.next(e, detail)) {
         std::string_view n = x.name();
         if (e == XmlReader::End) {
             if (x.depth() == 1)
@@ -410,6 +400,8 @@ bool readStyles(std::string_view xml, const ThemeColors *theme, Workbook &wb, ui
             break;
         }
     }
+    if (x.failed())
+        return false;
 
     // Fonts without a name or size take font 0's. BIFF has no font 4, so
     // xlsx font i >= 4 becomes font i + 1.

@@ -175,6 +175,14 @@ XmlReader::Event XmlReader::next()
     }
 }
 
+bool XmlReader::next(Event &e, std::string *detail)
+{
+    e = next();
+    if (e == Error && detail)
+        *detail = error_;
+    return e != Done && e != Error;
+}
+
 XmlReader::Event XmlReader::startTag()
 {
     size_t p = pos_ + 1;

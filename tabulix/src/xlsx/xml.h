@@ -21,6 +21,11 @@ public:
     explicit XmlReader(std::string_view doc, size_t maxDepth = 256);
 
     Event next();
+    // For a loop over a whole part: the next event into e and true, or false
+    // at the end of the document or on an error (failed() tells which); an
+    // error's message is also copied into *detail when detail is given.
+    bool next(Event &e, std::string *detail);
+    bool failed() const { return !error_.empty(); }
     // Local name (prefix dropped) of the current start or end tag.
     std::string_view name() const { return local_; }
     // Elements open, counting the current start tag; after an End, the
