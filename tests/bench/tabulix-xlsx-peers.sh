@@ -1,0 +1,110 @@
+#!/bin/bash
+# tabulix reading a 65,535-row x 7-column Chinese question bank as .xlsx beside
+# the peer .xlsx readers, in one run: one warm-up round, then N rounds
+# (default 5) in which every reader runs once in turn, so load changes on the
+# shared machine hit every reader alike. Prints the median wall seconds and
+# median peak RSS (/usr/bin/time -v) of each, the ratios peer / tabulix, and
+# tabulix against the goals (>= 3x faster than the fastest peer, peak memory
+# <= 3x the inflated XML of the file).
+#   usage: tests/bench/tabulix-xlsx-peers.sh [RUNS]
+# The tabulix row uses build/bin/tabulix_read (built with the project;
+# TABULIX_BIN overrides the folder): every cell text of columns 0..6 of every
+# row through the C interface, as the program's bank import does.
+# The bank is written at run time into a temporary folder by
+# ../shared/bench/make_big_xlsx.py (XlsxWriter; PEERS_DIR overrides the folder).
+# Missing Debian packages (python3-xlsxwriter python3-openpyxl xlsx2csv
+# gnumeric libreoffice-calc-nogui time) are installed with apt-get when run as
+# root; npm packages xlsx and exceljs go to NPM_DIR (default
+# /tmp/tabulix-xlsx-peers-npm), never into the repository. Peers that cannot
+# be had are skipped. Not run by ./test.
+set -eu
+N=${1:-5}
+REPO=$(cd "$(dirname "$0")/../.." && pwd)
+HERE=${PEERS_DIR:-$REPO/../shared/bench}
+BIN=${TABULIX_BIN:-$REPO/build/bin}
+NPM_DIR=${NPM_DIR:-/tmp/tabulix-xlsx-peers-npm}
+[ -x "$BIN/tabulix_read" ] || { echo "missing $BIN/tabulix_read: build the project first (cmake --build build --target tabulix_read)" >&2; exit 1; }
+have() { command -v "$1" >/dev/null 2>&1; }
+
+# ---- peers -----------------------------------------------------------------
+pkgs=""
+for p in python3-xlsxwriter python3-openpyxl xlsx2csv gnumeric libreoffice-calc-nogui time; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || pkgs="$pkgs $p"
+done
+if [ -n "$pkgs" ] && [ "$(id -u)" = 0 ]; then
+  echo "installing$pkgs" >&2
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $pkgs >/dev/null 2>&1 ||
+    { apt-get update >/dev/null 2>&1 && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $pkgs >/dev/null 2>&1; } ||
+    echo "some of$pkgs could not be installed; their rows are skipped" >&2
+fi
+if have npm && { [ ! -d "$NPM_DIR/node_modules/xlsx" ] || [ ! -d "$NPM_DIR/node_modules/exceljs" ]; }; then
+  mkdir -p "$NPM_DIR"
+  npm install --no-audit --no-fund --prefix "$NPM_DIR" xlsx exceljs >/dev/null 2>&1 ||
+    echo "npm install of xlsx and exceljs failed; their rows are skipped" >&2
+fi
+
+W=$(mktemp -d); trap 'rm -rf "$W"' EXIT
+cd "$W"
+F=bank-65535.xlsx
+/usr/bin/python3 "$HERE/make_big_xlsx.py" "$W/$F"
+# Sum of the uncompressed sizes of the zip entries.
+XML=$(/usr/bin/python3 -c 'import sys, zipfile; print(sum(i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()))' $F)
+LOP="-env:UserInstallation=file://$W/lo-profile"
+mkdir -p csv
+# exceljs reads the whole workbook (its usual readFile) and visits every cell.
+cat > peer_exceljs.js <<'EOF'
+const ExcelJS = require('exceljs');
+(async () => {
+  const wb = new ExcelJS.Workbook(); await wb.xlsx.readFile(process.argv[2]);
+  let n = 0, c = 0;
+  wb.worksheets[0].eachRow((row) => row.eachCell((cell) => { n++; c += String(cell.value).length; }));
+  console.log(n, c);
+})();
+EOF
+
+LABELS=(); CMDS=()
+add() { LABELS+=("$1"); shift; CMDS+=("$(printf '%q ' "$@")"); }
+add "floor: unzip -p (inflate every part)" unzip -p $F
+add "tabulix (C interface)" "$BIN/tabulix_read" $F
+if [ -d "$NPM_DIR/node_modules/xlsx" ] && have node; then
+  add "SheetJS (Node)" env NODE_PATH="$NPM_DIR/node_modules" node "$HERE/peer_sheetjs_xlsx.js" $F
+fi
+if [ -d "$NPM_DIR/node_modules/exceljs" ] && have node; then
+  add "exceljs (Node)" env NODE_PATH="$NPM_DIR/node_modules" node peer_exceljs.js $F
+fi
+/usr/bin/python3 -c 'import openpyxl' 2>/dev/null && add "openpyxl read-only (Python)" /usr/bin/python3 "$HERE/peer_openpyxl_xlsx.py" $F
+have xlsx2csv && add "xlsx2csv (Python) -> CSV" xlsx2csv $F csv/x2c.csv
+have ssconvert && add "gnumeric ssconvert -> CSV" ssconvert $F csv/ss.csv
+have soffice && add "LibreOffice headless -> CSV" soffice "$LOP" --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir csv $F
+
+for k in "${!CMDS[@]}"; do eval "${CMDS[$k]}" >/dev/null 2>&1 || true; done   # warm-up round
+for i in $(seq "$N"); do
+  for k in "${!CMDS[@]}"; do
+    eval "/usr/bin/time -v ${CMDS[$k]}" >/dev/null 2>"$W/t.$k.$i" || true
+  done
+done
+
+median() { sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
+declare -A WALL RSS
+for k in "${!CMDS[@]}"; do
+  WALL[$k]=$(for i in $(seq "$N"); do awk -F': ' '/Elapsed \(wall clock\)/{n=split($2,a,":"); s=0; for(j=1;j<=n;j++) s=s*60+a[j]; print s}' "$W/t.$k.$i"; done | median)
+  RSS[$k]=$(for i in $(seq "$N"); do awk -F': ' '/Maximum resident/{print $2}' "$W/t.$k.$i"; done | median)
+done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "n/a" }'; }
+
+echo "== $F: $(stat -c %s $F) bytes, $XML bytes of XML inflated; median of $N interleaved runs"
+printf '%-40s %9s %12s %9s %11s\n' reader "wall s" "÷ tabulix" "peak MiB" "÷ XML size"
+T=${WALL[1]}
+fastest=""; fastest_label=""
+for k in "${!CMDS[@]}"; do
+  printf '%-40s %9.3f %12s %9d %11s\n' "${LABELS[$k]}" "${WALL[$k]}" "$(ratio "${WALL[$k]}" "$T")" \
+    $(( RSS[$k] / 1024 )) "$(ratio "$(( RSS[$k] * 1024 ))" "$XML")"
+  if [ "$k" -ge 2 ] && { [ -z "$fastest" ] || awk -v a="${WALL[$k]}" -v b="$fastest" 'BEGIN{exit !(a < b)}'; }; then
+    fastest=${WALL[$k]}; fastest_label=${LABELS[$k]}
+  fi
+done
+echo "   tabulix output: $("$BIN/tabulix_read" $F)"
+[ -d "$NPM_DIR/node_modules/xlsx" ] && echo "   SheetJS output: $(NODE_PATH="$NPM_DIR/node_modules" node "$HERE/peer_sheetjs_xlsx.js" $F) (cells with a value, characters)"
+echo "== tabulix against the goals"
+[ -n "$fastest" ] && echo "fastest peer ($fastest_label) / tabulix: $(ratio "$fastest" "$T")  (goal >= 3)"
+echo "tabulix peak memory / inflated XML:      $(ratio "$(( RSS[1] * 1024 ))" "$XML")  (goal <= 3)"
