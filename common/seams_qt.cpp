@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -65,7 +66,18 @@ public:
     {
         setObjectName(QStringLiteral("fontChoiceDialog"));
         setWindowTitle(QStringLiteral("字体"));
-        m_fonts = new QFontDialog(initial.font, this);
+        // The settings name Windows faces (宋体) that reach a real face through a
+        // substitution; the dialog lists real faces, so it is pre-set to the face in use
+        // (bold and italic included), and gives the saved name back when the host keeps it.
+        m_originalFamily = initial.font.family();
+        QFont shown = initial.font;
+        const QFontInfo real(initial.font);
+        m_shownFamily = real.family();
+        shown.setFamily(m_shownFamily);
+        // The face's own style name ("Bold"): the dialog would otherwise look for the
+        // translated one ("粗体") among the face's styles and fall back to the first.
+        shown.setStyleName(real.styleName());
+        m_fonts = new QFontDialog(shown, this);
         m_fonts->setObjectName(QStringLiteral("fontPage"));
         m_fonts->setWindowFlags(Qt::Widget);
         m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
@@ -88,7 +100,14 @@ public:
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     }
 
-    QFont font() const { return m_fonts->currentFont(); }
+    QFont font() const
+    {
+        QFont f = m_fonts->currentFont();
+        if (f.family() == m_shownFamily)
+            f.setFamily(m_originalFamily);
+        f.setStyleName(QString()); // bold and italic say it from here on
+        return f;
+    }
     QColor color() const { return m_color; }
 
 private:
@@ -101,6 +120,7 @@ private:
     }
 
     QFontDialog *m_fonts = nullptr;
+    QString m_originalFamily, m_shownFamily;
     QPushButton *m_colorButton = nullptr;
     QColor m_color;
 };

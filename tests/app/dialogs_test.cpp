@@ -1,6 +1,7 @@
 // The real dialogs of the program (not the scripted prompter): driven by timers that act
 // on the dialog once it is up.
 #include "app/translations.h"
+#include "common/fonts.h"
 #include "common/seams_qt.h"
 
 #include <QApplication>
@@ -60,8 +61,11 @@ TEST(QtDialogs, EnterOnAConfirmationIsCancel)
 TEST(QtDialogs, TheQuestionFontDialogOffersAColour)
 {
     QtPrompter prompter;
-    QFont initial(QStringLiteral("Noto Serif CJK SC"));
+    installFontSubstitutions();
+    installQtTranslations(); // the style names are translated too
+    QFont initial(QStringLiteral("宋体"));
     initial.setPointSize(30);
+    initial.setBold(true);
     whenShown<QDialog>([](QDialog *dialog) {
         auto *colour = dialog->findChild<QPushButton *>(QStringLiteral("fontColorButton"));
         ASSERT_NE(colour, nullptr);
@@ -78,6 +82,9 @@ TEST(QtDialogs, TheQuestionFontDialogOffersAColour)
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(chosen->color, QColor(200, 0, 0));
     EXPECT_EQ(chosen->font.pointSize(), 30);
+    // Kept as it was: the saved face name and its bold come back unchanged.
+    EXPECT_EQ(chosen->font.family(), QStringLiteral("宋体"));
+    EXPECT_TRUE(chosen->font.bold());
 
     // The tile font chooser has no colour; cancel changes nothing.
     whenShown<QDialog>([](QDialog *dialog) {
