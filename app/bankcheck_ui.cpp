@@ -11,7 +11,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QMenu>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -58,14 +57,11 @@ void showReport(MainScreen &main, const QString &report)
 
 PageFit pageFitAt(const QFont &font, QSize page)
 {
-    const QRect label(0, 0, int(page.width() * 0.9), int(page.height() * 0.9));
-    return
-        [font, label](const QString &question, const QStringList &options, const QString &answer) {
-            const QString text = questionPageText(question, options) + answerLine(answer);
-            const QRect need = QFontMetrics(font).boundingRect(
-                label, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-            return need.height() <= label.height() && need.width() <= label.width();
-        };
+    const QSize label(int(page.width() * 0.9), int(page.height() * 0.9));
+    return [font, label](const QString &question, const QStringList &options,
+                         const QString &answer) {
+        return textFitsBox(font, label, questionPageText(question, options) + answerLine(answer));
+    };
 }
 
 int runBankCheckCommand(Contest &contest, const QString &file, bool json)

@@ -65,12 +65,17 @@ bool Contest::pageJustClosed()
 
 void Contest::markerWritten(bool written, const QString &markerPath)
 {
-    if (written || m_markerFailureReported)
+    if (!written)
+        reportMarkerFolder(QFileInfo(markerPath).absolutePath());
+}
+
+void Contest::reportMarkerFolder(const QString &folder)
+{
+    if (m_markerFailureReported)
         return;
     m_markerFailureReported = true;
-    const QString folder = QDir::toNativeSeparators(QFileInfo(markerPath).absolutePath());
     prompter().message(m_main.get(),
-                       QStringLiteral("提示：无法在文件夹“") + folder +
+                       QStringLiteral("提示：无法在文件夹“") + QDir::toNativeSeparators(folder) +
                            QStringLiteral("”中保存已答记录（文件夹不存在、只读或磁盘已满）。"
                                           "本次用过的题目照常标记，但下次打开时不会被记住。"));
 }
@@ -80,5 +85,6 @@ void Contest::checkMarkerFolder(const QString &folder)
     if (m_markerFailureReported)
         return;
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".quizmara-probe-XXXXXX")));
-    markerWritten(probe.open(), QDir(folder).filePath(QStringLiteral("x")));
+    if (!probe.open())
+        reportMarkerFolder(folder);
 }

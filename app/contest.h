@@ -69,6 +69,8 @@ public:
     std::function<std::unique_ptr<MediaPlayer>()> makeMediaPlayer;
 
 private:
+    void reportMarkerFolder(const QString &folder);
+
     InstallDir m_dir;
     Seams m_seams;
     ContestState m_state;

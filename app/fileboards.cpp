@@ -205,8 +205,7 @@ void FileBoards::openPictureQuestion(int k)
         return;
     }
     tile->setEnabled(false);
-    m_contest.markerWritten(writeQuestionMarker(m_contest.dir(), MarkerKind::Picture, caption),
-                            questionMarkerPath(m_contest.dir(), MarkerKind::Picture, caption));
+    markUsed(MarkerKind::Picture, caption);
 
     QuestionPage *page = freshPage();
     QLabel *image = page->questionPicture();
@@ -244,8 +243,7 @@ void FileBoards::openMediaQuestion(int k)
     page->player()->setGeometry(mediaRect(*page));
     page->player()->show();
     tile->setEnabled(false);
-    m_contest.markerWritten(writeQuestionMarker(m_contest.dir(), MarkerKind::Media, caption),
-                            questionMarkerPath(m_contest.dir(), MarkerKind::Media, caption));
+    markUsed(MarkerKind::Media, caption);
     m_contest.state().answerText = answerText(
         m_contest.dir().path(info(FileKind::Media).folder + caption + QStringLiteral(".txt")));
     m_contest.state().countdownWarnArmed = CountdownWarnArmed::Armed;
@@ -263,10 +261,15 @@ void FileBoards::openCustomQuestion(int k)
     const QString document = m_contest.dir().path(info(FileKind::Custom).folder + caption);
     if (!isFile(document))
         return;
-    m_contest.markerWritten(writeQuestionMarker(m_contest.dir(), MarkerKind::Custom, caption),
-                            questionMarkerPath(m_contest.dir(), MarkerKind::Custom, caption));
+    markUsed(MarkerKind::Custom, caption);
     shellDoc(document);
     tile->setEnabled(false);
+}
+
+void FileBoards::markUsed(MarkerKind kind, const QString &caption)
+{
+    m_contest.markerWritten(writeQuestionMarker(m_contest.dir(), kind, caption),
+                            questionMarkerPath(m_contest.dir(), kind, caption));
 }
 
 void FileBoards::shellDoc(const QString &path)

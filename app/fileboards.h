@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+enum class MarkerKind;
+
 class Contest;
 class MainScreen;
 class QuestionPage;
@@ -43,6 +45,8 @@ public:
     int dissolvePauseMs = 2;
 
 private:
+    // Marks a file question used; a marker that cannot be written is reported once.
+    void markUsed(MarkerKind kind, const QString &caption);
     void openPictureQuestion(int k);
     void openMediaQuestion(int k);
     void openCustomQuestion(int k);

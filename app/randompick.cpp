@@ -107,6 +107,7 @@ bool RandomPick::pickOne()
 {
     ContestState &state = m_contest.state();
     ButtonArray &tiles = m_main.textTiles();
+    const BankBoard &board = BankBoard::of(m_contest);
     for (;;) {
         QCoreApplication::processEvents();
         if (tileTooSmall()) {
@@ -130,7 +131,7 @@ bool RandomPick::pickOne()
         if (!tile)
             return false; // beyond the tiles there are: this tick ends quietly
         // A tile without a question (a board larger than the bank) is never the pick.
-        if (tile->text() == kUsedCaption || !BankBoard::of(m_contest).tileHasQuestion(r))
+        if (tile->text() == kUsedCaption || !board.tileHasQuestion(r))
             continue;
         tile->setEnabled(false);
         state.pickedTile = r;

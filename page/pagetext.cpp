@@ -1,5 +1,6 @@
 #include "page/pagetext.h"
 
+#include <QFontMetrics>
 #include <QtGlobal>
 
 #include <cmath>
@@ -7,16 +8,6 @@
 namespace
 {
 const QString kCrLf = QStringLiteral("\r\n");
-}
-
-QString trimSpaces(const QString &text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 QString questionPageText(const QString &question, const QStringList &optionsAToE)
@@ -128,4 +119,11 @@ int fittingPointSize(int chosen, const std::function<bool(int)> &fits)
             hi = mid - 1;
     }
     return lo;
+}
+
+bool textFitsBox(const QFont &font, QSize box, const QString &text)
+{
+    const QRect need = QFontMetrics(font).boundingRect(
+        QRect(QPoint(), box), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return need.width() <= box.width() && need.height() <= box.height();
 }

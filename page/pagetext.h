@@ -1,5 +1,8 @@
 #pragma once
 
+#include "questions/questiontable.h" // trimSpaces
+
+#include <QFont>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -9,9 +12,6 @@
 
 // Computations of the question page, free of widgets. Geometry is in twips
 // (15 twips per pixel at 96 dpi).
-
-// Spaces only, as the bank texts are padded with spaces; tabs and line breaks stay.
-QString trimSpaces(const QString &text);
 
 // The text of a text question: the question, then options A to E, one per line (CR LF),
 // trimmed of surrounding spaces, with runs of line breaks (empty lines) collapsed to one.
@@ -62,6 +62,10 @@ PageGeometry pageGeometry(const PageGeometryInput &in);
 QPoint centredOn(QSize window, QSize label);
 // A label of the given height placed `gap` above the anchor, aligned with its left edge.
 QPoint placedAbove(const QRect &anchor, int labelHeight, int gap);
+
+// Whether `text`, wrapped at word breaks as Label1 wraps it, fits a box of `box` pixels
+// at `font`.
+bool textFitsBox(const QFont &font, QSize box, const QString &text);
 
 // The largest point size from 1 to `chosen` at which `fits` holds (sizes that fit form a
 // run from 1 upwards); 1 when none fits.

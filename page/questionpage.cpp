@@ -237,14 +237,9 @@ void QuestionPage::fitQuestionText()
     if (!m_laidOut || kind() != Kind::Text)
         return;
     const QFont chosen = m_contest.settings().questionFont();
-    const int width = m_label1->width();
-    const int height = m_label1->height();
+    const QSize box = m_label1->size();
     const QString text = m_label1->text();
-    auto fits = [&](const QFont &f) {
-        const QRect need = QFontMetrics(f).boundingRect(
-            QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-        return need.width() <= width && need.height() <= height;
-    };
+    auto fits = [&](const QFont &f) { return textFitsBox(f, box, text); };
     if (fits(chosen)) {
         m_label1->setFont(chosen); // the chosen size exactly, fractions included
         return;

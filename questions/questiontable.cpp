@@ -86,3 +86,13 @@ QStringList questionListEntries(const QuestionTable &table)
         out.append(questionListEntry(table, i));
     return out;
 }
+
+QString trimSpaces(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}

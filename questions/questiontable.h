@@ -34,6 +34,9 @@ private:
     std::vector<Cell> m_cells;
 };
 
+// Spaces only, as the bank texts are padded with spaces; tabs and line breaks stay.
+QString trimSpaces(const QString &text);
+
 // How a bank text is cut into rows: at every CR LF when it holds one, otherwise at every
 // LF (a bank saved on Linux or macOS). A text ending with a line end has one more, empty
 // row. Pieces as spans of the text.

@@ -4,7 +4,6 @@
 #include "app/mainscreen.h"
 #include "app/widgets.h"
 #include "common/textfile.h"
-#include "page/pagetext.h"
 #include "questions/bankcheck.h"
 #include "questions/bankfile.h"
 #include "questions/markers.h"
@@ -23,8 +22,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-
-#include <algorithm>
 
 namespace
 {
@@ -588,18 +585,23 @@ void BankBoard::reportEmptyTiles()
 
 void BankBoard::warnOfBankErrors()
 {
+    // Each bank file is checked once a run: picking it again says nothing new.
     const QString source = m_screen.bankSourcePath();
-    if (m_errorsReported.contains(source))
+    if (m_banksChecked.contains(source))
         return;
+    m_banksChecked.insert(source);
+    const BankProblem *first = nullptr;
+    int errors = 0;
     const std::vector<BankProblem> problems = checkQuestionTable(m_table);
-    const auto first = std::find_if(problems.begin(), problems.end(),
-                                    [](const BankProblem &p) { return p.error; });
-    if (first == problems.end())
-        return;
-    m_errorsReported.insert(source);
-    const auto errors = std::count_if(problems.begin(), problems.end(),
-                                      [](const BankProblem &p) { return p.error; });
-    m_contest.prompter().message(&m_screen, bankErrorsText(int(errors), *first));
+    for (const BankProblem &p : problems) {
+        if (!p.error)
+            continue;
+        if (!first)
+            first = &p;
+        ++errors;
+    }
+    if (first)
+        m_contest.prompter().message(&m_screen, bankErrorsText(errors, *first));
 }
 
 QString bankErrorsText(int errors, const BankProblem &first)

@@ -15,15 +15,15 @@ class SettingsScreen;
 class TemplateHelpScreen;
 class TileButton;
 
-// The settings screen's bank and board operations: it holds the current bank's
-// QuestionTable, opens and imports banks, and builds the main screen's text board from
-// the settings. One instance lives as a child of the settings screen.
 // The message for a board with `count` numbered tiles that have no question.
 QString emptyTilesText(int count);
 // The warning for a bank with errors, naming the first.
 struct BankProblem;
 QString bankErrorsText(int errors, const BankProblem &first);
 
+// The settings screen's bank and board operations: it holds the current bank's
+// QuestionTable, opens and imports banks, and builds the main screen's text board from
+// the settings. One instance lives as a child of the settings screen.
 class BankBoard : public QObject
 {
     Q_OBJECT
@@ -93,5 +93,5 @@ private:
     QuestionTable m_table;
     QPointer<TemplateHelpScreen> m_templateHelp;
     QString m_emptyTilesReported; // the bank and board last reported
-    QSet<QString> m_errorsReported; // bank files whose errors the host has been told of
+    QSet<QString> m_banksChecked; // bank files checked for errors this run
 };
