@@ -236,7 +236,7 @@ void MainScreen::buildMenus()
     QMenu *sonde3 = menu(wen, nullptr, "sonde3", QStringLiteral("即时音效"));
     buildSoundEffectMenu(sonde3, cues);
     QAction *mute = item(wen, "jingying", QStringLiteral("静音"), nullptr, [&cues] { cues.toggleMute(); });
-    cues.setMuteAction(mute);
+    bindMuteAction(cues, mute);
     wen->addSeparator();
     item(wen, "guangfang", QStringLiteral("官方网站"), nullptr,
          [this] { openSite(m_contest.homePageAddress()); });

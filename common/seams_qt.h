@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/prompter.h"
 #include "common/seams.h"
 
 #include <QElapsedTimer>

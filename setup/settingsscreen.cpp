@@ -8,6 +8,7 @@
 #include "common/textfile.h"
 #include "setup/bankboard.h"
 #include "setup/settingsvalues.h"
+#include "show/settings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -389,117 +390,53 @@ void SettingsScreen::loadAll()
         setPreview(p.preview, *p.picture);
     }
 
-    // Defaults first; each file that exists and converts then overrides its setting.
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSizeF(30);
-    font.setBold(true);
-    font.setItalic(false);
-    QColor color = QPalette().color(QPalette::ButtonText);
-    ui.columns->setText(QStringLiteral("5"));
-    ui.rows->setText(QStringLiteral("4"));
-    ui.rangeStart->setText(QStringLiteral("1"));
-    ui.rangeEnd->setText(QStringLiteral("20"));
-    ui.answerSeconds->setText(QStringLiteral("15"));
-    ui.warningSeconds->setText(QStringLiteral("10"));
-    ui.countdownWarning->setChecked(true);
-    ui.autoCountdown->setChecked(false);
-    ui.keyboardBuzzIn->setChecked(true);
-
-    auto numberField = [](QLineEdit *field) {
-        return [field](const QString &text) { field->setText(text.trimmed()); };
-    };
-    auto checkBox = [](QCheckBox *box) {
-        return [box](const QString &text) {
-            if (auto on = parseOnOff(text))
-                box->setChecked(*on);
-        };
-    };
-    const std::pair<const char *, std::function<void(const QString &)>> files[] = {
-        {"dcolor.txt",
-         [&](const QString &t) {
-             if (auto c = parseColor(t))
-                 color = *c;
-         }},
-        {"dfontname.txt",
-         [&](const QString &t) {
-             // An unknown face is left to the font system to substitute.
-             if (!t.trimmed().isEmpty())
-                 font.setFamily(t.trimmed());
-         }},
-        {"dFontItalic.txt",
-         [&](const QString &t) {
-             if (auto b = parseBoolean(t))
-                 font.setItalic(*b);
-         }},
-        {"dao13.txt", checkBox(ui.keyboardBuzzIn)},
-        {"dFontSize.txt",
-         [&](const QString &t) {
-             if (auto s = parseSize(t))
-                 font.setPointSizeF(*s);
-         }},
-        {"dFontBold.txt",
-         [&](const QString &t) {
-             if (auto b = parseBoolean(t))
-                 font.setBold(*b);
-         }},
-        {"chang.txt", numberField(ui.columns)},
-        {"kuan.txt", numberField(ui.rows)},
-        {"check1.txt", checkBox(ui.countdownWarning)},
-        {"check2.txt", checkBox(ui.autoCountdown)},
-        {"daozhi.txt", numberField(ui.rangeEnd)},
-        {"youxiao.txt", numberField(ui.rangeStart)},
-        {"zhong.txt", numberField(ui.answerSeconds)},
-        {"dao.txt", numberField(ui.warningSeconds)},
-    };
-    for (const auto &[file, apply] : files) {
-        if (auto text = readSettingsFile(
-                m_contest.dir().path(QStringLiteral("data/") + QLatin1String(file))))
-            apply(*text);
-    }
-    ui.questionFontHolder->setFont(font);
-    QPalette palette = ui.questionFontHolder->palette();
-    palette.setColor(QPalette::WindowText, color);
-    ui.questionFontHolder->setPalette(palette);
-
+    ShowSettings &model = m_contest.show().settingsToLoad();
+    model.load();
+    bindFields(model);
     m_contest.setLoadingLabelVisible(false);
     m_contest.state().settingsLoading = SettingsLoading::Loaded;
 }
 
+ShowSettings &SettingsScreen::model() const
+{
+    return m_contest.show().settingsToLoad();
+}
+
 int SettingsScreen::boardColumns() const
 {
-    return numericFieldValue(m_ui->columns->text());
+    return model().boardColumns();
 }
 int SettingsScreen::boardRows() const
 {
-    return numericFieldValue(m_ui->rows->text());
+    return model().boardRows();
 }
 int SettingsScreen::rangeStart() const
 {
-    return numericFieldValue(m_ui->rangeStart->text());
+    return model().rangeStart();
 }
 int SettingsScreen::rangeEnd() const
 {
-    return numericFieldValue(m_ui->rangeEnd->text());
+    return model().rangeEnd();
 }
 int SettingsScreen::answerSeconds() const
 {
-    return numericFieldValue(m_ui->answerSeconds->text());
+    return model().answerSeconds();
 }
 int SettingsScreen::warningSeconds() const
 {
-    return numericFieldValue(m_ui->warningSeconds->text());
+    return model().warningSeconds();
 }
 bool SettingsScreen::countdownWarning() const
 {
-    return m_ui->countdownWarning->isChecked();
+    return model().countdownWarning();
 }
 bool SettingsScreen::autoCountdown() const
 {
-    return m_ui->autoCountdown->isChecked();
+    return model().autoCountdown();
 }
 bool SettingsScreen::keyboardBuzzIn() const
 {
-    return m_ui->keyboardBuzzIn->isChecked();
+    return model().keyboardBuzzIn();
 }
 QFont SettingsScreen::questionFont() const
 {
@@ -511,11 +448,11 @@ QColor SettingsScreen::questionFontColor() const
 }
 QString SettingsScreen::bankSourcePath() const
 {
-    return m_ui->bankSourcePath->text();
+    return model().bankSourcePath();
 }
 QString SettingsScreen::currentBankName() const
 {
-    return m_ui->currentBankName->text();
+    return model().currentBankName();
 }
 QImage SettingsScreen::unansweredPicture() const
 {
@@ -540,46 +477,93 @@ QImage SettingsScreen::questionPagePicture() const
     return m_ui->questionPage;
 }
 
-bool SettingsScreen::saveSettings()
+void SettingsScreen::bindFields(ShowSettings &model)
 {
     Ui &ui = *m_ui;
-    // In 64 bits: two saturated fields cannot overflow the product.
-    if (qint64(boardColumns()) * qint64(boardRows()) > 400) {
+    using N = ShowSettings::Number;
+    using S = ShowSettings::Switch;
+    using T = ShowSettings::Text;
+    const std::pair<QLineEdit *, N> numbers[] = {
+        {ui.columns, N::Columns},
+        {ui.rows, N::Rows},
+        {ui.rangeStart, N::RangeStart},
+        {ui.rangeEnd, N::RangeEnd},
+        {ui.answerSeconds, N::AnswerSeconds},
+        {ui.warningSeconds, N::WarningSeconds},
+    };
+    const std::pair<QCheckBox *, S> switches[] = {
+        {ui.countdownWarning, S::CountdownWarning},
+        {ui.autoCountdown, S::AutoCountdown},
+        {ui.keyboardBuzzIn, S::KeyboardBuzzIn},
+    };
+    const std::pair<QLineEdit *, T> texts[] = {
+        {ui.bankSourcePath, T::BankSourcePath},
+        {ui.currentBankName, T::CurrentBankName},
+    };
+    // The fields show the values; every edit goes to the settings at once.
+    auto show = [this, &model, numbers, switches, texts] {
+        for (const auto &[field, which] : numbers) {
+            if (field->text() != model.numberText(which))
+                field->setText(model.numberText(which));
+        }
+        for (const auto &[box, which] : switches)
+            box->setChecked(model.isOn(which));
+        for (const auto &[field, which] : texts) {
+            if (field->text() != model.text(which))
+                field->setText(model.text(which));
+        }
+        const FontSpec &spec = model.questionFont();
+        QFont font(spec.family);
+        font.setPointSizeF(spec.pointSize);
+        font.setBold(spec.bold);
+        font.setItalic(spec.italic);
+        m_ui->questionFontHolder->setFont(font);
+        QPalette palette = m_ui->questionFontHolder->palette();
+        const auto rgb = model.questionColor();
+        palette.setColor(QPalette::WindowText,
+                         rgb ? colorFromValue(*rgb) : QPalette().color(QPalette::ButtonText));
+        m_ui->questionFontHolder->setPalette(palette);
+    };
+    show();
+    connect(&model, &ShowSettings::changed, this, show);
+    for (const auto &[field, which] : numbers) {
+        const N w = which;
+        connect(field, &QLineEdit::textChanged, this,
+                [&model, w](const QString &text) { model.setNumberText(w, text); });
+    }
+    for (const auto &[box, which] : switches) {
+        const S w = which;
+        connect(box, &QCheckBox::toggled, this, [&model, w](bool on) { model.setOn(w, on); });
+    }
+    for (const auto &[field, which] : texts) {
+        const T w = which;
+        connect(field, &QLineEdit::textChanged, this,
+                [&model, w](const QString &text) { model.setText(w, text); });
+    }
+}
+
+bool SettingsScreen::saveSettings()
+{
+    switch (model().save()) {
+    case ShowSettings::SaveResult::TooManyTiles:
         m_contest.prompter().message(
             this, QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。"));
         return false;
-    }
-    if (rangeEnd() < rangeStart()) {
+    case ShowSettings::SaveResult::BadRange:
         m_contest.prompter().message(this,
                                      QStringLiteral("注：“题目范围”出错！保存设置没有成功！"));
         return false;
-    }
-    if (boardColumns() <= 0)
-        ui.columns->setText(QStringLiteral("1"));
-    if (boardRows() <= 0)
-        ui.rows->setText(QStringLiteral("1"));
-
-    const std::pair<const char *, QString> files[] = {
-        {"daozhi.txt", ui.rangeEnd->text()},
-        {"dao13.txt", formatOnOff(keyboardBuzzIn())},
-        {"check1.txt", formatOnOff(countdownWarning())},
-        {"check2.txt", formatOnOff(autoCountdown())},
-        {"chang.txt", ui.columns->text()},
-        {"kuan.txt", ui.rows->text()},
-        {"youxiao.txt", ui.rangeStart->text()},
-        {"zhong.txt", ui.answerSeconds->text()},
-        {"dao.txt", ui.warningSeconds->text()},
-    };
-    for (const auto &[file, value] : files) {
-        if (!writeSetting(QLatin1String(file), value))
-            return false;
+    case ShowSettings::SaveResult::WriteFailed:
+        return false;
+    case ShowSettings::SaveResult::Saved:
+        break;
     }
     return true;
 }
 
 bool SettingsScreen::writeSetting(const QString &file, const QString &value)
 {
-    return writeTextFile(m_contest.dir().path(QStringLiteral("data/") + file), value);
+    return model().writeSetting(file, value);
 }
 
 bool SettingsScreen::chooseQuestionFont()
@@ -588,29 +572,14 @@ bool SettingsScreen::chooseQuestionFont()
         this, Prompter::FontChoice{questionFont(), questionFontColor()}, true, true);
     if (!chosen)
         return false;
-    QFont font = questionFont();
-    font.setFamily(chosen->font.family());
-    font.setItalic(chosen->font.italic());
+    FontSpec spec = model().questionFont();
+    spec.family = chosen->font.family();
+    spec.italic = chosen->font.italic();
     if (chosen->font.pointSizeF() > 0)
-        font.setPointSizeF(chosen->font.pointSizeF());
-    font.setBold(chosen->font.bold());
-    m_ui->questionFontHolder->setFont(font);
-    QPalette palette = m_ui->questionFontHolder->palette();
-    palette.setColor(QPalette::WindowText, chosen->color);
-    m_ui->questionFontHolder->setPalette(palette);
-
-    const std::pair<const char *, QString> files[] = {
-        {"dcolor.txt", formatColor(chosen->color)},
-        {"dfontname.txt", font.family()},
-        {"dFontItalic.txt", formatBoolean(font.italic())},
-        {"dFontSize.txt", formatSize(float(font.pointSizeF()))},
-        {"dFontBold.txt", formatBoolean(font.bold())},
-    };
-    for (const auto &[file, value] : files) {
-        if (!writeSetting(QLatin1String(file), value))
-            return false;
-    }
-    return true;
+        spec.pointSize = float(chosen->font.pointSizeF());
+    spec.bold = chosen->font.bold();
+    model().setQuestionFont(spec, colorValue(chosen->color));
+    return model().saveQuestionFont();
 }
 
 bool SettingsScreen::chooseTileFont()

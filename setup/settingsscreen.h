@@ -6,13 +6,14 @@
 #include <QWidget>
 
 class Contest;
+class ShowSettings;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 
-// The settings screen ("参数设置 | 文字题库加载"). Its fields are the program's settings
-// store: every screen reads a setting from here at the moment it needs it. Created hidden
-// once per run; closing it only hides it.
+// The settings screen ("参数设置 | 文字题库加载"). Its fields show the show's settings and
+// write every edit to them at once, saved or not. Created hidden once per run, when the
+// settings are first asked for (it loads them); closing it only hides it.
 class SettingsScreen : public QWidget
 {
     Q_OBJECT
@@ -69,6 +70,8 @@ protected:
 
 private:
     void loadAll();
+    void bindFields(ShowSettings &model);
+    ShowSettings &model() const;
     void showPicture(Picture which, const QImage &picture);
 
     struct Ui;

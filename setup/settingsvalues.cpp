@@ -1,130 +1,24 @@
 #include "setup/settingsvalues.h"
 
-#include <charconv>
-#include <climits>
-#include <cmath>
-
-QString numericFieldText(const QString &text)
+QColor colorFromValue(unsigned v)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < n && (text.at(i) == u'-' || text.at(i) == u'+')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
-    auto isDigit = [&](qsizetype k) { return k < n && text.at(k) >= u'0' && text.at(k) <= u'9'; };
-
-    QString whole;
-    while (isDigit(i))
-        whole.append(text.at(i++));
-    bool fraction = false; // a nonzero digit after the point
-    if (i < n && text.at(i) == u'.') {
-        ++i;
-        while (isDigit(i))
-            fraction |= text.at(i++) != u'0';
-    }
-
-    // Digits are kept as text, so any length rounds exactly.
-    qsizetype lead = 0;
-    while (lead < whole.size() - 1 && whole.at(lead) == u'0')
-        ++lead;
-    whole = whole.mid(lead);
-    if (whole.isEmpty())
-        whole = QStringLiteral("0");
-
-    // Rounding down a negative number with a fraction moves it one further from zero.
-    if (negative && fraction) {
-        qsizetype k = whole.size() - 1;
-        while (k >= 0 && whole.at(k) == u'9')
-            whole[k--] = u'0';
-        if (k < 0)
-            whole.prepend(u'1');
-        else
-            whole[k] = QChar(whole.at(k).unicode() + 1);
-    }
-    return whole;
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
-int numericFieldValue(const QString &text)
+unsigned colorValue(const QColor &color)
 {
-    const QString digits = numericFieldText(text);
-    if (digits.size() > 10)
-        return INT_MAX;
-    const qint64 v = digits.toLongLong();
-    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
-}
-
-std::optional<bool> parseOnOff(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok || (v != 0 && v != 1))
-        return std::nullopt;
-    return v == 1;
-}
-
-QString formatOnOff(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-std::optional<bool> parseBoolean(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.compare(u"True", Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(u"False", Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || std::isnan(v))
-        return std::nullopt;
-    return v != 0;
-}
-
-QString formatBoolean(bool value)
-{
-    return value ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-std::optional<float> parseSize(const QString &text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    const float f = static_cast<float>(v);
-    if (!std::isfinite(f) || f <= 0)
-        return std::nullopt;
-    return f;
-}
-
-QString formatSize(float points)
-{
-    // The shortest fixed-point text that reads back as the same single-precision value.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, points, std::chars_format::fixed);
-    if (res.ec != std::errc())
-        return QStringLiteral("0");
-    return QString::fromLatin1(buf, res.ptr - buf);
+    const QColor c = color.toRgb();
+    return unsigned(c.red()) | (unsigned(c.green()) << 8) | (unsigned(c.blue()) << 16);
 }
 
 std::optional<QColor> parseColor(const QString &text)
 {
-    bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
-    // Values past 0xFFFFFF are system-colour references or noise, not a colour of its own.
-    if (!ok || v < 0 || v > 0xFFFFFF)
-        return std::nullopt;
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+    if (auto v = parseColorValue(text))
+        return colorFromValue(*v);
+    return std::nullopt;
 }
 
 QString formatColor(const QColor &color)
 {
-    const QColor c = color.toRgb();
-    const qint64 v = qint64(c.red()) | (qint64(c.green()) << 8) | (qint64(c.blue()) << 16);
-    return QString::number(v);
+    return formatColorValue(colorValue(color));
 }

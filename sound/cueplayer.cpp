@@ -1,20 +1,11 @@
 #include "sound/cueplayer.h"
 
-#include "common/installdir.h"
-#include "common/seams.h"
-#include "common/textfile.h"
-
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 
 namespace
 {
-
-const QString kSoundOn = QStringLiteral("静音");
-const QString kMuted = QStringLiteral("静音√");
-const QString kStopCue = QStringLiteral("空白音效.wav");
-const QString kMuteFile = QStringLiteral("data/daozhis.txt");
 
 struct SoundEffect {
     const char *name; // nullptr: a separator line
@@ -51,63 +42,18 @@ const SoundEffect kEffects[] = {
 
 } // namespace
 
-CuePlayer::CuePlayer(InstallDir &dir, WavePlayer &wave) : m_dir(dir), m_wave(wave) {}
-
-void CuePlayer::setMuteAction(QAction *action)
+void bindMuteAction(CuePlayer &cues, QAction *action)
 {
-    m_mute = action;
-    // A caption restored before the menu existed must not be lost.
-    if (m_mute && m_caption != kSoundOn)
-        m_mute->setText(m_caption);
-}
-
-QString CuePlayer::muteCaption() const
-{
-    return m_mute ? m_mute->text() : m_caption;
-}
-
-void CuePlayer::setMuteCaption(const QString &caption)
-{
-    m_caption = caption;
-    if (m_mute)
-        m_mute->setText(caption);
-}
-
-bool CuePlayer::soundOn() const
-{
-    // Only the exact "on" caption lets cues through: a damaged saved caption keeps quiet.
-    return muteCaption() == kSoundOn;
-}
-
-void CuePlayer::playCue(const QString &file, bool looped)
-{
-    if (!soundOn())
-        return;
-    m_wave.play(m_dir.path(QStringLiteral("sound/") + file), looped);
-}
-
-void CuePlayer::stopSound()
-{
-    // Starting the silent cue ends whatever sounds, looped cues included.
-    m_wave.play(m_dir.path(QStringLiteral("sound/") + kStopCue), false);
-}
-
-void CuePlayer::toggleMute()
-{
-    setMuteCaption(muteCaption() != kSoundOn ? kSoundOn : kMuted);
-    if (muteCaption() == kMuted)
-        stopSound();
-    writeTextFile(m_dir.path(kMuteFile), muteCaption());
-}
-
-void CuePlayer::restoreMuteCaption()
-{
-    const QString path = m_dir.path(kMuteFile);
-    const std::optional<QString> saved = readSettingsFile(path);
-    if (!saved)
-        return;
-    // The program writes the bare caption; a hand-edited file may carry a line end.
-    setMuteCaption(saved->trimmed());
+    if (cues.muteCaption() != QStringLiteral("静音"))
+        action->setText(cues.muteCaption());
+    else
+        cues.setMuteCaption(action->text());
+    QObject::connect(&cues, &CuePlayer::muteCaptionChanged, action, [action](const QString &c) {
+        if (action->text() != c)
+            action->setText(c);
+    });
+    QObject::connect(action, &QAction::changed, &cues,
+                     [&cues, action] { cues.setMuteCaption(action->text()); });
 }
 
 void buildSoundEffectMenu(QMenu *menu, CuePlayer &cues)

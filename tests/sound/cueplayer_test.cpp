@@ -46,7 +46,7 @@ protected:
     {
         QDir(tmp.path()).mkpath(QStringLiteral("data"));
         QDir(tmp.path()).mkpath(QStringLiteral("sound"));
-        cues.setMuteAction(&mute);
+        bindMuteAction(cues, &mute);
     }
     QByteArray muteFile() const
     {
@@ -101,7 +101,7 @@ TEST_F(CuePlayerTest, SavedCaptionIsRestoredAtNextStart)
     PathRecorder wave2;
     CuePlayer next(again, wave2);
     QAction menu(kOn);
-    next.setMuteAction(&menu);
+    bindMuteAction(next, &menu);
     next.restoreMuteCaption();
     EXPECT_EQ(menu.text(), kMuted);
     next.playCue(QStringLiteral("打开.wav"));
@@ -138,7 +138,7 @@ TEST_F(CuePlayerTest, RestoreEdgeCases)
     CuePlayer early(again, wave);
     early.restoreMuteCaption();
     QAction later(kOn);
-    early.setMuteAction(&later);
+    bindMuteAction(early, &later);
     EXPECT_EQ(later.text(), kMuted);
     EXPECT_FALSE(early.soundOn());
 }

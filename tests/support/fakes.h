@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/contest.h"
+#include "common/prompter.h"
 #include "common/seams.h"
 
 #include <QStringList>

@@ -2,6 +2,7 @@
 // install folder with the standard subfolders.
 #pragma once
 
+#include "common/prompter.h"
 #include "common/seams.h"
 
 #include "common/fonts.h"

@@ -1,0 +1,215 @@
+#include "show/settings.h"
+
+#include "common/installdir.h"
+#include "common/textfile.h"
+#include "show/settingsvalues.h"
+
+#include <QFile>
+
+#include <functional>
+#include <utility>
+
+ShowSettings::ShowSettings(InstallDir &dir, QObject *parent) : QObject(parent), m_dir(dir)
+{
+    for (QString &n : m_numbers)
+        n = QStringLiteral("0");
+}
+
+QString ShowSettings::numberText(Number which) const
+{
+    return m_numbers[int(which)];
+}
+
+int ShowSettings::number(Number which) const
+{
+    return numericFieldValue(m_numbers[int(which)]);
+}
+
+bool ShowSettings::isOn(Switch which) const
+{
+    return m_switches[int(which)];
+}
+
+QString ShowSettings::text(Text which) const
+{
+    return m_texts[int(which)];
+}
+
+void ShowSettings::setNumberText(Number which, const QString &text)
+{
+    const QString normal = numericFieldText(text);
+    if (m_numbers[int(which)] == normal)
+        return;
+    m_numbers[int(which)] = normal;
+    emit changed();
+}
+
+void ShowSettings::setOn(Switch which, bool on)
+{
+    if (m_switches[int(which)] == on)
+        return;
+    m_switches[int(which)] = on;
+    emit changed();
+}
+
+void ShowSettings::setText(Text which, const QString &text)
+{
+    if (m_texts[int(which)] == text)
+        return;
+    m_texts[int(which)] = text;
+    emit changed();
+}
+
+void ShowSettings::setQuestionFont(const FontSpec &font, std::optional<unsigned> rgb)
+{
+    m_questionFont = font;
+    m_questionColor = rgb;
+    emit changed();
+}
+
+void ShowSettings::load()
+{
+    // Defaults first; each file that exists and converts then overrides its setting.
+    FontSpec font{QStringLiteral("宋体"), 30, true, false};
+    std::optional<unsigned> color;
+    const std::pair<Number, const char *> numberDefaults[] = {
+        {Number::Columns, "5"},   {Number::Rows, "4"},           {Number::RangeStart, "1"},
+        {Number::RangeEnd, "20"}, {Number::AnswerSeconds, "15"}, {Number::WarningSeconds, "10"},
+    };
+    for (const auto &[which, value] : numberDefaults)
+        m_numbers[int(which)] = QLatin1String(value);
+    m_switches[int(Switch::CountdownWarning)] = true;
+    m_switches[int(Switch::AutoCountdown)] = false;
+    m_switches[int(Switch::KeyboardBuzzIn)] = true;
+
+    auto numberFile = [this](Number which) {
+        return [this, which](const QString &text) {
+            m_numbers[int(which)] = numericFieldText(text.trimmed());
+        };
+    };
+    auto switchFile = [this](Switch which) {
+        return [this, which](const QString &text) {
+            if (auto on = parseOnOff(text))
+                m_switches[int(which)] = *on;
+        };
+    };
+    const std::pair<const char *, std::function<void(const QString &)>> files[] = {
+        {"dcolor.txt",
+         [&](const QString &t) {
+             if (auto c = parseColorValue(t))
+                 color = *c;
+         }},
+        {"dfontname.txt",
+         [&](const QString &t) {
+             // An unknown face is left to the font system to substitute.
+             if (!t.trimmed().isEmpty())
+                 font.family = t.trimmed();
+         }},
+        {"dFontItalic.txt",
+         [&](const QString &t) {
+             if (auto b = parseBoolean(t))
+                 font.italic = *b;
+         }},
+        {"dao13.txt", switchFile(Switch::KeyboardBuzzIn)},
+        {"dFontSize.txt",
+         [&](const QString &t) {
+             if (auto s = parseSize(t))
+                 font.pointSize = *s;
+         }},
+        {"dFontBold.txt",
+         [&](const QString &t) {
+             if (auto b = parseBoolean(t))
+                 font.bold = *b;
+         }},
+        {"chang.txt", numberFile(Number::Columns)},
+        {"kuan.txt", numberFile(Number::Rows)},
+        {"check1.txt", switchFile(Switch::CountdownWarning)},
+        {"check2.txt", switchFile(Switch::AutoCountdown)},
+        {"daozhi.txt", numberFile(Number::RangeEnd)},
+        {"youxiao.txt", numberFile(Number::RangeStart)},
+        {"zhong.txt", numberFile(Number::AnswerSeconds)},
+        {"dao.txt", numberFile(Number::WarningSeconds)},
+    };
+    for (const auto &[file, apply] : files) {
+        if (auto text = readSettingsFile(m_dir.path(QStringLiteral("data/") + QLatin1String(file))))
+            apply(*text);
+    }
+    m_questionFont = font;
+    m_questionColor = color;
+    emit changed();
+}
+
+ShowSettings::SaveResult ShowSettings::save()
+{
+    // In 64 bits: two saturated values cannot overflow the product.
+    if (qint64(boardColumns()) * qint64(boardRows()) > 400)
+        return SaveResult::TooManyTiles;
+    if (rangeEnd() < rangeStart())
+        return SaveResult::BadRange;
+    if (boardColumns() <= 0)
+        setNumberText(Number::Columns, QStringLiteral("1"));
+    if (boardRows() <= 0)
+        setNumberText(Number::Rows, QStringLiteral("1"));
+
+    const std::pair<const char *, QString> files[] = {
+        {"daozhi.txt", numberText(Number::RangeEnd)},
+        {"dao13.txt", formatOnOff(keyboardBuzzIn())},
+        {"check1.txt", formatOnOff(countdownWarning())},
+        {"check2.txt", formatOnOff(autoCountdown())},
+        {"chang.txt", numberText(Number::Columns)},
+        {"kuan.txt", numberText(Number::Rows)},
+        {"youxiao.txt", numberText(Number::RangeStart)},
+        {"zhong.txt", numberText(Number::AnswerSeconds)},
+        {"dao.txt", numberText(Number::WarningSeconds)},
+    };
+    for (const auto &[file, value] : files) {
+        if (!writeSetting(QLatin1String(file), value))
+            return SaveResult::WriteFailed;
+    }
+    return SaveResult::Saved;
+}
+
+bool ShowSettings::saveQuestionFont()
+{
+    const FontSpec &font = m_questionFont;
+    // A colour never chosen is written as black's value, as the dialog's default colour.
+    const std::pair<const char *, QString> files[] = {
+        {"dcolor.txt", formatColorValue(m_questionColor.value_or(0))},
+        {"dfontname.txt", font.family},
+        {"dFontItalic.txt", formatBoolean(font.italic)},
+        {"dFontSize.txt", formatSize(font.pointSize)},
+        {"dFontBold.txt", formatBoolean(font.bold)},
+    };
+    for (const auto &[file, value] : files) {
+        if (!writeSetting(QLatin1String(file), value))
+            return false;
+    }
+    return true;
+}
+
+void ShowSettings::saveBoardSettings()
+{
+    const std::pair<const char *, QString> files[] = {
+        {"daozhi.txt", numberText(Number::RangeEnd)},
+        {"check1.txt", formatOnOff(countdownWarning())},
+        {"check2.txt", formatOnOff(autoCountdown())},
+        {"chang.txt", numberText(Number::Columns)},
+        {"kuan.txt", numberText(Number::Rows)},
+        {"youxiao.txt", numberText(Number::RangeStart)},
+        {"zhong.txt", numberText(Number::AnswerSeconds)},
+        {"dao.txt", numberText(Number::WarningSeconds)},
+    };
+    for (const auto &[file, value] : files) {
+        const QString path = m_dir.path(QStringLiteral("data/") + QLatin1String(file));
+        QFile current(path);
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == encodeLegacyText(value))
+            continue;
+        current.close();
+        writeSetting(QLatin1String(file), value);
+    }
+}
+
+bool ShowSettings::writeSetting(const QString &file, const QString &value)
+{
+    return writeTextFile(m_dir.path(QStringLiteral("data/") + file), value);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class InstallDir;
+
+// A font as the data files describe it: no point in needing a display to hold one.
+struct FontSpec {
+    QString family;
+    float pointSize = 0;
+    bool bold = false;
+    bool italic = false;
+};
+
+// The contest's settings: the values of the data/ files, loaded once a run and saved on
+// request. An edit in the settings screen takes effect at once, saved or not: the screen's
+// fields write every change through here, and everything else reads it from here.
+//
+// Numbers are held as the text their field shows (a non-negative whole number: what the
+// files have always been given), read as values saturating at INT_MAX.
+class ShowSettings : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Number { Columns, Rows, RangeStart, RangeEnd, AnswerSeconds, WarningSeconds };
+    enum class Switch { CountdownWarning, AutoCountdown, KeyboardBuzzIn };
+    enum class Text { BankSourcePath, CurrentBankName };
+
+    explicit ShowSettings(InstallDir &dir, QObject *parent = nullptr);
+
+    // Defaults first; each data file that exists and converts then overrides its value.
+    // Pictures are not settings values: the screens load them.
+    void load();
+
+    QString numberText(Number which) const;
+    int number(Number which) const;
+    bool isOn(Switch which) const;
+    QString text(Text which) const;
+
+    // Any text becomes the number it starts with (see numericFieldText).
+    void setNumberText(Number which, const QString &text);
+    void setOn(Switch which, bool on);
+    void setText(Text which, const QString &text);
+
+    int boardColumns() const { return number(Number::Columns); }
+    int boardRows() const { return number(Number::Rows); }
+    int rangeStart() const { return number(Number::RangeStart); }
+    int rangeEnd() const { return number(Number::RangeEnd); }
+    int answerSeconds() const { return number(Number::AnswerSeconds); }
+    int warningSeconds() const { return number(Number::WarningSeconds); }
+    bool countdownWarning() const { return isOn(Switch::CountdownWarning); }
+    bool autoCountdown() const { return isOn(Switch::AutoCountdown); }
+    bool keyboardBuzzIn() const { return isOn(Switch::KeyboardBuzzIn); }
+    QString bankSourcePath() const { return text(Text::BankSourcePath); }
+    QString currentBankName() const { return text(Text::CurrentBankName); }
+
+    // The question font and its colour (nothing: the system's button text colour).
+    const FontSpec &questionFont() const { return m_questionFont; }
+    std::optional<unsigned> questionColor() const { return m_questionColor; }
+    void setQuestionFont(const FontSpec &font, std::optional<unsigned> rgb);
+
+    // The outcome of saving the contest parameters.
+    enum class SaveResult { Saved, TooManyTiles, BadRange, WriteFailed };
+    // Validates the contest parameters and writes their nine settings files; a board
+    // side of 0 is made 1 first.
+    SaveResult save();
+    // Writes the five question-font files; false at the first failing write.
+    bool saveQuestionFont();
+    // Writes the board's settings files, each on its own, leaving a file that already
+    // holds its value untouched (every write is synced; picking banks one after another
+    // would otherwise wait for eight syncs each time).
+    void saveBoardSettings();
+
+    // Replaces the whole content of data/<file> by the value; false when it fails.
+    bool writeSetting(const QString &file, const QString &value);
+
+signals:
+    // A value changed (by the screen, a load or a rule).
+    void changed();
+
+private:
+    InstallDir &m_dir;
+    QString m_numbers[6];
+    bool m_switches[3] = {};
+    QString m_texts[2];
+    FontSpec m_questionFont;
+    std::optional<unsigned> m_questionColor;
+};

@@ -1,0 +1,64 @@
+#include "show/show.h"
+
+#include "show/cueplayer.h"
+#include "show/settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+Show::Show(const QString &installRoot, const Seams &seams)
+    : m_dir(installRoot), m_seams(seams), m_cues(std::make_unique<CuePlayer>(m_dir, seams.wave)),
+      m_settings(std::make_unique<ShowSettings>(m_dir))
+{
+}
+
+Show::~Show() = default;
+
+ShowSettings &Show::settings()
+{
+    if (!m_settingsAsked) {
+        m_settingsAsked = true;
+        if (loadSettings)
+            loadSettings();
+        else
+            m_settings->load();
+    }
+    return *m_settings;
+}
+
+ShowSettings &Show::settingsToLoad()
+{
+    m_settingsAsked = true;
+    return *m_settings;
+}
+
+bool Show::pageJustClosed() const
+{
+    return m_seams.clock.now() - m_state.pageClosedAt < m_doubleClickSeconds;
+}
+
+void Show::markerWritten(bool written, const QString &markerPath)
+{
+    if (!written)
+        reportMarkerFolder(QFileInfo(markerPath).absolutePath());
+}
+
+void Show::reportMarkerFolder(const QString &folder)
+{
+    if (m_markerFailureReported)
+        return;
+    m_markerFailureReported = true;
+    emit notice(QStringLiteral("提示：无法在文件夹“") + QDir::toNativeSeparators(folder) +
+                QStringLiteral("”中保存已答记录（文件夹不存在、只读或磁盘已满）。"
+                               "本次用过的题目照常标记，但下次打开时不会被记住。"));
+}
+
+void Show::checkMarkerFolder(const QString &folder)
+{
+    if (m_markerFailureReported)
+        return;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".quizmara-probe-XXXXXX")));
+    if (!probe.open())
+        reportMarkerFolder(folder);
+}

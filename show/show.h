@@ -1,0 +1,75 @@
+#pragma once
+
+#include "common/installdir.h"
+#include "common/seams.h"
+#include "common/state.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class CuePlayer;
+class ShowSettings;
+
+// The show as it stands, apart from any window: the install folder, the seams to time,
+// chance, the desktop and sound, the settings, and the program-wide state. Screens
+// render it and turn the host's clicks and keys into calls on it.
+class Show : public QObject
+{
+    Q_OBJECT
+public:
+    struct Seams {
+        Clock &clock;
+        Random &random;
+        Shell &shell;
+        WavePlayer &wave;
+    };
+
+    Show(const QString &installRoot, const Seams &seams);
+    ~Show() override;
+
+    InstallDir &dir() { return m_dir; }
+    Clock &clock() { return m_seams.clock; }
+    Random &random() { return m_seams.random; }
+    Shell &shell() { return m_seams.shell; }
+    WavePlayer &wave() { return m_seams.wave; }
+    ContestState &state() { return m_state; }
+    CuePlayer &cues() { return *m_cues; }
+
+    // The settings, loaded the first time anything asks (through `loadSettings`, which
+    // the application points at the settings screen, made hidden and loaded once a run).
+    ShowSettings &settings();
+    bool settingsLoaded() const { return m_settingsAsked; }
+    std::function<void()> loadSettings;
+    // For the one that loads them: the settings, counted as asked for from now on.
+    ShowSettings &settingsToLoad();
+
+    // A board click within the system's double-click time after the host closed a
+    // question page is the second half of a double click on "关闭", not a choice of tile.
+    void setDoubleClickSeconds(double seconds) { m_doubleClickSeconds = seconds; }
+    bool pageJustClosed() const;
+
+    // Used questions are marked in files beside them, silently. When a marker cannot be
+    // written (a read-only or missing folder, a full disk) the host is told once per run
+    // that used questions will not be remembered, and where.
+    void markerWritten(bool written, const QString &markerPath);
+    // The same notice before a board shows, when its folder already refuses new files.
+    void checkMarkerFolder(const QString &folder);
+
+signals:
+    // Something the host must be told, in a message box on the audience window.
+    void notice(const QString &text);
+
+private:
+    void reportMarkerFolder(const QString &folder);
+
+    InstallDir m_dir;
+    Seams m_seams;
+    ContestState m_state;
+    std::unique_ptr<CuePlayer> m_cues;
+    std::unique_ptr<ShowSettings> m_settings;
+    bool m_settingsAsked = false;
+    double m_doubleClickSeconds = 0.4;
+    bool m_markerFailureReported = false;
+};
