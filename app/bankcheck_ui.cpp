@@ -1,10 +1,10 @@
 #include "app/bankcheck_ui.h"
 
-#include "app/contest.h"
 #include "app/mainscreen.h"
 #include "page/pagetext.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
+#include "stage/contest.h"
 
 #include <QAction>
 #include <QDialog>
@@ -158,7 +158,7 @@ void installBankCheckCommands(Contest &contest, MainScreen &main)
     QObject::connect(sheet, &QAction::triggered, &main, [&contest, &main] {
         SettingsScreen &settings = contest.settings();
         const QString name = settings.currentBankName().trimmed();
-        const QuestionTable &table = BankBoard::of(contest).questionTable();
+        const QuestionTable &table = contest.show().bankTable();
         if (name.isEmpty() || table.isEmpty()) {
             contest.prompter().message(&main, QStringLiteral("请先选择题库。"));
             return;

@@ -1,11 +1,12 @@
 #include "app/banklist.h"
+#include "app/textboard.h"
 
-#include "app/contest.h"
 #include "app/listview.h"
 #include "app/mainscreen.h"
 #include "app/widgets.h"
 #include "questions/bankfile.h"
 #include "setup/bankboard.h"
+#include "stage/contest.h"
 
 #include <QAction>
 #include <QMenu>
@@ -105,5 +106,5 @@ void BankList::choose(const QString &fileName, bool fromButton)
     }
     // Path and name fields, the bank reloaded, its board rebuilt with the used tiles,
     // the captions fitted and the title.
-    BankBoard::of(m_contest).pickBank(name);
+    TextBoard::of(m_contest).pickBank(name);
 }

@@ -1,10 +1,12 @@
-#include "app/contest.h"
+#include "stage/contest.h"
 
 #include "app/mainscreen.h"
+#include "app/textboard.h"
 #include "common/textfile.h"
 #include "setup/settingsscreen.h"
 
 #include <QApplication>
+#include <QPushButton>
 
 namespace {
 // A neutral page about the program; the host can point data/homepage.txt elsewhere.
@@ -17,9 +19,11 @@ Contest::Contest(const QString &installRoot, const Seams &seams)
 {
     m_show.setDoubleClickSeconds(QApplication::doubleClickInterval() / 1000.0);
     m_show.loadSettings = [this] { settings(); };
-    QObject::connect(&m_show, &Show::notice,
-                     [this](const QString &text) { m_prompter.message(m_main.get(), text); });
     m_main = std::make_unique<MainScreen>(*this);
+    QObject::connect(&m_show, &Show::notice, m_main.get(),
+                     [this](const QString &text) { m_prompter.message(m_main.get(), text); });
+    QObject::connect(&m_show, &Show::bankFolderChanged, m_main.get(),
+                     [this] { m_main->fillBankMenu(); });
 }
 
 Contest::~Contest()
@@ -31,9 +35,25 @@ Contest::~Contest()
 
 SettingsScreen &Contest::settings()
 {
-    if (!m_settings)
+    if (!m_settings) {
         m_settings = std::make_unique<SettingsScreen>(*this);
+        // The board's own operations, run from the settings screen's controls.
+        SettingsScreen *screen = m_settings.get();
+        screen->tileFontChooser = [this] { return TextBoard::of(*this).chooseTileFont(); };
+        auto onClick = [this, screen](const char *name, void (TextBoard::*action)()) {
+            if (auto *b = screen->findChild<QPushButton *>(QLatin1String(name)))
+                QObject::connect(b, &QPushButton::clicked, screen,
+                                 [this, action] { (TextBoard::of(*this).*action)(); });
+        };
+        onClick("buildBoardButton", &TextBoard::buildBoardClicked);
+        onClick("Command22", &TextBoard::saveBoardMarker);
+    }
     return *m_settings;
+}
+
+QWidget *Contest::mainWindow()
+{
+    return m_main.get();
 }
 
 void Contest::setLoadingLabelVisible(bool visible)

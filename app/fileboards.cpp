@@ -1,6 +1,5 @@
 #include "app/fileboards.h"
 
-#include "app/contest.h"
 #include "app/listview.h"
 #include "app/mainscreen.h"
 #include "app/widgets.h"
@@ -9,6 +8,7 @@
 #include "page/questionpage.h"
 #include "questions/markers.h"
 #include "sound/cueplayer.h"
+#include "stage/contest.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "app/initcommands.h"
+#include "app/textboard.h"
 
-#include "app/contest.h"
 #include "app/mainscreen.h"
 #include "app/widgets.h"
 #include "common/installdir.h"
@@ -8,6 +8,7 @@
 #include "setup/board.h"
 #include "setup/settingsscreen.h"
 #include "sound/cueplayer.h"
+#include "stage/contest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -135,7 +136,7 @@ void initCurrentBank(Contest &contest)
     }
     if (!contest.prompter().question(&main, QStringLiteral("是否要“初始化当前题库”？")))
         return;
-    BankBoard::of(contest).resetBoard();
+    TextBoard::of(contest).resetBoard();
     contest.cues().playCue(QStringLiteral("打开.wav"));
 }
 

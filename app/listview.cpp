@@ -1,11 +1,11 @@
 #include "app/listview.h"
 
-#include "app/contest.h"
 #include "app/mainscreen.h"
 #include "app/widgets.h"
 #include "page/questionpage.h"
 #include "setup/board.h"
 #include "setup/settingsscreen.h"
+#include "stage/contest.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,18 +1,19 @@
 #include "app/bankcheck_ui.h"
 #include "app/banklist.h"
-#include "app/contest.h"
 #include "app/fileboards.h"
 #include "app/mainscreen.h"
+#include "app/pagedemo.h"
 #include "app/randompick.h"
+#include "app/textboard.h"
 #include "app/tileclick.h"
 #include "app/translations.h"
 #include "common/cuelog.h"
 #include "common/fonts.h"
 #include "common/seams_qt.h"
-#include "page/pagedemo.h"
 #include "page/questionpage.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
+#include "stage/contest.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -161,7 +162,7 @@ int main(int argc, char **argv)
             return;
         }
         if (parser.isSet(bank))
-            BankBoard::of(contest).pickBank(parser.value(bank));
+            TextBoard::of(contest).pickBank(parser.value(bank));
         QWidget *shown = &main;
         if (parser.isSet(pickTicks)) {
             RandomPick &pick = RandomPick::of(contest);

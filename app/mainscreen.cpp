@@ -1,8 +1,8 @@
 #include "app/mainscreen.h"
+#include "app/textboard.h"
 
 #include "app/bankcheck_ui.h"
 #include "app/banklist.h"
-#include "app/contest.h"
 #include "app/fileboards.h"
 #include "app/tileclick.h"
 #include "common/artwork.h"
@@ -13,6 +13,7 @@
 #include "setup/settingsscreen.h"
 #include "setup/settingsvalues.h"
 #include "sound/cueplayer.h"
+#include "stage/contest.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -360,7 +361,7 @@ void MainScreen::resizeEvent(QResizeEvent *event)
     // The first resize creates the settings store, which loads every settings file.
     updateBackground();
     if (m_command1->firstShowing())
-        BankBoard::of(m_contest).layoutBoard();
+        TextBoard::of(m_contest).layoutBoard();
     if (m_command2->firstShowing())
         BankList::of(m_contest).showBankList();
     if (m_command6->firstShowing())
@@ -378,6 +379,7 @@ bool MainScreen::confirmClose()
     if (!m_contest.prompter().question(this, QStringLiteral("是否关闭软件")))
         return false;
     m_closing = true;
+    m_contest.show().setClosing();
     // Ends the program at once: nothing further is saved.
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w != this)

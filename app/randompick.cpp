@@ -1,12 +1,13 @@
 #include "app/randompick.h"
+#include "app/textboard.h"
 
-#include "app/contest.h"
 #include "app/mainscreen.h"
 #include "app/tileclick.h"
 #include "app/widgets.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 #include "sound/cueplayer.h"
+#include "stage/contest.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -62,7 +63,7 @@ bool RandomPick::boardShowing() const
 bool RandomPick::anyUnusedTile() const
 {
     ButtonArray &tiles = m_main.textTiles();
-    const BankBoard &board = BankBoard::of(m_contest);
+    const TextBoard &board = TextBoard::of(m_contest);
     const int n = qMin(boardTiles(), ButtonArray::Size - 1);
     for (int k = 1; k <= n; ++k) {
         // A tile not made yet would be a copy of the template.
@@ -107,7 +108,7 @@ bool RandomPick::pickOne()
 {
     ContestState &state = m_contest.state();
     ButtonArray &tiles = m_main.textTiles();
-    const BankBoard &board = BankBoard::of(m_contest);
+    const TextBoard &board = TextBoard::of(m_contest);
     for (;;) {
         QCoreApplication::processEvents();
         if (tileTooSmall()) {

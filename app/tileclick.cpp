@@ -1,6 +1,6 @@
 #include "app/tileclick.h"
+#include "app/textboard.h"
 
-#include "app/contest.h"
 #include "app/initcommands.h"
 #include "app/mainscreen.h"
 #include "app/randompick.h"
@@ -12,6 +12,7 @@
 #include "setup/board.h"
 #include "setup/settingsscreen.h"
 #include "sound/cueplayer.h"
+#include "stage/contest.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -96,7 +97,7 @@ void TileClick::playSurprise()
 
 void TileClick::saveBoardMarker()
 {
-    BankBoard::of(m_contest).saveBoardMarker();
+    TextBoard::of(m_contest).saveBoardMarker();
 }
 
 void TileClick::click(int n)
@@ -123,7 +124,7 @@ void TileClick::click(int n)
                 playSurprise();
             } else {
                 const qint64 row = qint64(settings.rangeStart()) + n - 2;
-                if (!tile || !BankBoard::of(m_contest).tileHasQuestion(n)) {
+                if (!tile || !TextBoard::of(m_contest).tileHasQuestion(n)) {
                     // No question behind this tile (or no such tile): it stays unusable.
                     if (tile)
                         tile->setText(kUsedCaption);
@@ -140,7 +141,7 @@ void TileClick::click(int n)
 void TileClick::openQuestion(int n, int row)
 {
     closeQuestionPages(m_main);
-    const QuestionTable &table = BankBoard::of(m_contest).questionTable();
+    const QuestionTable &table = m_contest.show().bankTable();
     QStringList options;
     for (int c = 0; c < 5; ++c)
         options.append(table.cell(row, c));

@@ -1,9 +1,9 @@
 #include "lots/lotdrawscreen.h"
 
-#include "app/contest.h"
-#include "app/mainscreen.h"
 #include "common/textfile.h"
 #include "lots/lotdraw.h"
+#include "show/cueplayer.h"
+#include "stage/contest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -186,11 +186,11 @@ void LotDrawScreen::startStop()
     if (m_timer1->isActive()) {
         m_timer1->stop();
         if (m_check1->isChecked())
-            runMainButton("Command9"); // "dong", which also ends the drum
+            m_contest.cues().playCue(QStringLiteral("dong.wav")); // also ends the drum
     } else {
         m_timer1->start(kTickMs);
         if (m_check1->isChecked())
-            runMainMenuItem("duikang"); // the looped drum
+            m_contest.cues().playCue(QStringLiteral("对抗鼓.wav"), true); // the looped drum
     }
     saveSettings();
 }
@@ -208,19 +208,7 @@ void LotDrawScreen::soundBoxClicked(bool ticked)
 {
     // Ticking starts nothing: the drum comes with the next drawing.
     if (!ticked)
-        runMainButton("Command10");
-}
-
-void LotDrawScreen::runMainButton(const char *name)
-{
-    if (auto *button = m_contest.mainScreen().findChild<QPushButton *>(QString::fromLatin1(name)))
-        button->click();
-}
-
-void LotDrawScreen::runMainMenuItem(const char *name)
-{
-    if (auto *item = m_contest.mainScreen().findChild<QAction *>(QString::fromLatin1(name)))
-        item->trigger();
+        m_contest.cues().stopSound();
 }
 
 void LotDrawScreen::closeEvent(QCloseEvent *event)
@@ -228,7 +216,7 @@ void LotDrawScreen::closeEvent(QCloseEvent *event)
     // The ticks end with the window; a looped drum keeps sounding until another sound starts.
     m_timer1->stop();
     // Ending the program saves nothing further; only the host closing this window does.
-    if (!m_contest.mainScreen().closing())
+    if (!m_contest.show().closing())
         saveSettings();
     QWidget::closeEvent(event);
 }

@@ -33,9 +33,6 @@ protected:
 private:
     void loadSettings();
     void soundBoxClicked(bool ticked);
-    // Runs one of the main screen's sound entry points.
-    void runMainButton(const char *name);
-    void runMainMenuItem(const char *name);
 
     Contest &m_contest;
     QLineEdit *m_text1 = nullptr; // largest number

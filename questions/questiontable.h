@@ -10,7 +10,7 @@
 // 0 to 4 options A to E, 5 the correct answer, 6 the question text, 7 the filler that
 // takes an eighth field, 8 never written. Cells are kept as spans of the bank text,
 // so a bank of tens of thousands of rows costs one copy of its text. The current bank's
-// table is held by the settings screen's BankBoard (setup/bankboard.h).
+// table is held by the show (show/show.h).
 class QuestionTable
 {
 public:

@@ -15,15 +15,13 @@ class SettingsScreen;
 class TemplateHelpScreen;
 class TileButton;
 
-// The message for a board with `count` numbered tiles that have no question.
-QString emptyTilesText(int count);
 // The warning for a bank with errors, naming the first.
 struct BankProblem;
 QString bankErrorsText(int errors, const BankProblem &first);
 
-// The settings screen's bank and board operations: it holds the current bank's
-// QuestionTable, opens and imports banks, and builds the main screen's text board from
-// the settings. One instance lives as a child of the settings screen.
+// The settings screen's bank operations: it opens banks for a preview (the show then
+// holds their questions), imports them into 文字题 and lists their questions. One
+// instance lives as a child of the settings screen.
 class BankBoard : public QObject
 {
     Q_OBJECT
@@ -34,7 +32,7 @@ public:
     BankBoard(Contest &contest, SettingsScreen &screen);
     ~BankBoard() override;
 
-    const QuestionTable &questionTable() const { return m_table; }
+    const QuestionTable &questionTable() const;
 
     // Bank operations. False when they stopped early (with their message, if any).
     bool openBank();        // "1、打开": choose a bank file and load it for preview
@@ -44,41 +42,21 @@ public:
     // Fills the table and the question list from a bank text; refuses an empty text.
     bool fillQuestionTable(const QString &text);
 
-    // Board operations on the main screen's text tiles.
-    bool buildBoard();       // "添加 + 生成题板"
-    bool rebuildBoard();     // after a bank is picked: restores used tiles from its marker
-    bool resetBoard();       // a fresh board; the bank's marker is deleted
-    void layoutBoard();      // sizes and positions only
-    bool autoTileFontSize(); // fits the caption size to the tile height
-    // Writes every tile caption of the board to the bank's marker.
-    void saveBoardMarker();
-    // Tile n (from 1) has a question behind it: its row lies in the table and holds a
-    // question text.
-    bool tileHasQuestion(int n) const;
-
-    // Picking a bank of 文字题 by file name, as the main screen's bank list does: the path
-    // and name fields, the bank reloaded, its board rebuilt with the used tiles marked,
-    // the captions fitted and the title set.
-    bool pickBank(const QString &fileName);
+    // "2、添加到题库" without its checks: copies the bank into 文字题 (asking before it
+    // replaces one); false when the host keeps the one there.
+    bool importBank();
+    // Questions in the question list (the bank last loaded for the board).
+    int listedQuestions() const;
+    void clearQuestionList();
 
     void showTemplateHelp();
 
 private:
     void connectControls();
-    void hideOtherViews();
-    void giveTilesUnansweredPicture();
-    bool checkBoard(const QString &emptyListMessage);
-    void writeBoardSettings();
-    void layOut(bool withVisibility);
-    bool importBank();
     bool refuseUnlessPlainName(const QString &name);
     std::optional<QString> loadBankFile(const QString &path, bool *unreadable = nullptr);
     void setStatus(const QString &text);
     void playOpenCue();
-    int boardTiles() const;
-    // Tells the host, once for each bank and board, how many numbered tiles have no
-    // question behind them (a board larger than the bank).
-    void reportEmptyTiles();
     // The message for a workbook the library could not read at all.
     void reportUnreadable(const QString &path);
     // Warns once per bank file and run when the bank has errors (a question without text,
@@ -90,8 +68,6 @@ private:
 
     Contest &m_contest;
     SettingsScreen &m_screen;
-    QuestionTable m_table;
     QPointer<TemplateHelpScreen> m_templateHelp;
-    QString m_emptyTilesReported; // the bank and board last reported
     QSet<QString> m_banksChecked; // bank files checked for errors this run
 };

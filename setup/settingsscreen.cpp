@@ -1,14 +1,12 @@
 #include "setup/settingsscreen.h"
 
-#include "app/contest.h"
-#include "app/mainscreen.h"
-#include "app/widgets.h"
 #include "common/artwork.h"
 #include "common/pictures.h"
 #include "common/textfile.h"
 #include "setup/bankboard.h"
 #include "setup/settingsvalues.h"
 #include "show/settings.h"
+#include "stage/contest.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -584,32 +582,7 @@ bool SettingsScreen::chooseQuestionFont()
 
 bool SettingsScreen::chooseTileFont()
 {
-    ButtonArray &tiles = m_contest.mainScreen().textTiles();
-    const QFont current = tiles.templateButton()->font();
-    const auto chosen = m_contest.prompter().chooseFont(
-        this, Prompter::FontChoice{current, QColor()}, false, false);
-    if (!chosen)
-        return false;
-    // Face and style only: the caption size is fitted to the tiles below.
-    QFont font = current;
-    font.setFamily(chosen->font.family());
-    font.setItalic(chosen->font.italic());
-    font.setBold(chosen->font.bold());
-    tiles.setFont(font, 401);
-
-    const std::pair<const char *, QString> files[] = {
-        {"fontname.txt", font.family()},
-        {"FontItalic.txt", formatBoolean(font.italic())},
-        {"FontBold.txt", formatBoolean(font.bold())},
-    };
-    for (const auto &[file, value] : files) {
-        if (!writeSetting(QLatin1String(file), value))
-            return false;
-    }
-    BankBoard &board = BankBoard::of(m_contest);
-    board.layoutBoard();
-    board.autoTileFontSize();
-    return true;
+    return tileFontChooser ? tileFontChooser() : false;
 }
 
 namespace

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
 class Contest;
 class ShowSettings;
 class QCheckBox;
@@ -52,8 +54,10 @@ public:
     // question-font files. False when cancelled or a write failed.
     bool chooseQuestionFont();
     // "选择": the tile caption face, italic and bold for every tile, written to their
-    // files; the board is then laid out and the caption size fitted again.
+    // files; the board is then laid out and the caption size fitted again. The board
+    // does it, through `tileFontChooser`.
     bool chooseTileFont();
+    std::function<bool()> tileFontChooser;
 
     // The three pictures the host can replace.
     enum class Picture { Unanswered, Answered, Background };

@@ -33,6 +33,19 @@ ShowSettings &Show::settingsToLoad()
     return *m_settings;
 }
 
+void Show::setBankTable(QuestionTable table)
+{
+    m_bankTable = std::move(table);
+    emit bankChanged();
+}
+
+bool Show::tileHasQuestion(int n)
+{
+    const qint64 row = qint64(settings().rangeStart()) + n - 2;
+    return row >= 0 && row < m_bankTable.rowCount() &&
+           !trimSpaces(m_bankTable.cell(int(row), 6)).isEmpty();
+}
+
 bool Show::pageJustClosed() const
 {
     return m_seams.clock.now() - m_state.pageClosedAt < m_doubleClickSeconds;

@@ -3,6 +3,7 @@
 #include "common/installdir.h"
 #include "common/seams.h"
 #include "common/state.h"
+#include "questions/questiontable.h"
 
 #include <QObject>
 
@@ -57,9 +58,29 @@ public:
     // The same notice before a board shows, when its folder already refuses new files.
     void checkMarkerFolder(const QString &folder);
 
+    // The current bank's questions: the text bank picked from 文字题, or one opened in the
+    // settings for a preview.
+    const QuestionTable &bankTable() const { return m_bankTable; }
+    void setBankTable(QuestionTable table);
+    // Tile n (from 1) of the text board has a question behind it: its row lies in the
+    // table and holds a question text.
+    bool tileHasQuestion(int n);
+    // A bank was copied into 文字题.
+    void bankAdded() { emit bankFolderChanged(); }
+
+    // The host has confirmed the close question: the program is ending, nothing more is saved.
+    bool closing() const { return m_closing; }
+    void setClosing() { m_closing = true; }
+
+    // The host asks for the lot drawing (its key on a question page).
+    void requestLotDraw() { emit lotDrawRequested(); }
+
 signals:
     // Something the host must be told, in a message box on the audience window.
     void notice(const QString &text);
+    void bankChanged();
+    void bankFolderChanged();
+    void lotDrawRequested();
 
 private:
     void reportMarkerFolder(const QString &folder);
@@ -72,4 +93,6 @@ private:
     bool m_settingsAsked = false;
     double m_doubleClickSeconds = 0.4;
     bool m_markerFailureReported = false;
+    bool m_closing = false;
+    QuestionTable m_bankTable;
 };

@@ -1,6 +1,7 @@
 #include "app/banklist.h"
 #include "app/listview.h"
 #include "app/mainscreen.h"
+#include "app/textboard.h"
 #include "common/textfile.h"
 #include "page/questionpage.h"
 #include "setup/bankboard.h"

@@ -2,6 +2,7 @@
 // A text board on a shown main screen, shared by the tile, pick and initialisation tests.
 
 #include "app/mainscreen.h"
+#include "app/textboard.h"
 #include "app/widgets.h"
 #include "common/textfile.h"
 #include "page/questionpage.h"
@@ -53,7 +54,7 @@ struct BoardInstall {
     }
     void pick()
     {
-        EXPECT_TRUE(BankBoard::of(install.contest()).pickBank(kBank));
+        EXPECT_TRUE(TextBoard::of(install.contest()).pickBank(kBank));
         install.wave.calls.clear();
         install.prompter.messages.clear();
     }

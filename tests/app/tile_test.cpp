@@ -279,14 +279,14 @@ TEST(BoardSetup, EmptyTilesAreToldOnceForEachBankAndBoard)
     b.set("Text6", QStringLiteral("4"));
     b.set("Text7", QStringLiteral("3"));
     b.set("Text13", QStringLiteral("12"));
-    EXPECT_TRUE(BankBoard::of(b.install.contest()).pickBank(kBank));
+    EXPECT_TRUE(TextBoard::of(b.install.contest()).pickBank(kBank));
     EXPECT_EQ(b.install.prompter.messages, QStringList{emptyTilesText(1)});
 
     TestInstall first;
     first.writeFile(QStringLiteral("文字题/") + kBank, encodeLegacyText(bankText()));
     first.contest().mainScreen().resize(1024, 768);
     first.contest().mainScreen().show();
-    EXPECT_TRUE(BankBoard::of(first.contest()).pickBank(kBank));
+    EXPECT_TRUE(TextBoard::of(first.contest()).pickBank(kBank));
     // Row 4 has no question: the bank's error is told first, then the empty tiles.
     ASSERT_EQ(first.prompter.messages.size(), 2);
     EXPECT_TRUE(first.prompter.messages[0].contains(QStringLiteral("1 处错误，例如第4行")))
@@ -303,7 +303,7 @@ TEST(BoardSetup, FittedCaptionsAreUsedEvenWhenTheSizeCannotBeSaved)
     MainScreen &main = install.contest().mainScreen();
     main.resize(1024, 768);
     main.show();
-    ASSERT_TRUE(BankBoard::of(install.contest()).pickBank(kBank));
+    ASSERT_TRUE(TextBoard::of(install.contest()).pickBank(kBank));
     EXPECT_GT(main.textTiles().existing(1)->font().pointSize(), 12);
     EXPECT_EQ(main.textTiles().existing(1)->font().pointSize(),
               main.textTiles().existing(20)->font().pointSize());
@@ -318,10 +318,11 @@ TEST(BoardSetup, ABankNameFromOutsideTheBankFolderIsRefused)
     main.resize(1024, 768);
     main.show();
     BankBoard &board = BankBoard::of(install.contest());
+    TextBoard &textBoard = TextBoard::of(install.contest());
     for (const QString name : {QStringLiteral("../x.txt"), QStringLiteral("..\\x.txt"),
                                install.path(QStringLiteral("x.txt"))}) {
         install.prompter.messages.clear();
-        EXPECT_FALSE(board.pickBank(name)) << name.toStdString();
+        EXPECT_FALSE(textBoard.pickBank(name)) << name.toStdString();
         EXPECT_EQ(install.prompter.messages, QStringList{bankNameRefusedText()});
         EXPECT_TRUE(board.questionTable().isEmpty());
         EXPECT_FALSE(main.textTiles().firstShowing());
@@ -413,12 +414,13 @@ TEST(BankList, XlsxAndCsvBanksAreListedAndOpenAsTheirBoards)
     EXPECT_EQ(main.bankMenuItem(1)->text(), QStringLiteral("复赛.csv"));
 
     BankBoard &board = BankBoard::of(install.contest());
-    ASSERT_TRUE(board.pickBank(QStringLiteral("决赛.xlsx")));
+    TextBoard &textBoard = TextBoard::of(install.contest());
+    ASSERT_TRUE(textBoard.pickBank(QStringLiteral("决赛.xlsx")));
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Quizmara  -  决赛"));
     EXPECT_GE(board.questionTable().rowCount(), 31);
     EXPECT_TRUE(main.textTiles().firstShowing());
 
-    ASSERT_TRUE(board.pickBank(QStringLiteral("复赛.csv")));
+    ASSERT_TRUE(textBoard.pickBank(QStringLiteral("复赛.csv")));
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Quizmara  -  复赛"));
     EXPECT_EQ(board.questionTable().cell(0, 1).trimmed(), QStringLiteral("上海,浦东"));
     EXPECT_EQ(board.questionTable().cell(0, 6).trimmed(), QStringLiteral("首都是？"));

@@ -2,12 +2,13 @@
 // 1920 x 1080 main screen (offscreen). The "frames" counter is the time over one frame of
 // a 60 Hz display (16.7 ms): below 1 the board is ready within a frame.
 //   bench_board_rebuild
-#include "app/contest.h"
 #include "app/mainscreen.h"
+#include "app/textboard.h"
 #include "common/fonts.h"
 #include "common/textfile.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
+#include "stage/contest.h"
 
 #include "tests/bench/support/quiet_seams.h"
 
@@ -63,7 +64,7 @@ struct Setup {
             {"Text6", "20"}, {"Text7", "20"}, {"Text11", "1"}, {"Text13", "400"}};
         for (const auto &[name, value] : fields)
             s.findChild<QLineEdit *>(QLatin1String(name))->setText(QLatin1String(value));
-        BankBoard::of(*contest).pickBank(QStringLiteral("大题库.txt"));
+        TextBoard::of(*contest).pickBank(QStringLiteral("大题库.txt"));
         QCoreApplication::processEvents();
     }
 };
@@ -77,11 +78,12 @@ Setup &setup()
 void BM_RebuildAndFit(benchmark::State &state)
 {
     BankBoard &board = BankBoard::of(*setup().contest);
+    TextBoard &textBoard = TextBoard::of(*setup().contest);
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        board.rebuildBoard();
-        board.autoTileFontSize();
+        textBoard.rebuildBoard();
+        textBoard.autoTileFontSize();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["frames"] = total / double(state.iterations()) / kFrameSeconds;
@@ -93,12 +95,13 @@ void BM_RebuildFitAndPaint(benchmark::State &state)
 {
     Setup &s = setup();
     BankBoard &board = BankBoard::of(*s.contest);
+    TextBoard &textBoard = TextBoard::of(*s.contest);
     MainScreen &main = s.contest->mainScreen();
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        board.rebuildBoard();
-        board.autoTileFontSize();
+        textBoard.rebuildBoard();
+        textBoard.autoTileFontSize();
         QPixmap shot = main.grab();
         benchmark::DoNotOptimize(shot);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -3,8 +3,8 @@
 // click includes writing the board's marker. The "frames" counter is the time over one
 // frame of a 60 Hz display (16.7 ms): below 1 the page is up within a frame.
 //   bench_tile_click
-#include "app/contest.h"
 #include "app/mainscreen.h"
+#include "app/textboard.h"
 #include "app/tileclick.h"
 #include "app/widgets.h"
 #include "common/fonts.h"
@@ -12,6 +12,7 @@
 #include "page/questionpage.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
+#include "stage/contest.h"
 
 #include "tests/bench/support/quiet_seams.h"
 
@@ -60,7 +61,7 @@ struct Setup {
             {"Text6", "20"}, {"Text7", "20"}, {"Text11", "1"}, {"Text13", "400"}};
         for (const auto &[name, value] : fields)
             s.findChild<QLineEdit *>(QLatin1String(name))->setText(QLatin1String(value));
-        BankBoard::of(*contest).pickBank(QStringLiteral("大题库.txt"));
+        TextBoard::of(*contest).pickBank(QStringLiteral("大题库.txt"));
         QCoreApplication::processEvents();
     }
 

@@ -5,12 +5,12 @@
 //   bench_workbook_import
 // The workbook is written by tabulix itself into a temporary folder at the first run;
 // libtabulix.so must sit beside this program (build/bin).
-#include "app/contest.h"
 #include "app/mainscreen.h"
 #include "common/fonts.h"
 #include "questions/workbook.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
+#include "stage/contest.h"
 
 #include "tests/bench/support/quiet_seams.h"
 

@@ -1,4 +1,5 @@
 #include "app/mainscreen.h"
+#include "app/textboard.h"
 #include "common/textfile.h"
 #include "questions/bankfile.h"
 #include "setup/bankboard.h"
@@ -55,6 +56,7 @@ protected:
     MainScreen &main = contest.mainScreen();
     SettingsScreen &settings = contest.settings();
     BankBoard &board = BankBoard::of(contest);
+    TextBoard &textBoard = TextBoard::of(contest);
 };
 
 const QByteArray kTwoQuestions = encodeLegacyText(
@@ -211,9 +213,9 @@ TEST_F(Bank, NamesWithAFolderPartAreRefusedEverywhere)
         std::function<void()> run;
     } operations[] = {
         {"add to folder", [&] { board.addBankToFolder(); }},
-        {"build board", [&] { board.buildBoard(); }},
-        {"save marker", [&] { board.saveBoardMarker(); }},
-        {"reset board", [&] { board.resetBoard(); }},
+        {"build board", [&] { textBoard.buildBoard(); }},
+        {"save marker", [&] { textBoard.saveBoardMarker(); }},
+        {"reset board", [&] { textBoard.resetBoard(); }},
     };
     for (const char16_t *name : {u"../victim.txt", u"..\\victim.txt", u"C:victim.txt"}) {
         for (const auto &op : operations) {

@@ -1,4 +1,5 @@
 #include "app/mainscreen.h"
+#include "app/textboard.h"
 #include "common/textfile.h"
 #include "setup/bankboard.h"
 #include "setup/board.h"
@@ -128,6 +129,7 @@ protected:
     MainScreen &main = contest.mainScreen();
     SettingsScreen &settings = contest.settings();
     BankBoard &board = BankBoard::of(contest);
+    TextBoard &textBoard = TextBoard::of(contest);
 };
 
 QStringList numbered(int from, int to)
@@ -169,6 +171,7 @@ TEST_F(Board, BuildBoardChecksInOrderAndWritesNothingWhenOneFails)
         Contest &contest = fresh.contest();
         SettingsScreen &s = contest.settings();
         BankBoard &b = BankBoard::of(contest);
+        TextBoard &tb = TextBoard::of(contest);
         if (c.bankOpen) {
             fresh.writeFile(QStringLiteral("incoming/b.txt"),
                             "a\tb\tc\td\t\tA\tq\r\nx\tb\tc\td\t\tA\tq2");
@@ -185,7 +188,7 @@ TEST_F(Board, BuildBoardChecksInOrderAndWritesNothingWhenOneFails)
         set("Text14", QString::fromUtf16(c.name));
         contest.mainScreen().showKindPicker();
 
-        EXPECT_FALSE(b.buildBoard());
+        EXPECT_FALSE(tb.buildBoard());
         EXPECT_EQ(fresh.prompter.messages, QStringList{QString::fromUtf16(c.message)});
         EXPECT_TRUE(contest.dir().listFiles(QStringLiteral("data")).isEmpty());
         EXPECT_TRUE(contest.dir().listFiles(QStringLiteral("文字题")).isEmpty());
@@ -202,7 +205,7 @@ TEST_F(Board, BuildBoardImportsRecordsAndReportsTilesWithoutQuestions)
     install.prompter.messages.clear();
     install.wave.calls.clear();
 
-    ASSERT_TRUE(board.buildBoard());
+    ASSERT_TRUE(textBoard.buildBoard());
 
     EXPECT_EQ(captions(20), numbered(1, 15) + crosses(5));
     EXPECT_EQ(visibleTiles(), 20);
@@ -239,7 +242,7 @@ TEST_F(Board, BuildBoardCancelledAtTheReplaceQuestionCopiesAndSavesNothing)
     openBank();
     install.writeFile(QStringLiteral("文字题/常识竞赛.txt"), "older bank");
     install.prompter.answers.push_back(false);
-    EXPECT_FALSE(board.buildBoard());
+    EXPECT_FALSE(textBoard.buildBoard());
     EXPECT_EQ(install.prompter.questions,
               QStringList{QStringLiteral("“常识竞赛.txt”已经存在，是否替换这个题库？")});
     EXPECT_EQ(install.readFile(QStringLiteral("文字题/常识竞赛.txt")), "older bank");
@@ -248,7 +251,7 @@ TEST_F(Board, BuildBoardCancelledAtTheReplaceQuestionCopiesAndSavesNothing)
 
     // OK replaces it.
     install.prompter.answers.push_back(true);
-    EXPECT_TRUE(board.buildBoard());
+    EXPECT_TRUE(textBoard.buildBoard());
     EXPECT_EQ(install.readFile(QStringLiteral("文字题/常识竞赛.txt")),
               install.readFile(QStringLiteral("incoming/常识竞赛.txt")));
 }
@@ -257,7 +260,7 @@ TEST_F(Board, BoardSizesFromOneColumnToFourHundredTiles)
 {
     openBank();
     grid(0, 4, 1, 20);
-    ASSERT_TRUE(board.buildBoard());
+    ASSERT_TRUE(textBoard.buildBoard());
     EXPECT_EQ(settings.findChild<QLineEdit *>(QStringLiteral("Text6"))->text(),
               QStringLiteral("1"));
     EXPECT_EQ(visibleTiles(), 4);
@@ -265,7 +268,7 @@ TEST_F(Board, BoardSizesFromOneColumnToFourHundredTiles)
     EXPECT_LT(main.textTiles().at(1)->y(), main.textTiles().at(2)->y());
 
     grid(20, 20, 1, 400);
-    ASSERT_TRUE(board.buildBoard());
+    ASSERT_TRUE(textBoard.buildBoard());
     EXPECT_EQ(visibleTiles(), 400);
     EXPECT_EQ(captions(400), numbered(1, 30) + numbered(31, 400));
 }
@@ -278,7 +281,7 @@ TEST_F(Board, RebuildRestoresUsedTilesAndResetForgetsThem)
                       encodeLegacyText(QStringLiteral("1|×|3|×|5|")));
     install.prompter.messages.clear();
 
-    ASSERT_TRUE(board.rebuildBoard());
+    ASSERT_TRUE(textBoard.rebuildBoard());
     EXPECT_TRUE(install.prompter.messages.isEmpty());
     EXPECT_EQ(captions(5),
               (QStringList{QStringLiteral("1"), QStringLiteral("×"), QStringLiteral("3"),
@@ -290,10 +293,10 @@ TEST_F(Board, RebuildRestoresUsedTilesAndResetForgetsThem)
     EXPECT_FALSE(install.exists(QStringLiteral("data/dao13.txt")));
     EXPECT_EQ(install.readFile(QStringLiteral("data/chang.txt")), "5");
 
-    ASSERT_TRUE(board.resetBoard());
+    ASSERT_TRUE(textBoard.resetBoard());
     EXPECT_FALSE(install.exists(QStringLiteral("文字题/常识竞赛.txt.已答")));
     EXPECT_EQ(captions(5), numbered(1, 5));
-    ASSERT_TRUE(board.rebuildBoard());
+    ASSERT_TRUE(textBoard.rebuildBoard());
     EXPECT_EQ(captions(5), numbered(1, 5));
     for (int k = 1; k <= 5; ++k)
         EXPECT_FALSE(answeredLook(k));
@@ -316,7 +319,7 @@ TEST_F(Board, MarkersShorterOrLongerThanTheBoard)
     for (const auto &c : cases) {
         install.writeFile(QStringLiteral("文字题/常识竞赛.txt.已答"),
                           encodeLegacyText(QString::fromUtf16(c.marker)));
-        ASSERT_TRUE(board.rebuildBoard());
+        ASSERT_TRUE(textBoard.rebuildBoard());
         EXPECT_EQ(captions(3), c.expected) << QString::fromUtf16(c.marker).toStdString();
         EXPECT_EQ(visibleTiles(), 3);
     }
@@ -325,8 +328,8 @@ TEST_F(Board, MarkersShorterOrLongerThanTheBoard)
 TEST_F(Board, RebuildAndResetChecksAndAReversedRange)
 {
     grid(5, 4, 1, 20);
-    EXPECT_FALSE(board.rebuildBoard());
-    EXPECT_FALSE(board.resetBoard());
+    EXPECT_FALSE(textBoard.rebuildBoard());
+    EXPECT_FALSE(textBoard.resetBoard());
     EXPECT_EQ(install.prompter.messages,
               (QStringList{QStringLiteral("打开失败！选择的题库文件里没有题目！"),
                            QStringLiteral("请先打开题库,或你选择的题库为“空”")}));
@@ -335,7 +338,7 @@ TEST_F(Board, RebuildAndResetChecksAndAReversedRange)
     openBank();
     install.prompter.messages.clear();
     grid(5, 4, 9, 3);
-    ASSERT_TRUE(board.rebuildBoard());
+    ASSERT_TRUE(textBoard.rebuildBoard());
     EXPECT_EQ(captions(20), crosses(20));
     EXPECT_TRUE(install.prompter.messages.isEmpty());
 }
@@ -344,9 +347,9 @@ TEST_F(Board, SaveBoardMarkerMirrorsTheTiles)
 {
     openBank();
     grid(5, 4, 1, 20);
-    ASSERT_TRUE(board.buildBoard());
+    ASSERT_TRUE(textBoard.buildBoard());
     main.textTiles().at(3)->setText(QStringLiteral("×"));
-    board.saveBoardMarker();
+    textBoard.saveBoardMarker();
     QStringList entries = numbered(1, 20);
     entries[2] = QStringLiteral("×");
     EXPECT_EQ(decodeLegacyText(install.readFile(QStringLiteral("文字题/常识竞赛.txt.已答"))),
@@ -357,7 +360,7 @@ TEST_F(Board, ResizeMovesTilesAndKeepsCaptionsAndPictures)
 {
     openBank();
     grid(5, 4, 1, 20);
-    ASSERT_TRUE(board.buildBoard());
+    ASSERT_TRUE(textBoard.buildBoard());
     main.textTiles().at(7)->setText(QStringLiteral("×"));
     main.textTiles().at(7)->setPicture(settings.answeredPicture());
     const QRect before = main.textTiles().at(20)->geometry();

@@ -1,8 +1,8 @@
-#include "app/contest.h"
 #include "app/mainscreen.h"
 #include "common/artwork.h"
 #include "common/textfile.h"
 #include "setup/settingsscreen.h"
+#include "stage/contest.h"
 #include "tests/support/fakes.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/contest.h"
 #include "common/prompter.h"
 #include "common/seams.h"
+#include "stage/contest.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

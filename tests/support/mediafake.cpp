@@ -1,6 +1,6 @@
 #include "tests/support/mediafake.h"
 
-#include "app/contest.h"
+#include "stage/contest.h"
 
 RecordingMediaPlayer::RecordingMediaPlayer(MediaLog &log) : m_log(log)
 {

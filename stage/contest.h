@@ -10,6 +10,7 @@ class CuePlayer;
 class MainScreen;
 class MediaPlayer;
 class SettingsScreen;
+class QWidget;
 
 // The application object: owns the show (the install folder, the seams, the settings and
 // the program-wide state), the dialogs and the screens, and hands references to the screens.
@@ -40,6 +41,8 @@ public:
 
     // The main screen exists from construction to the end.
     MainScreen &mainScreen() { return *m_main; }
+    // The same, as the window other windows and dialogs belong to.
+    QWidget *mainWindow();
 
     // The settings store: created hidden, and loaded, the first time anything asks.
     SettingsScreen &settings();

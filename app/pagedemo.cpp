@@ -1,6 +1,5 @@
-#include "page/pagedemo.h"
+#include "app/pagedemo.h"
 
-#include "app/contest.h"
 #include "app/mainscreen.h"
 #include "app/tileclick.h"
 #include "page/pagetext.h"
@@ -8,6 +7,7 @@
 #include "questions/questiontable.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
+#include "stage/contest.h"
 
 #include <QPushButton>
 #include <QTimer>
