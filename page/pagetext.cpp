@@ -3,8 +3,6 @@
 #include <QFontMetrics>
 #include <QtGlobal>
 
-#include <cmath>
-
 namespace
 {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -21,46 +19,6 @@ QString questionPageText(const QString &question, const QStringList &optionsAToE
     while (text.contains(doubled))
         text.replace(doubled, kCrLf);
     return text;
-}
-
-QString answerLine(const QString &answer)
-{
-    return kCrLf + QStringLiteral("正确答案：") + trimSpaces(answer);
-}
-
-int remainingHundredths(double answerSeconds, double elapsedSeconds)
-{
-    // The small allowance absorbs binary noise (15 - 0.01 is 14.98999...), never a
-    // real hundredth, so the display still only ever rounds down.
-    return int(std::floor(100.0 * (answerSeconds - elapsedSeconds) + 1e-6));
-}
-
-QString countdownText(int hundredths)
-{
-    // Below zero the shown text is that of r + 0.001 cut to two decimals: -0.01 shows
-    // "-0.00", -0.05 shows "-0.04".
-    const bool negative = hundredths < 0;
-    const int shown = negative ? -hundredths - 1 : hundredths;
-    return QStringLiteral("%1%2.%3")
-        .arg(negative ? QStringLiteral("-") : QString())
-        .arg(shown / 100)
-        .arg(shown % 100, 2, 10, QLatin1Char('0'));
-}
-
-bool countdownWarningDue(int hundredths, int warningSeconds)
-{
-    // r + 0.001 <= WarningSeconds + 0.1, in thousandths.
-    return qint64(hundredths) * 10 + 1 <= qint64(warningSeconds) * 1000 + 100;
-}
-
-QString buzzWinText(int station)
-{
-    return QString::number(station) + QStringLiteral("号台抢答成功");
-}
-
-QString buzzFoulText(int station)
-{
-    return QString::number(station) + QStringLiteral("号台抢答犯规");
 }
 
 int virtualKeyCode(int qtKey)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "questions/questiontable.h" // trimSpaces
+#include "show/question.h"           // answerLine, the countdown and buzz-in texts
 
 #include <QFont>
 #include <QRect>
@@ -17,24 +18,6 @@
 // trimmed of surrounding spaces, with runs of line breaks (empty lines) collapsed to one.
 QString questionPageText(const QString &question, const QStringList &optionsAToE);
 
-// The line appended under the options on reveal: CR LF, "正确答案：" and the answer.
-QString answerLine(const QString &answer);
-
-// Countdown display. The remaining time is cut down (never rounded up) to hundredths.
-int remainingHundredths(double answerSeconds, double elapsedSeconds);
-// "14.99", "0.00"; late ticks below zero show as "-0.00", "-0.04", ...
-QString countdownText(int hundredths);
-// The warning starts once the remaining time is at most WarningSeconds + 0.09.
-bool countdownWarningDue(int hundredths, int warningSeconds);
-// The displayed value has reached zero.
-inline bool countdownTimeUp(int hundredths)
-{
-    return hundredths <= 0;
-}
-
-// Buzz-in result messages: "3号台抢答成功", "5号台抢答犯规".
-QString buzzWinText(int station);
-QString buzzFoulText(int station);
 // Windows virtual-key code of a Qt key as the key handler expects it: F1..F12 give
 // 112..123, K gives 75; 0 for any other key.
 int virtualKeyCode(int qtKey);

@@ -1,13 +1,10 @@
 #include "page/questionpage.h"
 
-#include "app/contest.h"
-#include "app/mainscreen.h"
 #include "page/mediaplayer.h"
 #include "page/pagetext.h"
-#include "questions/questiontable.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
-#include "sound/cueplayer.h"
+#include "stage/contest.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -47,21 +44,23 @@ QSize twSize(const QSize &p)
     return QSize(tw(p.width()), tw(p.height()));
 }
 
-const QString kStartCaption = QStringLiteral("开始计时");
-const QString kTimeUp = QStringLiteral("时间到！");
-const QString kOpen = QStringLiteral("抢答中...");
-const QString kThree = QStringLiteral("③");
-const QString kTwo = QStringLiteral("②");
-const QString kOne = QStringLiteral("①");
-const QString kFoul = QStringLiteral("犯规");
-const QString kWon = QStringLiteral("成功");
-const QString kHintBuzz =
-    QStringLiteral("开始抢答后自动播放，背景上 左键=播放,右键=暂停,中键=重播");
-const QString kHintMouse = QStringLiteral("鼠标在主背景上：左键=播放,右键=暂停,中键=重播");
-const QString kStageThree = QStringLiteral("   ");
-const QString kStageTwo = QStringLiteral("  ");
-const QString kStageOne = QStringLiteral(" ");
-const QString kStageOpen = QStringLiteral("抢答题");
+// Label2's tooltip names the stage of the ③②① count.
+QString stageTip(OpenQuestion::Stage stage)
+{
+    switch (stage) {
+    case OpenQuestion::Stage::Three:
+        return QStringLiteral("   ");
+    case OpenQuestion::Stage::Two:
+        return QStringLiteral("  ");
+    case OpenQuestion::Stage::One:
+        return QStringLiteral(" ");
+    case OpenQuestion::Stage::Opening:
+        return QString();
+    case OpenQuestion::Stage::Open:
+        return QStringLiteral("抢答题");
+    }
+    return QString();
+}
 
 QFont songti(int pointSize)
 {
@@ -98,8 +97,7 @@ QTimer *pageTimer(QObject *parent, const char *name)
 } // namespace
 
 QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
-    : QWidget(owner, Qt::Window), m_contest(contest),
-      m_table([&contest] { return &BankBoard::of(contest).questionTable(); })
+    : QWidget(owner, Qt::Window), m_contest(contest)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("答题："));
@@ -145,7 +143,7 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     m_label1->setAttribute(Qt::WA_TranslucentBackground);
     m_label1->hide();
 
-    m_label2 = new QLabel(kThree, this);
+    m_label2 = new QLabel(this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setTextFormat(Qt::PlainText);
     m_label2->setFont(songti(150));
@@ -154,12 +152,10 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     yellow.setColor(QPalette::Window, QColor(255, 255, 0));
     yellow.setColor(QPalette::WindowText, QColor(192, 0, 0));
     m_label2->setPalette(yellow);
-    m_label2->setToolTip(kStageThree);
-    m_label2->adjustSize();
     m_label2->hide();
 
     m_command1 = yellowButton(this, "Command1", QStringLiteral("答案"));
-    m_command2 = yellowButton(this, "Command2", kStartCaption);
+    m_command2 = yellowButton(this, "Command2", QString());
     m_command3 = yellowButton(this, "Command3", QStringLiteral("关闭"));
     m_command4 = yellowButton(this, "Command4", QStringLiteral("准备抢答"));
     m_command4->setToolTip(QStringLiteral("可用电脑键盘F1至F12模拟抢答！"));
@@ -191,21 +187,43 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     connect(m_timer4, &QTimer::timeout, this, &QuestionPage::repaintTick);
 
     // The main menu's sound effects and its stop work while the page covers the menu.
-    const MainScreen &main = m_contest.mainScreen();
-    if (QAction *stop = main.findChild<QAction *>(QStringLiteral("saet5")))
+    const QWidget *main = m_contest.mainWindow();
+    if (QAction *stop = main->findChild<QAction *>(QStringLiteral("saet5")))
         addAction(stop);
-    if (QMenu *effects = main.findChild<QMenu *>(QStringLiteral("sonde3")))
+    if (QMenu *effects = main->findChild<QMenu *>(QStringLiteral("sonde3")))
         addActions(effects->actions());
 
     // Load.
     SettingsScreen &settings = m_contest.settings();
+    m_question = new OpenQuestion(m_contest.clock(), m_contest.cues(), m_contest.state(),
+                                  m_contest.show().settings(), this);
+    m_question->setTableSource([&contest] { return &BankBoard::of(contest).questionTable(); });
+    connect(m_question, &OpenQuestion::questionChanged, this, &QuestionPage::showQuestionText);
+    connect(m_question, &OpenQuestion::revealed, this, &QuestionPage::showRevealedAnswer);
+    connect(m_question, &OpenQuestion::countdownChanged, this, &QuestionPage::showCountdown);
+    connect(m_question, &OpenQuestion::warningDue, this, [this] { m_timer2->start(20); });
+    connect(m_question, &OpenQuestion::statusChanged, this, &QuestionPage::showStatus);
+    connect(m_question, &OpenQuestion::buzzArmed, this, [this] { m_timer3->start(50); });
+    connect(m_question, &OpenQuestion::playMediaWanted, this, [this] {
+        if (playMedia)
+            playMedia();
+    });
+    connect(m_question, &OpenQuestion::pauseMediaWanted, this, [this] {
+        if (pauseMedia)
+            pauseMedia();
+    });
+    showQuestionText();
+    showCountdown();
+    showStatus();
+    // The question's kind follows Image2 and the player as the main screen shows them.
+    m_image2->installEventFilter(this);
+
     m_background = settings.questionPagePicture();
     m_image1->setPixmap(QPixmap::fromImage(m_background));
     m_label1->setFont(settings.questionFont());
     QPalette text = m_label1->palette();
     text.setColor(QPalette::WindowText, settings.questionFontColor());
     m_label1->setPalette(text);
-    m_answerRevealed = false;
     m_timer4->start(300);
 
     // Start at the full screen size: where no window manager maximises the window (a bare
@@ -223,18 +241,23 @@ QuestionPage::~QuestionPage()
 
 void QuestionPage::setQuestionTableSource(TableSource source)
 {
-    m_table = std::move(source);
+    m_question->setTableSource(std::move(source));
 }
 
 void QuestionPage::setQuestionText(const QString &text)
 {
-    m_label1->setText(text);
+    m_question->setQuestionText(text);
+}
+
+void QuestionPage::showQuestionText()
+{
+    m_label1->setText(m_question->questionText());
     fitQuestionText();
 }
 
 void QuestionPage::fitQuestionText()
 {
-    if (!m_laidOut || kind() != Kind::Text)
+    if (!m_laidOut || !isTextQuestion())
         return;
     const QFont chosen = m_contest.settings().questionFont();
     const QSize box = m_label1->size();
@@ -278,32 +301,31 @@ void QuestionPage::setMedia(const QString &path, int volume)
 
 QString QuestionPage::questionText() const
 {
-    return m_label1->text();
+    return m_question->questionText();
+}
+
+bool QuestionPage::answerRevealed() const
+{
+    return m_question->answerRevealed();
 }
 
 QString QuestionPage::buzzStage() const
 {
-    return m_label2->toolTip();
+    return stageTip(m_question->stage());
 }
 
-QuestionPage::Kind QuestionPage::kind() const
+OpenQuestion::Kind QuestionPage::shownKind() const
 {
     if (!m_image2->isHidden())
-        return Kind::Picture;
+        return OpenQuestion::Kind::Picture;
     if (!m_player->isHidden())
-        return Kind::Media;
-    return Kind::Text;
+        return OpenQuestion::Kind::Media;
+    return OpenQuestion::Kind::Text;
 }
 
-bool QuestionPage::mediaPlacement() const
+bool QuestionPage::isTextQuestion() const
 {
-    return !m_player->isHidden() || !m_image2->isHidden();
-}
-
-bool QuestionPage::statusShowsHint() const
-{
-    const QString c = m_label2->text();
-    return c == kHintBuzz || c == kHintMouse;
+    return m_question->kind() == OpenQuestion::Kind::Text;
 }
 
 void QuestionPage::paintBackground()
@@ -386,44 +408,45 @@ void QuestionPage::layoutPage()
         b->raise();
     }
 
-    SettingsScreen &settings = m_contest.settings();
-    if (settings.autoCountdown() && m_autoCountdownDue)
-        countdownClick();
-    m_autoCountdownDue = false;
-    if (!settings.keyboardBuzzIn())
+    // The automatic countdown and an audio-video question's playback hint.
+    m_question->laidOut();
+    if (!m_question->buzzKeysOn())
         m_command4->hide();
-
-    if (!m_player->isHidden()) {
-        m_label2->setText(settings.keyboardBuzzIn() ? kHintBuzz : kHintMouse);
-        QFont f = m_label2->font();
-        f.setPointSize(12);
-        m_label2->setFont(f);
-        m_label2->adjustSize();
-        const QRect player = twRect(m_player->geometry());
-        m_label2->move(px(player.left()), px(player.top() - tw(m_label2->height()) - 100));
-        m_label2->show();
-        m_label2->raise();
-    }
     m_player->setGeometry(pxRect(g.player));
 
     if (!(windowState() & Qt::WindowMaximized) && !(windowState() & Qt::WindowMinimized))
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-void QuestionPage::setStatus(const QString &caption, int pointSize)
+void QuestionPage::showStatus()
 {
-    m_label2->setText(caption);
+    const OpenQuestion &q = *m_question;
+    if (!q.buzzCounting())
+        m_timer3->stop();
+    m_label2->setText(q.statusText());
     QFont f = m_label2->font();
-    f.setPointSize(pointSize);
+    f.setPointSize(q.statusPointSize());
     m_label2->setFont(f);
     m_label2->adjustSize();
+    m_label2->setToolTip(stageTip(q.stage()));
+    if (!q.statusShown()) {
+        m_label2->hide();
+        return;
+    }
+    m_label2->show();
+    if (q.statusSpot() == OpenQuestion::StatusSpot::AboveCountdown) {
+        const QPoint at = placedAbove(twRect(m_command2->geometry()), tw(m_label2->height()), 50);
+        m_label2->move(px(at.x()), px(at.y()));
+    } else {
+        placeStatus();
+    }
 }
 
 void QuestionPage::placeStatus()
 {
     const QSize label = twSize(m_label2->size());
     QPoint at;
-    if (mediaPlacement())
+    if (!isTextQuestion())
         at = placedAbove(twRect(m_player->geometry()), label.height(), 100);
     else
         at = centredOn(twSize(frameGeometry().size()), label);
@@ -431,48 +454,38 @@ void QuestionPage::placeStatus()
     m_label2->raise();
 }
 
-void QuestionPage::placeStatusAboveCountdown()
+void QuestionPage::showCountdown()
 {
-    QFont f = m_label2->font();
-    f.setPointSize(18);
-    m_label2->setFont(f);
-    m_label2->adjustSize();
-    const QPoint at = placedAbove(twRect(m_command2->geometry()), tw(m_label2->height()), 50);
-    m_label2->move(px(at.x()), px(at.y()));
+    m_command2->setText(m_question->countdownCaption());
+    if (!m_question->countdownRunning())
+        m_timer1->stop();
+    else if (!m_timer1->isActive())
+        m_timer1->start(25);
 }
 
 void QuestionPage::revealAnswer()
 {
     paintBackground();
-    if (statusShowsHint())
-        m_label2->hide();
-    m_contest.cues().playCue(QStringLiteral("正确答案.wav"));
-    if (!m_label2->isHidden())
-        placeStatusAboveCountdown();
-
-    const Kind k = kind();
-    if (k == Kind::Picture || k == Kind::Media) {
-        const QWidget *anchor = k == Kind::Picture ? static_cast<QWidget *>(m_image2) : m_player;
-        m_label1->setText(QStringLiteral("正确答案：") + m_contest.state().answerText);
-        m_label1->setWordWrap(false);
-        QFont f = m_label1->font();
-        f.setPointSize(24);
-        m_label1->setFont(f);
-        m_label1->adjustSize();
-        const QPoint at = placedAbove(twRect(anchor->geometry()), tw(m_label1->height()), 100);
-        m_label1->move(px(at.x()), px(at.y()));
-        m_timer1->stop();
-    } else if (!m_answerRevealed) {
-        m_timer1->stop();
-        m_answerRevealed = true;
-        const QuestionTable *table = m_table ? m_table() : nullptr;
-        const int row = m_contest.settings().rangeStart() + m_contest.state().openTileNumber - 2;
-        if (!table || row < 0 || row >= table->rowCount())
-            return; // the caption stays; later clicks only play the cue
-        m_label1->setText(m_label1->text() + answerLine(table->cell(row, 5)));
-        fitQuestionText();
-    }
+    m_question->reveal();
     paintBackground();
+}
+
+void QuestionPage::showRevealedAnswer()
+{
+    // A picture or audio-video question's answer stands on one line above the picture or
+    // the player; a text question's is fitted into Label1 with the question.
+    if (isTextQuestion())
+        return;
+    const QWidget *anchor = m_question->kind() == OpenQuestion::Kind::Picture
+                                ? static_cast<QWidget *>(m_image2)
+                                : m_player;
+    m_label1->setWordWrap(false);
+    QFont f = m_label1->font();
+    f.setPointSize(24);
+    m_label1->setFont(f);
+    m_label1->adjustSize();
+    const QPoint at = placedAbove(twRect(anchor->geometry()), tw(m_label1->height()), 100);
+    m_label1->move(px(at.x()), px(at.y()));
 }
 
 void QuestionPage::closePage()
@@ -482,7 +495,7 @@ void QuestionPage::closePage()
 
 void QuestionPage::replaceQuietly()
 {
-    m_quietClose = true;
+    m_question->replaceQuietly();
     close();
 }
 
@@ -497,10 +510,7 @@ void QuestionPage::closeEvent(QCloseEvent *event)
     // However the host closes the page (its button, the window's close box, Alt+F4), the
     // sound goes with it, and a click that follows at once must not open the tile behind.
     // A page the main screen replaces with the next question goes without a sound.
-    if (isVisible() && !m_quietClose) {
-        m_contest.cues().playCue(QStringLiteral("空白音效.wav"));
-        m_contest.state().pageClosedAt = m_contest.clock().now();
-    }
+    m_question->close(isVisible());
     stopAllTimers();
     if (m_media)
         m_media->stop();
@@ -509,150 +519,52 @@ void QuestionPage::closeEvent(QCloseEvent *event)
 
 void QuestionPage::countdownClick()
 {
-    if (statusShowsHint())
-        m_label2->hide();
-    const bool statusShown = !m_label2->isHidden();
-    const QString status = m_label2->text();
-    if (statusShown && status.endsWith(kFoul)) {
-        // After a foul the countdown cannot be started.
-        m_timer1->stop();
-        m_command2->setText(kStartCaption);
-    } else {
-        if (statusShown && status != kThree && status != kTwo && status != kOne && status != kOpen)
-            placeStatusAboveCountdown();
-        if (m_command2->text() == kStartCaption && !m_timer1->isActive()) {
-            m_contest.state().countdownWarnArmed = CountdownWarnArmed::Armed;
-            m_contest.state().countdownStart = m_contest.clock().now();
-            m_timer1->start(25);
-        } else {
-            m_timer1->stop();
-            m_command2->setText(kStartCaption);
-            m_contest.cues().playCue(QStringLiteral("空白音效.wav"));
-        }
-    }
+    m_question->countdownClick();
     paintBackground();
 }
 
 void QuestionPage::countdownTick()
 {
-    if (!m_timer1->isActive())
-        return;
-    SettingsScreen &settings = m_contest.settings();
-    ContestState &state = m_contest.state();
-    const int h = remainingHundredths(settings.answerSeconds(),
-                                      m_contest.clock().now() - state.countdownStart);
-    m_command2->setText(countdownText(h));
-    if (state.countdownWarnArmed == CountdownWarnArmed::Armed && settings.countdownWarning() &&
-        countdownWarningDue(h, settings.warningSeconds())) {
-        state.countdownWarnArmed = CountdownWarnArmed::Fired;
-        m_timer2->start(20);
-    }
-    if (countdownTimeUp(h)) {
-        m_command2->setText(kTimeUp);
-        m_timer1->stop();
-        m_contest.cues().playCue(QStringLiteral("时间到.wav"));
-    }
+    m_question->countdownTick();
 }
 
 void QuestionPage::warningTick()
 {
-    m_contest.state().countdownWarnArmed = CountdownWarnArmed::Fired;
-    // The loop only starts while the countdown still runs: a time-up, stop or reveal in
-    // the 20 ms before this tick must not be followed by an endless warning.
-    if (m_contest.settings().countdownWarning() && m_timer1->isActive())
-        m_contest.cues().playCue(QStringLiteral("倒计时.wav"), true);
+    m_question->warningTick();
     m_timer2->stop();
 }
 
 void QuestionPage::armBuzzIn()
 {
     paintBackground();
-    const bool media = mediaPlacement();
-    if (media)
-        m_label1->setText(QString());
-    setStatus(kThree, media ? 30 : 150);
-    m_label2->show();
-    m_label2->setToolTip(kStageThree);
-    m_contest.state().buzzSequenceStart = m_contest.clock().now();
-    placeStatus();
-    m_timer3->start(50);
+    m_question->armBuzzIn();
     paintBackground();
 }
 
 void QuestionPage::buzzTick()
 {
-    if (!m_timer3->isActive())
-        return; // a foul ended the count
-    const double e = m_contest.clock().now() - m_contest.state().buzzSequenceStart;
-    const bool media = mediaPlacement();
-    const QString stage = m_label2->toolTip();
-    auto step = [&](const QString &next, const QString &caption, const char *cue) {
-        m_label2->setToolTip(next);
-        setStatus(caption, media ? 30 : 150);
-        placeStatus();
-        m_contest.cues().playCue(QString::fromUtf8(cue));
-    };
-    if (stage == kStageThree) {
-        if (e > 0.15)
-            step(kStageTwo, kThree, "3.wav");
-    } else if (stage == kStageTwo) {
-        if (e > 1.15)
-            step(kStageOne, kTwo, "2.wav");
-    } else if (stage == kStageOne) {
-        if (e > 2.15)
-            step(QString(), kOne, "1.wav");
-    } else if (stage.isEmpty()) {
-        if (e > 2.65) {
-            m_label2->setToolTip(kStageOpen);
-            m_contest.cues().playCue(QStringLiteral("start.wav"));
-            setStatus(kOpen, media ? 30 : 100);
-            placeStatus();
-            if (media && m_contest.settings().keyboardBuzzIn() && playMedia)
-                playMedia();
-        }
-    }
+    m_question->buzzTick();
 }
 
 void QuestionPage::keyDown(int k)
 {
     if (k == 75) {
-        if (auto *lots = m_contest.mainScreen().findChild<QAction *>(QStringLiteral("chongjiag")))
+        if (auto *lots = m_contest.mainWindow()->findChild<QAction *>(QStringLiteral("chongjiag")))
             lots->trigger();
         return;
     }
-    if (m_command4->isHidden() || m_label2->isHidden() || statusShowsHint() || k < 112 || k > 123)
-        return;
-    const int station = k - 111;
-    const QString caption = m_label2->text();
-    if (caption.endsWith(kFoul) || caption.endsWith(kWon))
-        return;
-    const bool media = mediaPlacement();
-    if (caption == kOpen) {
-        m_label2->setText(buzzWinText(station));
-        if (m_command2->text() != kStartCaption)
-            countdownClick();
-        setStatus(m_label2->text(), media ? 30 : 70);
-        placeStatus();
-        m_contest.cues().playCue(QStringLiteral("抢答成功.wav"));
-        if (media && pauseMedia)
-            pauseMedia();
-    } else {
-        m_label2->setText(buzzFoulText(station));
-        m_timer3->stop();
-        if (m_command2->text() != kStartCaption)
-            countdownClick();
-        setStatus(m_label2->text(), media ? 30 : 70);
-        placeStatus();
-        if (m_contest.cues().soundOn()) {
-            m_contest.cues().playCue(QStringLiteral("抢答犯规.wav"));
-            if (media && pauseMedia)
-                pauseMedia();
-        }
-    }
+    // F1 to F12: stations 1 to 12.
+    if (k >= 112 && k <= 123)
+        m_question->press(k - 111);
 }
 
 bool QuestionPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
+        m_question && (watched == m_image2 || watched == m_player)) {
+        m_question->setKind(shownKind());
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // A held key repeats; only the press itself is a buzz.

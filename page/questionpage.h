@@ -1,5 +1,7 @@
 #pragma once
 
+#include "show/question.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -17,8 +19,11 @@ class QuestionTable;
 // answer reveal, the answer countdown and buzz-in from the keyboard. The main screen makes
 // a fresh page for every question, fills it and shows it; "关闭" unloads it.
 //
-// The question kind is never stored: a visible Image2 means a picture question, a visible
-// player an audio-video question, anything else a text question.
+// The rules and the state of the open question live in its OpenQuestion (show/question.h);
+// the page renders it (captions, placement, fonts, pictures), runs its timers and turns
+// clicks, keys and timer ticks into calls on it. The question's kind follows the view the
+// page shows: a shown Image2 makes it a picture question, a shown player an audio-video
+// question, neither a text question.
 class QuestionPage : public QWidget
 {
     Q_OBJECT
@@ -26,6 +31,9 @@ public:
     // Creating the page loads it: background picture, question font, timers idle.
     explicit QuestionPage(Contest &contest, QWidget *owner = nullptr);
     ~QuestionPage() override;
+
+    // The open question: its rules and state, for anything that follows the show.
+    OpenQuestion &question() const { return *m_question; }
 
     // Where the correct answer of a text question is read from at the moment of the
     // reveal; by default the settings screen's current bank (no table: the reveal stops
@@ -52,8 +60,8 @@ public:
     QTimer *buzzTimer() const { return m_timer3; }              // Timer3, 50 ms
     QTimer *repaintTimer() const { return m_timer4; }           // Timer4, one-shot 300 ms
 
-    bool answerRevealed() const { return m_answerRevealed; }
-    // The stage of the ③②① count, kept in Label2's tooltip.
+    bool answerRevealed() const;
+    // The stage of the ③②① count, as Label2's tooltip shows it.
     QString buzzStage() const;
 
     // The medium of an audio-video question: its file and the player's volume (0..100),
@@ -99,28 +107,26 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    enum class Kind { Text, Picture, Media };
-    Kind kind() const;
-    bool mediaPlacement() const;
-    bool statusShowsHint() const;
-    void setStatus(const QString &caption, int pointSize);
+    // The kind the shown views make the question.
+    OpenQuestion::Kind shownKind() const;
+    bool isTextQuestion() const;
+    void showQuestionText();
+    void showRevealedAnswer();
+    void showCountdown();
+    void showStatus();
     void placeStatus();
-    void placeStatusAboveCountdown();
     void stopAllTimers();
     // A text question too long for Label1 at the chosen size is drawn at the largest size
     // that fits; one that fits keeps the chosen size.
     void fitQuestionText();
 
     Contest &m_contest;
-    TableSource m_table;
+    OpenQuestion *m_question = nullptr;
     QImage m_background;
     QString m_mediaPath;
     int m_mediaVolume = 0;
     std::unique_ptr<MediaPlayer> m_media;
-    bool m_answerRevealed = false;
     bool m_laidOut = false;
-    bool m_quietClose = false;
-    bool m_autoCountdownDue = true; // once per page opening
     QLabel *m_label1, *m_label2, *m_image1, *m_image2;
     QWidget *m_player;
     QPushButton *m_command1, *m_command2, *m_command3, *m_command4;

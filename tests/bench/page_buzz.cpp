@@ -2,10 +2,10 @@
 // its cue started, on a 1920 x 1080 page (offscreen). The "frames" counter is the time over
 // one frame of a 60 Hz display (16.7 ms): below 1 the winner shows within a frame.
 //   bench_page_buzz
-#include "app/contest.h"
 #include "app/mainscreen.h"
 #include "common/fonts.h"
 #include "page/questionpage.h"
+#include "stage/contest.h"
 
 #include "tests/bench/support/quiet_seams.h"
 

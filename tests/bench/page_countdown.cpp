@@ -3,13 +3,13 @@
 // how far the shown value ever is from the clock. Counters in milliseconds, and
 // "late_frames", the lateness over one 60 Hz frame (16.7 ms).
 //   bench_page_countdown
-#include "app/contest.h"
 #include "app/mainscreen.h"
 #include "common/fonts.h"
 #include "common/seams_qt.h"
 #include "page/pagetext.h"
 #include "page/questionpage.h"
 #include "setup/settingsscreen.h"
+#include "stage/contest.h"
 
 #include "tests/bench/support/quiet_seams.h"
 

@@ -1,5 +1,6 @@
 #include "page/pagetext.h"
 #include "questions/questiontable.h"
+#include "show/question.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,376 @@
+#include "show/question.h"
+
+#include "common/seams.h"
+#include "questions/questiontable.h"
+#include "show/cueplayer.h"
+#include "show/settings.h"
+
+#include <cmath>
+
+namespace
+{
+
+const QString kStartCaption = QStringLiteral("开始计时");
+const QString kTimeUp = QStringLiteral("时间到！");
+const QString kOpen = QStringLiteral("抢答中...");
+const QString kHintBuzz =
+    QStringLiteral("开始抢答后自动播放，背景上 左键=播放,右键=暂停,中键=重播");
+const QString kHintMouse = QStringLiteral("鼠标在主背景上：左键=播放,右键=暂停,中键=重播");
+
+const QString kStopCue = QStringLiteral("空白音效.wav");
+
+// Point sizes of the status label on a text question (a picture or audio-video question
+// keeps its status small, above the picture or the player).
+constexpr int kCountPoints = 150;
+constexpr int kOpenPoints = 100;
+constexpr int kResultPoints = 70;
+constexpr int kBesidePicturePoints = 30;
+constexpr int kAboveCountdownPoints = 18;
+constexpr int kHintPoints = 12;
+
+} // namespace
+
+QString answerLine(const QString &answer)
+{
+    return QStringLiteral("\r\n正确答案：") + trimSpaces(answer);
+}
+
+int remainingHundredths(double answerSeconds, double elapsedSeconds)
+{
+    // The small allowance absorbs binary noise (15 - 0.01 is 14.98999...), never a
+    // real hundredth, so the display still only ever rounds down.
+    return int(std::floor(100.0 * (answerSeconds - elapsedSeconds) + 1e-6));
+}
+
+QString countdownText(int hundredths)
+{
+    // Below zero the shown text is that of r + 0.001 cut to two decimals: -0.01 shows
+    // "-0.00", -0.05 shows "-0.04".
+    const bool negative = hundredths < 0;
+    const int shown = negative ? -hundredths - 1 : hundredths;
+    return QStringLiteral("%1%2.%3")
+        .arg(negative ? QStringLiteral("-") : QString())
+        .arg(shown / 100)
+        .arg(shown % 100, 2, 10, QLatin1Char('0'));
+}
+
+bool countdownWarningDue(int hundredths, int warningSeconds)
+{
+    // r + 0.001 <= WarningSeconds + 0.1, in thousandths.
+    return qint64(hundredths) * 10 + 1 <= qint64(warningSeconds) * 1000 + 100;
+}
+
+QString buzzWinText(int station)
+{
+    return QString::number(station) + QStringLiteral("号台抢答成功");
+}
+
+QString buzzFoulText(int station)
+{
+    return QString::number(station) + QStringLiteral("号台抢答犯规");
+}
+
+OpenQuestion::OpenQuestion(Clock &clock, CuePlayer &cues, ContestState &state,
+                           const ShowSettings &settings, QObject *parent)
+    : QObject(parent), m_clock(clock), m_cues(cues), m_state(state), m_settings(settings)
+{
+}
+
+void OpenQuestion::setQuestionText(const QString &text)
+{
+    m_questionText = text;
+    emit questionChanged();
+}
+
+void OpenQuestion::setKind(Kind kind)
+{
+    if (m_kind == kind)
+        return;
+    m_kind = kind;
+    emit questionChanged();
+}
+
+int OpenQuestion::tileNumber() const
+{
+    return m_state.openTileNumber;
+}
+
+int OpenQuestion::bankRow() const
+{
+    return m_settings.rangeStart() + tileNumber() - 2;
+}
+
+void OpenQuestion::setTableSource(TableSource source)
+{
+    m_table = std::move(source);
+}
+
+double OpenQuestion::countdownStart() const
+{
+    return m_state.countdownStart;
+}
+
+CountdownWarnArmed OpenQuestion::warning() const
+{
+    return m_state.countdownWarnArmed;
+}
+
+QString OpenQuestion::countdownCaption() const
+{
+    if (m_countdown == Countdown::TimeUp)
+        return kTimeUp;
+    // Started, the button keeps its caption until the first tick.
+    return m_remaining ? countdownText(*m_remaining) : kStartCaption;
+}
+
+int OpenQuestion::statusPoints(int textPoints) const
+{
+    return m_kind == Kind::Text ? textPoints : kBesidePicturePoints;
+}
+
+void OpenQuestion::setStatus(Status status, const QString &text, int points)
+{
+    m_status = status;
+    m_statusText = text;
+    m_statusPoints = points;
+    m_statusSpot = StatusSpot::Middle;
+}
+
+void OpenQuestion::setCountdown(Countdown phase)
+{
+    m_countdown = phase;
+    if (phase == Countdown::Idle)
+        m_remaining.reset();
+}
+
+void OpenQuestion::freezeCountdown()
+{
+    if (m_countdown != Countdown::Running)
+        return;
+    setCountdown(m_remaining ? Countdown::Stopped : Countdown::Idle);
+    emit countdownChanged();
+}
+
+void OpenQuestion::laidOut()
+{
+    if (m_settings.autoCountdown() && m_autoCountdownDue)
+        countdownClick();
+    m_autoCountdownDue = false;
+    if (m_keysOn != m_settings.keyboardBuzzIn()) {
+        m_keysOn = !m_keysOn;
+        emit buzzKeysChanged();
+    }
+    if (m_kind == Kind::Media) {
+        setStatus(Status::Hint, m_keysOn ? kHintBuzz : kHintMouse, kHintPoints);
+        m_statusShown = true;
+        emit statusChanged();
+    }
+}
+
+bool OpenQuestion::hideHint()
+{
+    if (m_status != Status::Hint || !m_statusShown)
+        return false;
+    m_statusShown = false;
+    return true;
+}
+
+void OpenQuestion::reveal()
+{
+    const bool hintGoes = hideHint();
+    m_cues.playCue(QStringLiteral("正确答案.wav"));
+    if (m_statusShown) {
+        // The answer takes the middle of the page: the status moves above the countdown.
+        m_statusSpot = StatusSpot::AboveCountdown;
+        m_statusPoints = kAboveCountdownPoints;
+    }
+    if (hintGoes || m_statusShown)
+        emit statusChanged();
+
+    if (m_kind != Kind::Text) {
+        // Written anew at every reveal, in place of the question.
+        m_questionText = QStringLiteral("正确答案：") + m_state.answerText;
+        freezeCountdown();
+        emit questionChanged();
+    } else if (!m_answerRevealed) {
+        freezeCountdown();
+        m_answerRevealed = true;
+        const QuestionTable *table = m_table ? m_table() : nullptr;
+        const int row = bankRow();
+        // Outside the table the text stays; later reveals only play the cue.
+        if (table && row >= 0 && row < table->rowCount()) {
+            m_questionText += answerLine(table->cell(row, 5));
+            emit questionChanged();
+        }
+    }
+    emit revealed();
+}
+
+void OpenQuestion::countdownClick()
+{
+    bool statusMoves = hideHint();
+    if (m_statusShown && m_status == Status::Fouled) {
+        // After a foul the countdown cannot be started.
+        setCountdown(Countdown::Idle);
+    } else {
+        // A winner's message makes room: it moves above the countdown button.
+        if (m_statusShown && m_status == Status::Won) {
+            m_statusSpot = StatusSpot::AboveCountdown;
+            m_statusPoints = kAboveCountdownPoints;
+            statusMoves = true;
+        }
+        if (m_countdown == Countdown::Idle) {
+            m_state.countdownWarnArmed = CountdownWarnArmed::Armed;
+            m_state.countdownStart = m_clock.now();
+            setCountdown(Countdown::Running);
+        } else {
+            setCountdown(Countdown::Idle);
+            m_cues.playCue(kStopCue);
+        }
+    }
+    if (statusMoves)
+        emit statusChanged();
+    emit countdownChanged();
+}
+
+void OpenQuestion::countdownTick()
+{
+    if (m_countdown != Countdown::Running)
+        return;
+    const int h =
+        remainingHundredths(m_settings.answerSeconds(), m_clock.now() - m_state.countdownStart);
+    m_remaining = h;
+    if (m_state.countdownWarnArmed == CountdownWarnArmed::Armed && m_settings.countdownWarning() &&
+        countdownWarningDue(h, m_settings.warningSeconds())) {
+        m_state.countdownWarnArmed = CountdownWarnArmed::Fired;
+        emit warningDue();
+    }
+    if (countdownTimeUp(h)) {
+        setCountdown(Countdown::TimeUp);
+        m_cues.playCue(QStringLiteral("时间到.wav"));
+    }
+    emit countdownChanged();
+}
+
+void OpenQuestion::warningTick()
+{
+    m_state.countdownWarnArmed = CountdownWarnArmed::Fired;
+    // The loop only starts while the countdown still runs: a time-up, stop or reveal in
+    // the 20 ms before this tick must not be followed by an endless warning.
+    if (m_settings.countdownWarning() && countdownRunning())
+        m_cues.playCue(QStringLiteral("倒计时.wav"), true);
+    emit countdownChanged();
+}
+
+void OpenQuestion::armBuzzIn()
+{
+    if (m_kind != Kind::Text) {
+        // The status takes the place of an answer shown above the picture or player.
+        m_questionText.clear();
+        emit questionChanged();
+    }
+    setStatus(Status::Count, QStringLiteral("③"), statusPoints(kCountPoints));
+    m_statusShown = true;
+    m_stage = Stage::Three;
+    m_station = 0;
+    m_state.buzzSequenceStart = m_clock.now();
+    m_counting = true;
+    emit statusChanged();
+    emit buzzArmed();
+}
+
+void OpenQuestion::buzzTick()
+{
+    if (!m_counting)
+        return; // a foul ended the count
+    const double e = m_clock.now() - m_state.buzzSequenceStart;
+    auto step = [&](Stage next, const QString &digit, const QString &cue) {
+        m_stage = next;
+        setStatus(Status::Count, digit, statusPoints(kCountPoints));
+        emit statusChanged();
+        m_cues.playCue(cue);
+    };
+    switch (m_stage) {
+    case Stage::Three:
+        if (e > 0.15)
+            step(Stage::Two, QStringLiteral("③"), QStringLiteral("3.wav"));
+        break;
+    case Stage::Two:
+        if (e > 1.15)
+            step(Stage::One, QStringLiteral("②"), QStringLiteral("2.wav"));
+        break;
+    case Stage::One:
+        if (e > 2.15)
+            step(Stage::Opening, QStringLiteral("①"), QStringLiteral("1.wav"));
+        break;
+    case Stage::Opening:
+        if (e > 2.65) {
+            m_stage = Stage::Open;
+            m_cues.playCue(QStringLiteral("start.wav"));
+            setStatus(Status::Open, kOpen, statusPoints(kOpenPoints));
+            emit statusChanged();
+            if (m_kind != Kind::Text && m_settings.keyboardBuzzIn())
+                emit playMediaWanted();
+        }
+        break;
+    case Stage::Open:
+        break;
+    }
+}
+
+bool OpenQuestion::press(int station)
+{
+    if (!m_keysOn || !m_statusShown || m_status == Status::Hint || station < 1 || station > 12)
+        return false;
+    if (m_status == Status::Won || m_status == Status::Fouled)
+        return false; // the buzz-in has been decided
+    const bool beside = m_kind != Kind::Text;
+    m_station = station;
+    if (m_status == Status::Open) {
+        m_status = Status::Won;
+        m_statusText = buzzWinText(station);
+        // A running (or ended) countdown stops, with its stop cue before the win cue.
+        if (m_remaining)
+            countdownClick();
+        setStatus(Status::Won, m_statusText, statusPoints(kResultPoints));
+        emit statusChanged();
+        m_cues.playCue(QStringLiteral("抢答成功.wav"));
+        if (beside)
+            emit pauseMediaWanted();
+    } else {
+        // Pressed before the opening: a foul, and the buzz-in is over.
+        m_status = Status::Fouled;
+        m_statusText = buzzFoulText(station);
+        m_counting = false;
+        if (m_remaining)
+            countdownClick();
+        setStatus(Status::Fouled, m_statusText, statusPoints(kResultPoints));
+        emit statusChanged();
+        if (m_cues.soundOn()) {
+            m_cues.playCue(QStringLiteral("抢答犯规.wav"));
+            if (beside)
+                emit pauseMediaWanted();
+        }
+    }
+    return true;
+}
+
+void OpenQuestion::close(bool seen)
+{
+    if (seen && !m_quiet) {
+        m_cues.playCue(kStopCue);
+        m_state.pageClosedAt = m_clock.now();
+    }
+    freezeCountdown();
+    m_counting = false;
+    if (!m_closed) {
+        m_closed = true;
+        emit closed();
+    }
+}
+
+void OpenQuestion::replaceQuietly()
+{
+    m_quiet = true;
+    close(false);
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "common/state.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+class CuePlayer;
+class QuestionTable;
+class ShowSettings;
+
+// The line appended under the options on reveal: CR LF, "正确答案：" and the answer.
+QString answerLine(const QString &answer);
+
+// Countdown display. The remaining time is cut down (never rounded up) to hundredths.
+int remainingHundredths(double answerSeconds, double elapsedSeconds);
+// "14.99", "0.00"; late ticks below zero show as "-0.00", "-0.04", ...
+QString countdownText(int hundredths);
+// The warning starts once the remaining time is at most WarningSeconds + 0.09.
+bool countdownWarningDue(int hundredths, int warningSeconds);
+// The displayed value has reached zero.
+inline bool countdownTimeUp(int hundredths)
+{
+    return hundredths <= 0;
+}
+
+// Buzz-in result messages: "3号台抢答成功", "5号台抢答犯规".
+QString buzzWinText(int station);
+QString buzzFoulText(int station);
+
+// The question open on the question page and its rules: the answer reveal, the answer
+// countdown and the keyboard buzz-in (the ③②① count, then the first station to press
+// wins; a press before the opening is a foul that ends the buzz-in). Every host action and
+// timer tick is a call here; every change is announced by a signal. The page renders it
+// (captions, placement, fonts, pictures) and owns the timers, which follow the signals.
+//
+// The countdown's start, its warning flag, the count's start and the moment of the last
+// close are kept in the program-wide ContestState, where the board arms the warning for
+// each new question and the screenshot options move the start times back.
+class OpenQuestion : public QObject
+{
+    Q_OBJECT
+public:
+    // Which of the page's views shows the question.
+    enum class Kind { Text, Picture, Media };
+
+    // Running: the page ticks every 25 ms. A countdown stopped by the reveal (or the close)
+    // keeps its last value on the button; stopped before its first tick it is idle again.
+    enum class Countdown { Idle, Running, TimeUp, Stopped };
+
+    // What the status label (Label2) says: a digit of the count, "抢答中...", a station's
+    // win or foul, or the playback hint of an audio-video question.
+    enum class Status { Count, Open, Won, Fouled, Hint };
+    // Where the status label stands: in the middle of the page (above the picture or the
+    // player of a picture or audio-video question), or above the countdown button.
+    enum class StatusSpot { Middle, AboveCountdown };
+    // The next step of the count: the ③, ② and ① sounds, then the opening; Open once open.
+    enum class Stage { Three, Two, One, Opening, Open };
+
+    // Where the correct answer of a text question is read at the reveal (null: no table).
+    using TableSource = std::function<const QuestionTable *()>;
+
+    OpenQuestion(Clock &clock, CuePlayer &cues, ContestState &state, const ShowSettings &settings,
+                 QObject *parent = nullptr);
+
+    // --- The question ---------------------------------------------------------------
+    // The text Label1 shows (line breaks are CR LF); a blank until the question is set.
+    const QString &questionText() const { return m_questionText; }
+    void setQuestionText(const QString &text);
+    Kind kind() const { return m_kind; }
+    void setKind(Kind kind);
+    // The board's tile and the bank row it stands for (RangeStart + tile - 2), as they
+    // are at the moment of asking.
+    int tileNumber() const;
+    int bankRow() const;
+    void setTableSource(TableSource source);
+    // A text question's answer line has been added: its one reveal is spent (even when
+    // the row has no answer to add). Picture and audio-video answers are written anew at
+    // every reveal and leave this false.
+    bool answerRevealed() const { return m_answerRevealed; }
+
+    // --- The countdown --------------------------------------------------------------
+    Countdown countdown() const { return m_countdown; }
+    bool countdownRunning() const { return m_countdown == Countdown::Running; }
+    double countdownStart() const;
+    CountdownWarnArmed warning() const;
+    // The remaining time last shown, in hundredths; none before the first tick.
+    std::optional<int> remaining() const { return m_remaining; }
+    // "开始计时", the remaining time or "时间到！".
+    QString countdownCaption() const;
+
+    // --- The status label and the buzz-in --------------------------------------------
+    Status status() const { return m_status; }
+    const QString &statusText() const { return m_statusText; }
+    int statusPointSize() const { return m_statusPoints; }
+    bool statusShown() const { return m_statusShown; }
+    StatusSpot statusSpot() const { return m_statusSpot; }
+    Stage stage() const { return m_stage; }
+    // The count runs from arming until a foul (the page ticks every 50 ms meanwhile).
+    bool buzzCounting() const { return m_counting; }
+    // The station that won or fouled (1 to 12); 0 before any.
+    int station() const { return m_station; }
+    // Stations may press: keyboard buzz-in was on when the page was last laid out.
+    bool buzzKeysOn() const { return m_keysOn; }
+
+    // --- Host actions and ticks --------------------------------------------------------
+    // The page has been laid out (first shown, or restored): the automatic countdown
+    // starts at the first one only; the buzz keys follow the setting; an audio-video
+    // question shows its playback hint.
+    void laidOut();
+    void reveal();         // "答案"
+    void countdownClick(); // "开始计时"
+    void countdownTick();  // every 25 ms while running
+    void warningTick();    // 20 ms after warningDue()
+    void armBuzzIn();      // "准备抢答"
+    void buzzTick();       // every 50 ms while counting
+    // F1 to F12 are stations 1 to 12. False when the press is ignored.
+    bool press(int station);
+    // The page goes (its close button, the window's close box, Alt+F4): everything stops,
+    // and a page the audience saw takes the sound with it and notes the moment, unless the
+    // next question replaces it.
+    void close(bool seen = true);
+    // The next question replaces this one: closing plays no stop cue.
+    void replaceQuietly();
+
+signals:
+    void questionChanged(); // the text, the kind or the reveal
+    void revealed();        // every reveal, after its changes
+    void countdownChanged();
+    void warningDue(); // the warning loop is to start 20 ms from now
+    void statusChanged();
+    void buzzArmed(); // a new count starts (the page restarts its tick)
+    void buzzKeysChanged();
+    void playMediaWanted();
+    void pauseMediaWanted();
+    void closed(); // the count and the countdown have stopped with it
+
+private:
+    int statusPoints(int textPoints) const;
+    void setStatus(Status status, const QString &text, int points);
+    // The playback hint goes when the host starts something; true when it was showing.
+    bool hideHint();
+    void freezeCountdown();
+    void setCountdown(Countdown phase);
+
+    Clock &m_clock;
+    CuePlayer &m_cues;
+    ContestState &m_state;
+    const ShowSettings &m_settings;
+    TableSource m_table;
+
+    QString m_questionText = QStringLiteral(" ");
+    Kind m_kind = Kind::Text;
+    bool m_answerRevealed = false;
+
+    Countdown m_countdown = Countdown::Idle;
+    std::optional<int> m_remaining;
+    bool m_autoCountdownDue = true; // once per page opening
+
+    Status m_status = Status::Count;
+    QString m_statusText = QStringLiteral("③");
+    int m_statusPoints = 150;
+    bool m_statusShown = false;
+    StatusSpot m_statusSpot = StatusSpot::Middle;
+    Stage m_stage = Stage::Three;
+    bool m_counting = false;
+    int m_station = 0;
+    bool m_keysOn = false;
+
+    bool m_quiet = false;
+    bool m_closed = false;
+};
