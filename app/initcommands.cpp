@@ -1,5 +1,6 @@
 #include "app/initcommands.h"
 #include "app/textboard.h"
+#include "show/boardstate.h"
 
 #include "app/mainscreen.h"
 #include "app/widgets.h"
@@ -157,6 +158,7 @@ void initAllQuestions(Contest &contest)
         for (ButtonArray *a : {&main.textTiles(), &main.bankButtons(), &main.pictureTiles(),
                                &main.mediaTiles(), &main.customTiles()})
             enableElements(*a, i, i);
+        contest.show().board().setLit(i, false);
     }
     main.showKindPicker();
 }

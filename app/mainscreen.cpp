@@ -12,6 +12,7 @@
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 #include "setup/settingsvalues.h"
+#include "show/boardstate.h"
 #include "sound/cueplayer.h"
 #include "stage/contest.h"
 
@@ -102,6 +103,21 @@ MainScreen::MainScreen(Contest &contest) : m_contest(contest)
     QFont tileFont(QStringLiteral("宋体"));
     tileFont.setPointSizeF(42);
     m_command1->setFont(tileFont);
+    // The text tiles draw the board as the show holds it; a tile made later takes its
+    // caption and state from there too.
+    BoardState &board = m_contest.show().board();
+    m_command1->onCreate = [&board](int n, TileButton *b) {
+        b->setText(board.caption(n));
+        b->setEnabled(!board.isLit(n));
+    };
+    connect(&board, &BoardState::captionChanged, this, [this](int n, const QString &caption) {
+        if (TileButton *t = m_command1->existing(n))
+            t->setText(caption);
+    });
+    connect(&board, &BoardState::litChanged, this, [this](int n, bool lit) {
+        if (TileButton *t = m_command1->existing(n))
+            t->setEnabled(!lit);
+    });
 
     const Artwork kinds[4] = {Artwork::KindText, Artwork::KindPicture, Artwork::KindMedia,
                               Artwork::KindCustom};
@@ -233,9 +249,11 @@ void MainScreen::buildMenus()
     item(wen, "faall", QStringLiteral("初始化所有题目(不可恢复)"), nullptr, nullptr);
     wen->addSeparator();
     CuePlayer &cues = m_contest.cues();
-    item(wen, "saet5", QStringLiteral("暂停播放"), "Ctrl+Z", [&cues] { cues.stopSound(); });
+    QAction *stop =
+        item(wen, "saet5", QStringLiteral("暂停播放"), "Ctrl+Z", [&cues] { cues.stopSound(); });
     QMenu *sonde3 = menu(wen, nullptr, "sonde3", QStringLiteral("即时音效"));
     buildSoundEffectMenu(sonde3, cues);
+    m_contest.setSoundActions(QList<QAction *>{stop} + sonde3->actions());
     QAction *mute = item(wen, "jingying", QStringLiteral("静音"), nullptr, [&cues] { cues.toggleMute(); });
     bindMuteAction(cues, mute);
     wen->addSeparator();
@@ -245,7 +263,10 @@ void MainScreen::buildMenus()
 
     QMenu *chti = menu(nullptr, bar, "chti", QStringLiteral("随机选择"));
     item(chti, "RNDS", QStringLiteral("文字题随机选题"), "Ctrl+R", nullptr);
-    item(chti, "chongjiag", QStringLiteral("抽签"), "Ctrl+K", [this] { showLotDrawScreen(); });
+    QAction *lots =
+        item(chti, "chongjiag", QStringLiteral("抽签"), "Ctrl+K", [this] { showLotDrawScreen(); });
+    // K on a question page asks for the lot drawing as the menu item does.
+    connect(&m_contest.show(), &Show::lotDrawRequested, lots, &QAction::trigger);
 }
 
 void MainScreen::fillBankMenu()

@@ -6,6 +6,7 @@
 #include "app/widgets.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
+#include "show/boardstate.h"
 #include "sound/cueplayer.h"
 #include "stage/contest.h"
 
@@ -62,14 +63,12 @@ bool RandomPick::boardShowing() const
 
 bool RandomPick::anyUnusedTile() const
 {
-    ButtonArray &tiles = m_main.textTiles();
     const TextBoard &board = TextBoard::of(m_contest);
+    const BoardState &tiles = m_contest.show().board();
     const int n = qMin(boardTiles(), ButtonArray::Size - 1);
     for (int k = 1; k <= n; ++k) {
-        // A tile not made yet would be a copy of the template.
-        const TileButton *t = tiles.existing(k);
-        if ((t ? t->text() : tiles.templateButton()->text()) != kUsedCaption &&
-            board.tileHasQuestion(k))
+        // A tile not made yet has the design caption.
+        if (!tiles.isUsed(k) && board.tileHasQuestion(k))
             return true;
     }
     return false;
@@ -132,9 +131,9 @@ bool RandomPick::pickOne()
         if (!tile)
             return false; // beyond the tiles there are: this tick ends quietly
         // A tile without a question (a board larger than the bank) is never the pick.
-        if (tile->text() == kUsedCaption || !board.tileHasQuestion(r))
+        if (m_contest.show().board().isUsed(r) || !board.tileHasQuestion(r))
             continue;
-        tile->setEnabled(false);
+        m_contest.show().board().setLit(r, true);
         state.pickedTile = r;
         return true;
     }
@@ -149,13 +148,13 @@ void RandomPick::tick()
     if (state.pickTicks % 2 == 1) {
         if (!pickOne())
             return;
-    } else if (TileButton *t = tiles.existing(state.pickedTile)) {
-        t->setEnabled(true);
+    } else if (tiles.existing(state.pickedTile)) {
+        m_contest.show().board().setLit(state.pickedTile, false);
     }
     if (state.pickTicks >= kLastTick) {
         m_contest.cues().playCue(QStringLiteral("空白音效.wav"));
-        if (TileButton *t = tiles.existing(state.pickedTile))
-            t->setEnabled(true);
+        if (tiles.existing(state.pickedTile))
+            m_contest.show().board().setLit(state.pickedTile, false);
         stop();
         TileClick::of(m_contest).click(state.pickedTile);
     }

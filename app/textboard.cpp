@@ -8,6 +8,7 @@
 #include "setup/bankboard.h"
 #include "setup/board.h"
 #include "setup/settingsscreen.h"
+#include "show/boardstate.h"
 #include "show/cueplayer.h"
 #include "show/settings.h"
 #include "show/settingsvalues.h"
@@ -113,6 +114,7 @@ void TextBoard::layOut(bool withVisibility)
 {
     MainScreen &main = m_main;
     ButtonArray &tiles = main.textTiles();
+    BoardState &board = m_contest.show().board();
     const int columns = settings().boardColumns();
     const int rows = settings().boardRows();
     const int n = qMin(boardTiles(), kLastWalked);
@@ -123,6 +125,7 @@ void TextBoard::layOut(bool withVisibility)
             if (TileButton *t = tiles.existing(i)) {
                 t->hide();
                 t->setEnabled(true);
+                board.setLit(i, false);
             }
         }
     }
@@ -137,7 +140,7 @@ void TextBoard::layOut(bool withVisibility)
         TileButton *t = tiles.at(k);
         t->setGeometry(toPixels(g.left(k)), toPixels(g.top(k)), w, h);
         if (withVisibility) {
-            t->setText(k <= rangeCount ? QString::number(k) : kUsedCaption);
+            board.setCaption(k, k <= rangeCount ? QString::number(k) : kUsedCaption);
             t->show();
         }
     }
@@ -208,7 +211,7 @@ bool TextBoard::rebuildBoard()
         if (tile > kLastWalked)
             break;
         if (TileButton *t = tiles.existing(tile)) {
-            t->setText(kUsedCaption);
+            m_contest.show().board().markUsed(tile);
             t->setPicture(answered);
         }
     }
@@ -288,7 +291,7 @@ void TextBoard::reportEmptyTiles()
     int empty = 0;
     for (int k = 1; k <= n; ++k) {
         const TileButton *t = tiles.existing(k);
-        if (t && t->text() != kUsedCaption && !tileHasQuestion(k))
+        if (t && !m_contest.show().board().isUsed(k) && !tileHasQuestion(k))
             ++empty;
     }
     const QString key = settings().currentBankName().trimmed() + QLatin1Char('|') +
@@ -316,13 +319,7 @@ void TextBoard::saveBoardMarker()
     // Tiles beyond the array do not exist: nothing is written.
     if (n >= ButtonArray::Size)
         return;
-    QStringList captions;
-    captions.reserve(n);
-    for (int i = 1; i <= n; ++i) {
-        // A tile not made yet would be a copy of the template.
-        const TileButton *t = tiles.existing(i);
-        captions.append(t ? t->text() : tiles.templateButton()->text());
-    }
+    const QStringList captions = m_contest.show().board().captions(n);
     const QString marker = boardMarkerPath(m_contest.dir(), name);
     m_contest.markerWritten(writeTextFile(marker, boardMarkerText(captions)), marker);
 }

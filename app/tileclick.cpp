@@ -11,6 +11,7 @@
 #include "setup/bankboard.h"
 #include "setup/board.h"
 #include "setup/settingsscreen.h"
+#include "show/boardstate.h"
 #include "sound/cueplayer.h"
 #include "stage/contest.h"
 
@@ -120,14 +121,15 @@ void TileClick::click(int n)
                    state.settingsLoading != SettingsLoading::Loading) {
             BusyScope busy(state);
             TileButton *tile = m_main.textTiles().existing(n);
-            if (tile && tile->text() == kUsedCaption) {
+            BoardState &board = m_contest.show().board();
+            if (tile && board.isUsed(n)) {
                 playSurprise();
             } else {
                 const qint64 row = qint64(settings.rangeStart()) + n - 2;
                 if (!tile || !TextBoard::of(m_contest).tileHasQuestion(n)) {
                     // No question behind this tile (or no such tile): it stays unusable.
                     if (tile)
-                        tile->setText(kUsedCaption);
+                        board.markUsed(n);
                     playSurprise();
                 } else {
                     openQuestion(n, int(row));
@@ -159,7 +161,7 @@ void TileClick::openQuestion(int n, int row)
     if (!m_page || !tile) {
         // The page or the board went away while the tile turned over.
         if (tile)
-            tile->setText(QStringLiteral("×"));
+            m_contest.show().board().markUsed(n);
         playSurprise();
         return;
     }
@@ -169,7 +171,7 @@ void TileClick::openQuestion(int n, int row)
     page->activateWindow();
     m_contest.state().openTileNumber = n;
     page->setWindowTitle(QStringLiteral("第") + QString::number(n) + QStringLiteral("答题："));
-    tile->setText(kUsedCaption);
+    m_contest.show().board().markUsed(n);
     m_contest.cues().playCue(QStringLiteral("开题.wav"));
 }
 

@@ -2,9 +2,9 @@
 
 #include "page/mediaplayer.h"
 #include "page/pagetext.h"
-#include "setup/bankboard.h"
-#include "setup/settingsscreen.h"
+#include "show/settings.h"
 #include "stage/contest.h"
+#include "stage/looks.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -187,17 +187,13 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     connect(m_timer4, &QTimer::timeout, this, &QuestionPage::repaintTick);
 
     // The main menu's sound effects and its stop work while the page covers the menu.
-    const QWidget *main = m_contest.mainWindow();
-    if (QAction *stop = main->findChild<QAction *>(QStringLiteral("saet5")))
-        addAction(stop);
-    if (QMenu *effects = main->findChild<QMenu *>(QStringLiteral("sonde3")))
-        addActions(effects->actions());
+    addActions(m_contest.soundActions());
 
     // Load.
-    SettingsScreen &settings = m_contest.settings();
-    m_question = new OpenQuestion(m_contest.clock(), m_contest.cues(), m_contest.state(),
-                                  m_contest.show().settings(), this);
-    m_question->setTableSource([&contest] { return &BankBoard::of(contest).questionTable(); });
+    ShowSettings &settings = m_contest.show().settings();
+    m_question =
+        new OpenQuestion(m_contest.clock(), m_contest.cues(), m_contest.state(), settings, this);
+    m_question->setTableSource([&contest] { return &contest.show().bankTable(); });
     connect(m_question, &OpenQuestion::questionChanged, this, &QuestionPage::showQuestionText);
     connect(m_question, &OpenQuestion::revealed, this, &QuestionPage::showRevealedAnswer);
     connect(m_question, &OpenQuestion::countdownChanged, this, &QuestionPage::showCountdown);
@@ -218,11 +214,11 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     // The question's kind follows Image2 and the player as the main screen shows them.
     m_image2->installEventFilter(this);
 
-    m_background = settings.questionPagePicture();
+    m_background = ::questionPagePicture();
     m_image1->setPixmap(QPixmap::fromImage(m_background));
-    m_label1->setFont(settings.questionFont());
+    m_label1->setFont(::questionFont(settings));
     QPalette text = m_label1->palette();
-    text.setColor(QPalette::WindowText, settings.questionFontColor());
+    text.setColor(QPalette::WindowText, ::questionFontColor(settings));
     m_label1->setPalette(text);
     m_timer4->start(300);
 
@@ -259,7 +255,7 @@ void QuestionPage::fitQuestionText()
 {
     if (!m_laidOut || !isTextQuestion())
         return;
-    const QFont chosen = m_contest.settings().questionFont();
+    const QFont chosen = ::questionFont(m_contest.show().settings());
     const QSize box = m_label1->size();
     const QString text = m_label1->text();
     auto fits = [&](const QFont &f) { return textFitsBox(f, box, text); };
@@ -549,8 +545,7 @@ void QuestionPage::buzzTick()
 void QuestionPage::keyDown(int k)
 {
     if (k == 75) {
-        if (auto *lots = m_contest.mainWindow()->findChild<QAction *>(QStringLiteral("chongjiag")))
-            lots->trigger();
+        m_contest.show().requestLotDraw();
         return;
     }
     // F1 to F12: stations 1 to 12.

@@ -466,10 +466,8 @@ QImage SettingsScreen::backgroundPicture() const
 }
 QImage SettingsScreen::questionPagePicture() const
 {
-    // Drawn on first use: nothing needs it before the first question opens, and start-up
-    // stays quick.
     if (m_ui->questionPage.isNull()) {
-        m_ui->questionPage = builtinPicture(Artwork::QuestionPageBackground);
+        m_ui->questionPage = ::questionPagePicture();
         m_ui->questionPagePreview->setPixmap(QPixmap::fromImage(m_ui->questionPage));
     }
     return m_ui->questionPage;
@@ -510,16 +508,9 @@ void SettingsScreen::bindFields(ShowSettings &model)
             if (field->text() != model.text(which))
                 field->setText(model.text(which));
         }
-        const FontSpec &spec = model.questionFont();
-        QFont font(spec.family);
-        font.setPointSizeF(spec.pointSize);
-        font.setBold(spec.bold);
-        font.setItalic(spec.italic);
-        m_ui->questionFontHolder->setFont(font);
+        m_ui->questionFontHolder->setFont(::questionFont(model));
         QPalette palette = m_ui->questionFontHolder->palette();
-        const auto rgb = model.questionColor();
-        palette.setColor(QPalette::WindowText,
-                         rgb ? colorFromValue(*rgb) : QPalette().color(QPalette::ButtonText));
+        palette.setColor(QPalette::WindowText, ::questionFontColor(model));
         m_ui->questionFontHolder->setPalette(palette);
     };
     show();

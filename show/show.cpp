@@ -1,5 +1,6 @@
 #include "show/show.h"
 
+#include "show/boardstate.h"
 #include "show/cueplayer.h"
 #include "show/settings.h"
 
@@ -9,7 +10,7 @@
 
 Show::Show(const QString &installRoot, const Seams &seams)
     : m_dir(installRoot), m_seams(seams), m_cues(std::make_unique<CuePlayer>(m_dir, seams.wave)),
-      m_settings(std::make_unique<ShowSettings>(m_dir))
+      m_settings(std::make_unique<ShowSettings>(m_dir)), m_board(std::make_unique<BoardState>())
 {
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class BoardState;
 class CuePlayer;
 class ShowSettings;
 
@@ -37,6 +38,8 @@ public:
     WavePlayer &wave() { return m_seams.wave; }
     ContestState &state() { return m_state; }
     CuePlayer &cues() { return *m_cues; }
+    // The text board's tiles.
+    BoardState &board() { return *m_board; }
 
     // The settings, loaded the first time anything asks (through `loadSettings`, which
     // the application points at the settings screen, made hidden and loaded once a run).
@@ -90,6 +93,7 @@ private:
     ContestState m_state;
     std::unique_ptr<CuePlayer> m_cues;
     std::unique_ptr<ShowSettings> m_settings;
+    std::unique_ptr<BoardState> m_board;
     bool m_settingsAsked = false;
     double m_doubleClickSeconds = 0.4;
     bool m_markerFailureReported = false;

@@ -3,6 +3,8 @@
 #include "common/prompter.h"
 #include "show/show.h"
 
+#include <QList>
+
 #include <functional>
 #include <memory>
 
@@ -10,6 +12,7 @@ class CuePlayer;
 class MainScreen;
 class MediaPlayer;
 class SettingsScreen;
+class QAction;
 class QWidget;
 
 // The application object: owns the show (the install folder, the seams, the settings and
@@ -43,6 +46,10 @@ public:
     MainScreen &mainScreen() { return *m_main; }
     // The same, as the window other windows and dialogs belong to.
     QWidget *mainWindow();
+    // The sound effects and the stop of the main menu: every window of the show takes
+    // them, so that their keys work whichever window the host is in.
+    const QList<QAction *> &soundActions() const { return m_soundActions; }
+    void setSoundActions(const QList<QAction *> &actions) { m_soundActions = actions; }
 
     // The settings store: created hidden, and loaded, the first time anything asks.
     SettingsScreen &settings();
@@ -72,4 +79,5 @@ private:
     Prompter &m_prompter;
     std::unique_ptr<MainScreen> m_main;
     std::unique_ptr<SettingsScreen> m_settings;
+    QList<QAction *> m_soundActions;
 };

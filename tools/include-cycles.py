@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Reads the `#include "folder/file.h"` lines of the program's folders and reports folders
-that include each other, directly or through others. Exit 1 and the cycles when there are
-any, 0 otherwise. Usage: tools/include-cycles.py [SOURCE_ROOT]"""
+that include each other, directly or through others, and the show model's folders when
+they include a screen's folder (the model never knows its screens). Exit 1 and what was
+found when there is any, 0 otherwise. Usage: tools/include-cycles.py [SOURCE_ROOT]"""
 import os
 import re
 import sys
 
-FOLDERS = ["common", "show", "setup", "questions", "app", "page", "sound", "lots"]
+FOLDERS = ["common", "show", "stage", "setup", "questions", "app", "page", "sound", "lots"]
+# The widget-free layers and what each may include besides itself.
+MODEL = {"common": set(), "questions": {"common"}, "show": {"common", "questions"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"', re.M)
 
 
@@ -65,9 +68,13 @@ def main():
             for b in component:
                 if b in graph[a]:
                     print(f"  {a} -> {b} (first in {graph[a][b]})")
-    if not found:
+    upward = [(a, b) for a in sorted(MODEL) if a in graph for b in sorted(graph[a])
+              if b not in MODEL[a]]
+    for a, b in upward:
+        print(f"model folder {a} includes {b} (first in {graph[a][b]})")
+    if not found and not upward:
         print("no include cycles between " + ", ".join(sorted(graph)))
-    return 1 if found else 0
+    return 1 if found or upward else 0
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 #include "app/randompick.h"
+#include "show/boardstate.h"
 #include "tests/app/tile_fixture.h"
 
 #include <QAction>
@@ -18,7 +19,7 @@ struct PickBoard : BoardInstall {
     {
         for (int k = 1; k <= 20; ++k)
             if (!open.count(k))
-                tile(k)->setText(kUsed);
+                install.contest().show().board().markUsed(k);
     }
     RandomPick &pick() { return RandomPick::of(install.contest()); }
     void startFromMenu()
@@ -117,12 +118,12 @@ TEST(RandomPick, RefusedStarts)
         const char *name;
         std::function<void(PickBoard &)> before;
     } cases[] = {
-        {"every tile used", [](PickBoard &b) { b.tile(5)->setText(kUsed); }},
+        {"every tile used", [](PickBoard &b) { b.install.contest().show().board().markUsed(5); }},
         {"board not showing", [](PickBoard &b) { b.main().showKindPicker(); }},
         {"tiles too small", [](PickBoard &b) { b.tile(1)->resize(60, 13); }},
         {"only tiles without a question left",
          [](PickBoard &b) {
-             b.tile(5)->setText(kUsed);
+             b.install.contest().show().board().markUsed(5);
              for (int k : {4, 13, 20})
                  b.tile(k)->setText(QString::number(k));
          }},
@@ -146,7 +147,7 @@ TEST(RandomPick, EndsEarlyOrRunsBlindWhenTheBoardChanges)
         b.startFromMenu();
         b.pick().tick();
         b.pick().tick();
-        b.tile(5)->setText(kUsed);
+        b.install.contest().show().board().markUsed(5);
         b.install.wave.calls.clear();
         b.pick().tick();
         EXPECT_EQ(b.state().pickState, PickState::Done);

@@ -12,6 +12,7 @@
 #include "page/questionpage.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
+#include "show/boardstate.h"
 #include "stage/contest.h"
 
 #include "tests/bench/support/quiet_seams.h"
@@ -71,7 +72,7 @@ struct Setup {
         closeQuestionPages(contest->mainScreen());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        contest->mainScreen().textTiles().at(k)->setText(QString::number(k));
+        contest->show().board().setCaption(k, QString::number(k));
     }
 };
 

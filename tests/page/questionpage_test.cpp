@@ -4,6 +4,7 @@
 #include "questions/questiontable.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
+#include "show/settings.h"
 #include "sound/cueplayer.h"
 #include "tests/support/fakes.h"
 
@@ -450,12 +451,9 @@ TEST_F(PageTest, BuzzKeysWorkWithTheFocusOnThePage)
 
 TEST_F(PageTest, ALongQuestionShrinksToFitAndAShortOneKeepsItsSize)
 {
-    settings().findChild<QLabel *>(QStringLiteral("Label18"))->setFont([] {
-        QFont f(QStringLiteral("宋体"));
-        f.setPointSize(60);
-        f.setBold(true);
-        return f;
-    }());
+    ShowSettings &values = install.contest().show().settings();
+    values.setQuestionFont(FontSpec{QStringLiteral("宋体"), 60, true, false},
+                           values.questionColor());
     auto fits = [](const QLabel *l) {
         const QRect need = QFontMetrics(l->font()).boundingRect(
             QRect(QPoint(), l->size()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, l->text());

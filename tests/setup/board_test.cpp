@@ -4,6 +4,7 @@
 #include "setup/bankboard.h"
 #include "setup/board.h"
 #include "setup/settingsscreen.h"
+#include "show/boardstate.h"
 #include "tests/support/fakes.h"
 
 #include <QCoreApplication>
@@ -348,7 +349,7 @@ TEST_F(Board, SaveBoardMarkerMirrorsTheTiles)
     openBank();
     grid(5, 4, 1, 20);
     ASSERT_TRUE(textBoard.buildBoard());
-    main.textTiles().at(3)->setText(QStringLiteral("×"));
+    contest.show().board().markUsed(3);
     textBoard.saveBoardMarker();
     QStringList entries = numbered(1, 20);
     entries[2] = QStringLiteral("×");
@@ -361,7 +362,7 @@ TEST_F(Board, ResizeMovesTilesAndKeepsCaptionsAndPictures)
     openBank();
     grid(5, 4, 1, 20);
     ASSERT_TRUE(textBoard.buildBoard());
-    main.textTiles().at(7)->setText(QStringLiteral("×"));
+    contest.show().board().markUsed(7);
     main.textTiles().at(7)->setPicture(settings.answeredPicture());
     const QRect before = main.textTiles().at(20)->geometry();
 
