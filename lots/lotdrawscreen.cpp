@@ -1,14 +1,11 @@
 #include "lots/lotdrawscreen.h"
 
-#include "common/textfile.h"
-#include "lots/lotdraw.h"
-#include "show/cueplayer.h"
+#include "show/lotdrawing.h"
 #include "stage/contest.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,10 +18,6 @@ namespace
 {
 
 constexpr int kTickMs = 30;
-const QString kLargestFile = QStringLiteral("data/R1.txt");
-const QString kFontSizeFile = QStringLiteral("data/R2.txt");
-const QString kSmallestFile = QStringLiteral("data/R3.txt");
-const QString kSoundFile = QStringLiteral("data/RC.txt");
 
 QLineEdit *makeField(QWidget *parent, const char *name, const QString &text)
 {
@@ -34,36 +27,18 @@ QLineEdit *makeField(QWidget *parent, const char *name, const QString &text)
     return field;
 }
 
-// Runs a field's rule on every change of its text, typed or set by code. The rules
-// reach a fixed point after one step, so setting the text from the handler ends there.
-void keepFieldRule(QLineEdit *field, QString (*rule)(const QString &))
-{
-    QObject::connect(field, &QLineEdit::textChanged, field, [field, rule](const QString &text) {
-        const QString fixed = rule(text);
-        if (fixed != text)
-            field->setText(fixed);
-    });
-}
-
-// The value of an on/off file: "0" or "1"; nothing for anything else.
-std::optional<bool> soundBoxValue(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok || (v != 0 && v != 1))
-        return std::nullopt;
-    return v == 1;
-}
-
 } // namespace
 
 LotDrawScreen::LotDrawScreen(Contest &contest, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_contest(contest)
+    : QWidget(parent, Qt::Window), m_contest(contest), m_lots(contest.show().lots())
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("抽签"));
 
-    m_command1 = new QPushButton(QStringLiteral("开始"), this);
+    m_lots.reset();
+    m_lots.load();
+
+    m_command1 = new QPushButton(m_lots.caption(), this);
     m_command1->setObjectName(QStringLiteral("Command1"));
     m_command1->setFont(QFont(QStringLiteral("黑体"), 80));
     m_command1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -71,12 +46,12 @@ LotDrawScreen::LotDrawScreen(Contest &contest, QWidget *parent)
     m_command1->setFocusPolicy(Qt::StrongFocus);
 
     auto *settings = new QGroupBox(this);
-    m_text3 = makeField(settings, "Text3", QStringLiteral("1"));
-    m_text1 = makeField(settings, "Text1", QStringLiteral("1500"));
-    m_text2 = makeField(settings, "Text2", QStringLiteral("80"));
+    m_text3 = makeField(settings, "Text3", m_lots.smallestText());
+    m_text1 = makeField(settings, "Text1", m_lots.largestText());
+    m_text2 = makeField(settings, "Text2", m_lots.fontSizeText());
     m_check1 = new QCheckBox(QStringLiteral("音效"), settings);
     m_check1->setObjectName(QStringLiteral("Check1"));
-    m_check1->setChecked(true);
+    m_check1->setChecked(m_lots.soundOn());
     m_command2 = new QPushButton(QStringLiteral("保存"), settings);
     m_command2->setObjectName(QStringLiteral("Command2"));
 
@@ -108,115 +83,94 @@ LotDrawScreen::LotDrawScreen(Contest &contest, QWidget *parent)
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setInterval(kTickMs);
 
-    keepFieldRule(m_text1, lotBoundFieldText);
-    keepFieldRule(m_text3, lotBoundFieldText);
-    keepFieldRule(m_text2, lotFontSizeFieldText);
+    // Every change of a field's text, typed or set by code, goes through its rule.
+    connect(m_text1, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_lots.setLargestText(text);
+        syncField(m_text1, m_lots.largestText());
+    });
+    connect(m_text3, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_lots.setSmallestText(text);
+        syncField(m_text3, m_lots.smallestText());
+    });
+    connect(m_text2, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_lots.setFontSizeText(text);
+        syncField(m_text2, m_lots.fontSizeText());
+    });
     connect(m_command1, &QPushButton::clicked, this, &LotDrawScreen::startStop);
     connect(m_command2, &QPushButton::clicked, this, &LotDrawScreen::saveSettings);
     // Only the host's click counts: a value loaded from RC.txt must not stop the sound.
-    connect(m_check1, &QCheckBox::clicked, this, &LotDrawScreen::soundBoxClicked);
+    connect(m_check1, &QCheckBox::clicked, &m_lots, &LotDrawing::setSoundOn);
     connect(m_timer1, &QTimer::timeout, this, &LotDrawScreen::drawTick);
 
+    connect(&m_lots, &LotDrawing::changed, this, &LotDrawScreen::render);
+    connect(&m_lots, &LotDrawing::drawingChanged, this, [this](bool drawing) {
+        if (drawing)
+            m_timer1->start(kTickMs);
+        else
+            m_timer1->stop();
+    });
+    connect(&m_lots, &LotDrawing::boundsReversed, this, [this] {
+        m_contest.prompter().message(
+            this, QStringLiteral("结果可能异常，原因：最小的数字 大于 最大的数字"));
+    });
+
     resize(760, 480);
-    loadSettings();
+}
+
+LotDrawScreen::~LotDrawScreen()
+{
+    // No window, no ticks: a drawing still running ends here.
+    disconnect(&m_lots, nullptr, this, nullptr);
+    m_lots.abandon();
 }
 
 bool LotDrawScreen::isDrawing() const
 {
-    return m_timer1->isActive();
+    return m_lots.drawing();
 }
 
-void LotDrawScreen::loadSettings()
+void LotDrawScreen::syncField(QLineEdit *field, const QString &text)
 {
-    InstallDir &dir = m_contest.dir();
-    const QString *files[] = {&kLargestFile, &kFontSizeFile, &kSmallestFile};
-    QLineEdit *fields[] = {m_text1, m_text2, m_text3};
-    for (int i = 0; i < 3; ++i) {
-        const QString path = dir.path(*files[i]);
-        if (!QFileInfo::exists(path))
-            continue;
-        const std::optional<QString> text = readSettingsFile(path);
-        if (!text)
-            return; // an unreadable file ends the loading; earlier values stay
-        // The program writes no line end, but a hand edit may leave one.
-        fields[i]->setText(text->trimmed());
+    // The rules reach a fixed point after one step, so setting the text ends here.
+    if (field->text() != text)
+        field->setText(text);
+}
+
+void LotDrawScreen::render()
+{
+    syncField(m_text1, m_lots.largestText());
+    syncField(m_text2, m_lots.fontSizeText());
+    syncField(m_text3, m_lots.smallestText());
+    m_check1->setChecked(m_lots.soundOn());
+    m_command1->setText(m_lots.caption());
+    if (m_command1->font().pointSizeF() != m_lots.resultPointSize()) {
+        QFont font = m_command1->font();
+        font.setPointSizeF(m_lots.resultPointSize());
+        m_command1->setFont(font);
     }
-    const QString path = dir.path(kSoundFile);
-    if (!QFileInfo::exists(path))
-        return;
-    const std::optional<QString> text = readSettingsFile(path);
-    if (!text)
-        return;
-    if (const std::optional<bool> ticked = soundBoxValue(*text))
-        m_check1->setChecked(*ticked);
 }
 
 void LotDrawScreen::saveSettings()
 {
-    InstallDir &dir = m_contest.dir();
-    const std::pair<const QString *, QString> values[] = {
-        {&kLargestFile, m_text1->text()},
-        {&kFontSizeFile, m_text2->text()},
-        {&kSmallestFile, m_text3->text()},
-        {&kSoundFile, m_check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
-    };
-    for (const auto &[file, text] : values) {
-        if (!writeTextFile(dir.path(*file), text))
-            return;
-    }
+    m_lots.save();
 }
 
 void LotDrawScreen::startStop()
 {
-    if (lotFieldValue(m_text2->text()) <= 10.0)
-        m_text2->setText(QStringLiteral("10"));
-
-    const double largest = lotFieldValue(m_text1->text());
-    const double smallest = lotFieldValue(m_text3->text());
-    if (largest < smallest)
-        m_contest.prompter().message(
-            this, QStringLiteral("结果可能异常，原因：最小的数字 大于 最大的数字"));
-
-    QFont font = m_command1->font();
-    font.setPointSizeF(lotFieldValue(m_text2->text()));
-    m_command1->setFont(font);
-
-    m_contest.random().reseed();
-
-    if (m_timer1->isActive()) {
-        m_timer1->stop();
-        if (m_check1->isChecked())
-            m_contest.cues().playCue(QStringLiteral("dong.wav")); // also ends the drum
-    } else {
-        m_timer1->start(kTickMs);
-        if (m_check1->isChecked())
-            m_contest.cues().playCue(QStringLiteral("对抗鼓.wav"), true); // the looped drum
-    }
-    saveSettings();
+    m_lots.startStop();
 }
 
 void LotDrawScreen::drawTick()
 {
-    const double largest = lotFieldValue(m_text1->text());
-    const double smallest = lotFieldValue(m_text3->text());
-    const double value = lotValue(largest, smallest, m_contest.random().next());
-    if (const std::optional<QString> caption = lotCaption(m_text1->text(), value))
-        m_command1->setText(*caption);
-}
-
-void LotDrawScreen::soundBoxClicked(bool ticked)
-{
-    // Ticking starts nothing: the drum comes with the next drawing.
-    if (!ticked)
-        m_contest.cues().stopSound();
+    m_lots.tick();
 }
 
 void LotDrawScreen::closeEvent(QCloseEvent *event)
 {
     // The ticks end with the window; a looped drum keeps sounding until another sound starts.
-    m_timer1->stop();
+    m_lots.abandon();
     // Ending the program saves nothing further; only the host closing this window does.
     if (!m_contest.show().closing())
-        saveSettings();
+        m_lots.save();
     QWidget::closeEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "show/boardstate.h"
 #include "show/cueplayer.h"
+#include "show/lotdrawing.h"
 #include "show/settings.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@ Show::Show(const QString &installRoot, const Seams &seams)
     : m_dir(installRoot), m_seams(seams), m_cues(std::make_unique<CuePlayer>(m_dir, seams.wave)),
       m_settings(std::make_unique<ShowSettings>(m_dir)), m_board(std::make_unique<BoardState>())
 {
+    m_lots = std::make_unique<LotDrawing>(m_dir, *m_cues, seams.random);
 }
 
 Show::~Show() = default;

@@ -12,6 +12,7 @@
 
 class BoardState;
 class CuePlayer;
+class LotDrawing;
 class ShowSettings;
 
 // The show as it stands, apart from any window: the install folder, the seams to time,
@@ -77,6 +78,8 @@ public:
 
     // The host asks for the lot drawing (its key on a question page).
     void requestLotDraw() { emit lotDrawRequested(); }
+    // The lot drawing: its bounds and the last lot, with or without its window.
+    LotDrawing &lots() { return *m_lots; }
 
 signals:
     // Something the host must be told, in a message box on the audience window.
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<CuePlayer> m_cues;
     std::unique_ptr<ShowSettings> m_settings;
     std::unique_ptr<BoardState> m_board;
+    std::unique_ptr<LotDrawing> m_lots;
     bool m_settingsAsked = false;
     double m_doubleClickSeconds = 0.4;
     bool m_markerFailureReported = false;

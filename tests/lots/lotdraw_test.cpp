@@ -1,6 +1,6 @@
 #include "app/mainscreen.h"
-#include "lots/lotdraw.h"
 #include "lots/lotdrawscreen.h"
+#include "show/lotdrawing.h"
 #include "tests/support/fakes.h"
 
 #include <QAction>
