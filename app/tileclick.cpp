@@ -121,19 +121,20 @@ void TileClick::click(int n)
                    state.settingsLoading != SettingsLoading::Loading) {
             BusyScope busy(state);
             TileButton *tile = m_main.textTiles().existing(n);
-            BoardState &board = m_contest.show().board();
-            if (tile && board.isUsed(n)) {
+            // No such tile: nothing to open, and nothing to mark.
+            switch (tile ? m_contest.show().chooseTile(n) : Show::TileChoice::NoQuestion) {
+            case Show::TileChoice::Used:
                 playSurprise();
-            } else {
-                const qint64 row = qint64(settings.rangeStart()) + n - 2;
-                if (!tile || !TextBoard::of(m_contest).tileHasQuestion(n)) {
-                    // No question behind this tile (or no such tile): it stays unusable.
-                    if (tile)
-                        board.markUsed(n);
-                    playSurprise();
-                } else {
-                    openQuestion(n, int(row));
-                }
+                break;
+            case Show::TileChoice::NoQuestion:
+                // No question behind this tile: it stays unusable.
+                if (tile)
+                    m_contest.show().board().markUsed(n);
+                playSurprise();
+                break;
+            case Show::TileChoice::Open:
+                openQuestion(n, int(qint64(settings.rangeStart()) + n - 2));
+                break;
             }
         }
     }

@@ -194,6 +194,7 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     m_question =
         new OpenQuestion(m_contest.clock(), m_contest.cues(), m_contest.state(), settings, this);
     m_question->setTableSource([&contest] { return &contest.show().bankTable(); });
+    m_contest.show().setOpenQuestion(m_question);
     connect(m_question, &OpenQuestion::questionChanged, this, &QuestionPage::showQuestionText);
     connect(m_question, &OpenQuestion::revealed, this, &QuestionPage::showRevealedAnswer);
     connect(m_question, &OpenQuestion::countdownChanged, this, &QuestionPage::showCountdown);

@@ -3,6 +3,7 @@
 #include "show/boardstate.h"
 #include "show/cueplayer.h"
 #include "show/lotdrawing.h"
+#include "show/question.h"
 #include "show/settings.h"
 
 #include <QDir>
@@ -47,6 +48,24 @@ bool Show::tileHasQuestion(int n)
     const qint64 row = qint64(settings().rangeStart()) + n - 2;
     return row >= 0 && row < m_bankTable.rowCount() &&
            !trimSpaces(m_bankTable.cell(int(row), 6)).isEmpty();
+}
+
+Show::TileChoice Show::chooseTile(int n)
+{
+    if (m_board->isUsed(n))
+        return TileChoice::Used;
+    return tileHasQuestion(n) ? TileChoice::Open : TileChoice::NoQuestion;
+}
+
+OpenQuestion *Show::openQuestion() const
+{
+    return m_openQuestion.data();
+}
+
+void Show::setOpenQuestion(OpenQuestion *question)
+{
+    m_openQuestion = question;
+    emit questionOpened(question);
 }
 
 bool Show::pageJustClosed() const

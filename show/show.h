@@ -6,6 +6,7 @@
 #include "questions/questiontable.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 class BoardState;
 class CuePlayer;
 class LotDrawing;
+class OpenQuestion;
 class ShowSettings;
 
 // The show as it stands, apart from any window: the install folder, the seams to time,
@@ -69,6 +71,16 @@ public:
     // Tile n (from 1) of the text board has a question behind it: its row lies in the
     // table and holds a question text.
     bool tileHasQuestion(int n);
+    // What a click on tile n of the text board does once the board can take one: a used
+    // tile only surprises, a tile without a question behind it is marked used and
+    // surprises, any other opens the question of its bank row.
+    enum class TileChoice { Used, NoQuestion, Open };
+    TileChoice chooseTile(int n);
+
+    // The question open on the question page, while there is one. Its page registers it.
+    OpenQuestion *openQuestion() const;
+    void setOpenQuestion(OpenQuestion *question);
+
     // A bank was copied into 文字题.
     void bankAdded() { emit bankFolderChanged(); }
 
@@ -87,6 +99,7 @@ signals:
     void bankChanged();
     void bankFolderChanged();
     void lotDrawRequested();
+    void questionOpened(OpenQuestion *question);
 
 private:
     void reportMarkerFolder(const QString &folder);
@@ -103,4 +116,5 @@ private:
     bool m_markerFailureReported = false;
     bool m_closing = false;
     QuestionTable m_bankTable;
+    QPointer<OpenQuestion> m_openQuestion;
 };
