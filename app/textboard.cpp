@@ -1,5 +1,6 @@
 #include "app/textboard.h"
 
+#include "app/listview.h"
 #include "app/mainscreen.h"
 #include "app/widgets.h"
 #include "common/textfile.h"
@@ -67,14 +68,7 @@ bool TextBoard::refuseUnlessPlainName(const QString &name)
 
 void TextBoard::hideOtherViews()
 {
-    MainScreen &main = m_main;
-    for (ButtonArray *a :
-         {&main.bankButtons(), &main.pictureTiles(), &main.mediaTiles(), &main.customTiles()})
-        a->hideRange(0, kLastWalked);
-    for (int i = 0; i < 4; ++i) {
-        if (PictureButton *p = main.kindPicture(i))
-            p->hide();
-    }
+    hideListViews(m_main);
 }
 
 void TextBoard::giveTilesUnansweredPicture()
@@ -314,10 +308,9 @@ void TextBoard::saveBoardMarker()
     const QString name = settings().currentBankName().trimmed();
     if (!refuseUnlessPlainName(name))
         return;
-    ButtonArray &tiles = m_main.textTiles();
     const int n = boardTiles();
-    // Tiles beyond the array do not exist: nothing is written.
-    if (n >= ButtonArray::Size)
+    // Tiles beyond the board's last do not exist: nothing is written.
+    if (n >= BoardState::Size)
         return;
     const QStringList captions = m_contest.show().board().captions(n);
     const QString marker = boardMarkerPath(m_contest.dir(), name);

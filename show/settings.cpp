@@ -139,6 +139,24 @@ void ShowSettings::load()
     emit changed();
 }
 
+QList<std::pair<const char *, QString>> ShowSettings::parameterFiles(bool withBuzzIn) const
+{
+    QList<std::pair<const char *, QString>> files = {
+        {"daozhi.txt", numberText(Number::RangeEnd)},
+        {"dao13.txt", formatOnOff(keyboardBuzzIn())},
+        {"check1.txt", formatOnOff(countdownWarning())},
+        {"check2.txt", formatOnOff(autoCountdown())},
+        {"chang.txt", numberText(Number::Columns)},
+        {"kuan.txt", numberText(Number::Rows)},
+        {"youxiao.txt", numberText(Number::RangeStart)},
+        {"zhong.txt", numberText(Number::AnswerSeconds)},
+        {"dao.txt", numberText(Number::WarningSeconds)},
+    };
+    if (!withBuzzIn)
+        files.removeAt(1);
+    return files;
+}
+
 ShowSettings::SaveResult ShowSettings::save()
 {
     // In 64 bits: two saturated values cannot overflow the product.
@@ -151,18 +169,7 @@ ShowSettings::SaveResult ShowSettings::save()
     if (boardRows() <= 0)
         setNumberText(Number::Rows, QStringLiteral("1"));
 
-    const std::pair<const char *, QString> files[] = {
-        {"daozhi.txt", numberText(Number::RangeEnd)},
-        {"dao13.txt", formatOnOff(keyboardBuzzIn())},
-        {"check1.txt", formatOnOff(countdownWarning())},
-        {"check2.txt", formatOnOff(autoCountdown())},
-        {"chang.txt", numberText(Number::Columns)},
-        {"kuan.txt", numberText(Number::Rows)},
-        {"youxiao.txt", numberText(Number::RangeStart)},
-        {"zhong.txt", numberText(Number::AnswerSeconds)},
-        {"dao.txt", numberText(Number::WarningSeconds)},
-    };
-    for (const auto &[file, value] : files) {
+    for (const auto &[file, value] : parameterFiles(true)) {
         if (!writeSetting(QLatin1String(file), value))
             return SaveResult::WriteFailed;
     }
@@ -189,17 +196,7 @@ bool ShowSettings::saveQuestionFont()
 
 void ShowSettings::saveBoardSettings()
 {
-    const std::pair<const char *, QString> files[] = {
-        {"daozhi.txt", numberText(Number::RangeEnd)},
-        {"check1.txt", formatOnOff(countdownWarning())},
-        {"check2.txt", formatOnOff(autoCountdown())},
-        {"chang.txt", numberText(Number::Columns)},
-        {"kuan.txt", numberText(Number::Rows)},
-        {"youxiao.txt", numberText(Number::RangeStart)},
-        {"zhong.txt", numberText(Number::AnswerSeconds)},
-        {"dao.txt", numberText(Number::WarningSeconds)},
-    };
-    for (const auto &[file, value] : files) {
+    for (const auto &[file, value] : parameterFiles(false)) {
         const QString path = m_dir.path(QStringLiteral("data/") + QLatin1String(file));
         QFile current(path);
         if (current.open(QIODevice::ReadOnly) && current.readAll() == encodeLegacyText(value))

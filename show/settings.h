@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class InstallDir;
 
@@ -82,6 +84,10 @@ signals:
     void changed();
 
 private:
+    // The contest parameters' files and values, in the order they are written; the
+    // board leaves the keyboard buzz-in switch out.
+    QList<std::pair<const char *, QString>> parameterFiles(bool withBuzzIn) const;
+
     InstallDir &m_dir;
     QString m_numbers[6];
     bool m_switches[3] = {};
