@@ -44,7 +44,7 @@ QSize twSize(const QSize &p)
     return QSize(tw(p.width()), tw(p.height()));
 }
 
-// Label2's tooltip names the stage of the ③②① count.
+// Label2's tooltip names the stage of the ③②① count, until a winner's margin takes it.
 QString stageTip(OpenQuestion::Stage stage)
 {
     switch (stage) {
@@ -201,6 +201,7 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     connect(m_question, &OpenQuestion::warningDue, this, [this] { m_timer2->start(20); });
     connect(m_question, &OpenQuestion::statusChanged, this, &QuestionPage::showStatus);
     connect(m_question, &OpenQuestion::buzzArmed, this, [this] { m_timer3->start(50); });
+    connect(m_question, &OpenQuestion::pressed, this, &QuestionPage::showStatusTip);
     connect(m_question, &OpenQuestion::playMediaWanted, this, [this] {
         if (playMedia)
             playMedia();
@@ -425,7 +426,7 @@ void QuestionPage::showStatus()
     f.setPointSize(q.statusPointSize());
     m_label2->setFont(f);
     m_label2->adjustSize();
-    m_label2->setToolTip(stageTip(q.stage()));
+    showStatusTip();
     if (!q.statusShown()) {
         m_label2->hide();
         return;
@@ -437,6 +438,14 @@ void QuestionPage::showStatus()
     } else {
         placeStatus();
     }
+}
+
+void QuestionPage::showStatusTip()
+{
+    const OpenQuestion &q = *m_question;
+    const std::optional<qint64> margin = q.winnerMargin();
+    m_label2->setToolTip(margin ? buzzMarginText(q.station(), q.runnerUp(), *margin)
+                                : stageTip(q.stage()));
 }
 
 void QuestionPage::placeStatus()

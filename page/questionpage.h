@@ -61,7 +61,9 @@ public:
     QTimer *repaintTimer() const { return m_timer4; }           // Timer4, one-shot 300 ms
 
     bool answerRevealed() const;
-    // The stage of the ③②① count, as Label2's tooltip shows it.
+    // The stage of the ③②① count, as Label2's tooltip shows it until a second station
+    // presses after a win; from then on the tooltip gives the winner's margin
+    // (buzzMarginText).
     QString buzzStage() const;
 
     // The medium of an audio-video question: its file and the player's volume (0..100),
@@ -115,6 +117,7 @@ private:
     void showCountdown();
     void showStatus();
     void placeStatus();
+    void showStatusTip();
     void stopAllTimers();
     // A text question too long for Label1 at the chosen size is drawn at the largest size
     // that fits; one that fits keeps the chosen size.

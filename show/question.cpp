@@ -28,6 +28,9 @@ constexpr int kBesidePicturePoints = 30;
 constexpr int kAboveCountdownPoints = 18;
 constexpr int kHintPoints = 12;
 
+// The count opens ("抢答中...") at the first tick this long after arming.
+constexpr double kOpeningAfter = 2.65;
+
 } // namespace
 
 QString answerLine(const QString &answer)
@@ -68,6 +71,11 @@ QString buzzWinText(int station)
 QString buzzFoulText(int station)
 {
     return QString::number(station) + QStringLiteral("号台抢答犯规");
+}
+
+QString buzzMarginText(int winner, int next, qint64 ms)
+{
+    return QStringLiteral("F%1 抢答成功，领先 F%2 %3 毫秒").arg(winner).arg(next).arg(ms);
 }
 
 OpenQuestion::OpenQuestion(Clock &clock, CuePlayer &cues, ContestState &state,
@@ -275,6 +283,11 @@ void OpenQuestion::armBuzzIn()
     m_station = 0;
     m_state.buzzSequenceStart = m_clock.now();
     m_counting = true;
+    m_armed = true;
+    m_openedAt.reset();
+    m_presses.clear();
+    m_margin.reset();
+    m_runnerUp = 0;
     emit statusChanged();
     emit buzzArmed();
 }
@@ -283,7 +296,8 @@ void OpenQuestion::buzzTick()
 {
     if (!m_counting)
         return; // a foul ended the count
-    const double e = m_clock.now() - m_state.buzzSequenceStart;
+    const double now = m_clock.now();
+    const double e = now - m_state.buzzSequenceStart;
     auto step = [&](Stage next, const QString &digit, const QString &cue) {
         m_stage = next;
         setStatus(Status::Count, digit, statusPoints(kCountPoints));
@@ -304,8 +318,9 @@ void OpenQuestion::buzzTick()
             step(Stage::Opening, QStringLiteral("①"), QStringLiteral("1.wav"));
         break;
     case Stage::Opening:
-        if (e > 2.65) {
+        if (e > kOpeningAfter) {
             m_stage = Stage::Open;
+            m_openedAt = now;
             m_cues.playCue(QStringLiteral("start.wav"));
             setStatus(Status::Open, kOpen, statusPoints(kOpenPoints));
             emit statusChanged();
@@ -320,10 +335,40 @@ void OpenQuestion::buzzTick()
 
 bool OpenQuestion::press(int station)
 {
-    if (!m_keysOn || !m_statusShown || m_status == Status::Hint || station < 1 || station > 12)
+    if (station < 1 || station > 12)
         return false;
-    if (m_status == Status::Won || m_status == Status::Fouled)
-        return false; // the buzz-in has been decided
+    // Timed before anything it sets off (a countdown's stop, the cues).
+    const double now = m_clock.now();
+    const qint64 ms = msFromOpen(now);
+    const Outcome outcome = decidePress(station, now);
+    m_presses.push_back({station, ms, outcome});
+    emit pressed(station, ms, outcome);
+    return outcome == Outcome::Won || outcome == Outcome::Foul;
+}
+
+qint64 OpenQuestion::msFromOpen(double now) const
+{
+    if (!m_armed)
+        return 0;
+    const double open = m_openedAt ? *m_openedAt : m_state.buzzSequenceStart + kOpeningAfter;
+    return std::llround((now - open) * 1000.0);
+}
+
+OpenQuestion::Outcome OpenQuestion::decidePress(int station, double now)
+{
+    if (!m_keysOn || !m_statusShown || m_status == Status::Hint)
+        return Outcome::Ignored;
+    if (m_status == Status::Won || m_status == Status::Fouled) {
+        // The buzz-in has been decided: later presses are only recorded.
+        if (station == m_station)
+            return Outcome::Ignored;
+        if (m_status == Status::Won && !m_margin) {
+            m_margin = std::llround((now - m_decidedAt) * 1000.0);
+            m_runnerUp = station;
+        }
+        return Outcome::TooLate;
+    }
+    m_decidedAt = now;
     const bool beside = m_kind != Kind::Text;
     m_station = station;
     if (m_status == Status::Open) {
@@ -352,7 +397,7 @@ bool OpenQuestion::press(int station)
                 emit pauseMediaWanted();
         }
     }
-    return true;
+    return m_status == Status::Won ? Outcome::Won : Outcome::Foul;
 }
 
 void OpenQuestion::close(bool seen)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class Clock;
 class CuePlayer;
@@ -31,6 +32,8 @@ inline bool countdownTimeUp(int hundredths)
 // Buzz-in result messages: "3号台抢答成功", "5号台抢答犯规".
 QString buzzWinText(int station);
 QString buzzFoulText(int station);
+// The winner's lead over the next station to press: "F3 抢答成功，领先 F7 14 毫秒".
+QString buzzMarginText(int winner, int next, qint64 ms);
 
 // The question open on the question page and its rules: the answer reveal, the answer
 // countdown and the keyboard buzz-in (the ③②① count, then the first station to press
@@ -60,6 +63,16 @@ public:
     enum class StatusSpot { Middle, AboveCountdown };
     // The next step of the count: the ③, ② and ① sounds, then the opening; Open once open.
     enum class Stage { Three, Two, One, Opening, Open };
+
+    // What became of a station's key press (see presses()).
+    enum class Outcome { Won, Foul, TooLate, Ignored };
+    Q_ENUM(Outcome)
+    struct Press {
+        int station;       // 1 to 12
+        qint64 msFromOpen; // negative before the opening
+        Outcome outcome;
+        bool operator==(const Press &) const = default;
+    };
 
     // Where the correct answer of a text question is read at the reveal (null: no table).
     using TableSource = std::function<const QuestionTable *()>;
@@ -107,6 +120,31 @@ public:
     // Stations may press: keyboard buzz-in was on when the page was last laid out.
     bool buzzKeysOn() const { return m_keysOn; }
 
+    // --- The buzz record -----------------------------------------------------------------
+    // Every press of a station's key is timed by the clock at the press itself and kept,
+    // with what became of it, until buzz-in is armed again:
+    //   Won      the first press after the opening ("抢答中...");
+    //   Foul     the first press before it, during ③②①;
+    //   TooLate  a press by any other station once a win or a foul has ended the buzz-in
+    //            (every such press, not only its first);
+    //   Ignored  a press with no buzz-in to take it (the keys are off, nothing has been
+    //            armed on this page, the playback hint is showing), and the winner or the
+    //            fouler pressing again.
+    // Only Won and Foul change what the page shows. Keys that are no station (outside 1
+    // to 12) are not presses at all: neither kept nor announced.
+    //
+    // msFromOpen counts from the moment "抢答中..." appeared. Before that moment (a foul,
+    // and the presses after a foul, which never see the opening) it counts from the moment
+    // the opening is due, 2.65 s after arming; as the opening shows at the first tick past
+    // that moment, a foul pressed in between reads 0 or a few ms. With nothing armed on
+    // this page it is 0.
+    const std::vector<Press> &presses() const { return m_presses; }
+    // The winner's lead over the first other station to press after the win, in whole
+    // milliseconds between the two presses; empty while there is no winner or no such press.
+    std::optional<qint64> winnerMargin() const { return m_margin; }
+    // The station that pressed next after the winner; 0 while none.
+    int runnerUp() const { return m_runnerUp; }
+
     // --- Host actions and ticks --------------------------------------------------------
     // The page has been laid out (first shown, or restored): the automatic countdown
     // starts at the first one only; the buzz keys follow the setting; an audio-video
@@ -118,7 +156,8 @@ public:
     void warningTick();    // 20 ms after warningDue()
     void armBuzzIn();      // "准备抢答"
     void buzzTick();       // every 50 ms while counting
-    // F1 to F12 are stations 1 to 12. False when the press is ignored.
+    // F1 to F12 are stations 1 to 12; call at the key press itself, which is timed here.
+    // True when the press won or fouled; false when it changed nothing on the page.
     bool press(int station);
     // The page goes (its close button, the window's close box, Alt+F4): everything stops,
     // and a page the audience saw takes the sound with it and notes the moment, unless the
@@ -135,6 +174,8 @@ signals:
     void statusChanged();
     void buzzArmed(); // a new count starts (the page restarts its tick)
     void buzzKeysChanged();
+    // Every station's press, kept in presses() before this is emitted.
+    void pressed(int station, qint64 msFromOpen, OpenQuestion::Outcome outcome);
     void playMediaWanted();
     void pauseMediaWanted();
     void closed(); // the count and the countdown have stopped with it
@@ -146,6 +187,9 @@ private:
     bool hideHint();
     void freezeCountdown();
     void setCountdown(Countdown phase);
+    // What press() makes of a station's press at `now` (seconds, on the clock).
+    Outcome decidePress(int station, double now);
+    qint64 msFromOpen(double now) const;
 
     Clock &m_clock;
     CuePlayer &m_cues;
@@ -170,6 +214,13 @@ private:
     bool m_counting = false;
     int m_station = 0;
     bool m_keysOn = false;
+
+    bool m_armed = false;             // buzz-in has been armed on this page
+    std::optional<double> m_openedAt; // when "抢答中..." appeared
+    double m_decidedAt = 0;           // when the win or the foul was pressed
+    std::vector<Press> m_presses;
+    std::optional<qint64> m_margin;
+    int m_runnerUp = 0;
 
     bool m_quiet = false;
     bool m_closed = false;

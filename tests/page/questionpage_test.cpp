@@ -702,6 +702,32 @@ TEST_F(PageTest, BuzzLabelStagesSizesAndPlacementOnATextQuestion)
     EXPECT_EQ(l->geometry().bottom() + 1 + 3, p.countdownButton()->y()); // 50 twips
 }
 
+TEST_F(PageTest, KeysAreTimedAtTheKeyEventAndTheTooltipGivesTheWinnersMargin)
+{
+    QuestionPage &p = open();
+    const OpenQuestion &q = p.question();
+    p.buzzButton()->click();
+    install.clock.t += 3;
+    for (int i = 0; i < 4; ++i)
+        p.buzzTick();
+    ASSERT_EQ(status(), QStringLiteral("抢答中..."));
+    // No tick between the opening and the keys: their times are the clock's at the key.
+    install.clock.t += 0.014;
+    keyPress(Qt::Key_F3);
+    ASSERT_EQ(q.presses().size(), 1u);
+    EXPECT_EQ(q.presses().back(), (OpenQuestion::Press{3, 14, OpenQuestion::Outcome::Won}));
+    EXPECT_EQ(p.statusLabel()->toolTip(), QStringLiteral("抢答题"));
+    install.clock.t += 0.009;
+    keyPress(Qt::Key_F7);
+    EXPECT_EQ(q.presses().back(), (OpenQuestion::Press{7, 23, OpenQuestion::Outcome::TooLate}));
+    EXPECT_EQ(status(), QStringLiteral("3号台抢答成功"));
+    EXPECT_EQ(p.statusLabel()->toolTip(), QStringLiteral("F3 抢答成功，领先 F7 9 毫秒"));
+    EXPECT_EQ(p.buzzStage(), QStringLiteral("抢答题"));
+    // A new buzz-in gives the tooltip back to the count.
+    p.armBuzzIn();
+    EXPECT_EQ(p.statusLabel()->toolTip(), QStringLiteral("   "));
+}
+
 TEST_F(PageTest, ResultsStopARunningCountdown)
 {
     struct Case {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -177,6 +178,138 @@ TEST_F(OpenQuestionTest, BuzzInScripts)
         EXPECT_EQ(arms.count(), armSteps);
         EXPECT_EQ(played(), c.cues);
     }
+}
+
+void PrintTo(const OpenQuestion::Press &p, std::ostream *os)
+{
+    *os << "{F" << p.station << ", " << p.msFromOpen << " ms, outcome " << int(p.outcome) << "}";
+}
+
+TEST_F(OpenQuestionTest, BuzzRecordTimesEveryPressFromTheOpening)
+{
+    using Outcome = OpenQuestion::Outcome;
+    enum class Do { Arm, Tick, Press };
+    struct Step {
+        double at; // seconds after the start of the script
+        Do what;
+        int station = 0;
+    };
+    // Armed at 0: the opening is due at 2.65 and shows at the tick of 2.7.
+    const std::vector<Step> toOpening = {
+        {0, Do::Arm}, {0.2, Do::Tick}, {1.2, Do::Tick}, {2.2, Do::Tick}, {2.7, Do::Tick}};
+    auto then = [&](std::vector<Step> more) {
+        std::vector<Step> steps = toOpening;
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+        std::vector<OpenQuestion::Press> record;
+        std::optional<qint64> margin;
+        int runnerUp = 0;
+        bool keysOn = true;
+    } cases[] = {
+        {"a win, the winner again, then other stations too late; the first of them sets the margin",
+         then({{2.714, Do::Press, 3},
+               {2.72, Do::Press, 3},
+               {2.728, Do::Press, 7},
+               {2.75, Do::Press, 13},
+               {2.8, Do::Press, 5},
+               {2.9, Do::Press, 7}}),
+         {{3, 14, Outcome::Won},
+          {3, 20, Outcome::Ignored},
+          {7, 28, Outcome::TooLate},
+          {5, 100, Outcome::TooLate},
+          {7, 200, Outcome::TooLate}},
+         14,
+         7},
+        {"a press at the tick that opens reads 0; no second station, no margin",
+         then({{2.7, Do::Press, 4}}),
+         {{4, 0, Outcome::Won}}},
+        {"a foul reads from when the opening was due; the fouler again is ignored, others are "
+         "too late, also past the opening that never comes",
+         {{0, Do::Arm},
+          {0.2, Do::Tick},
+          {1.0, Do::Press, 2},
+          {1.1, Do::Press, 2},
+          {1.5, Do::Press, 9},
+          {3.0, Do::Tick},
+          {3.0, Do::Press, 9}},
+         {{2, -1650, Outcome::Foul},
+          {2, -1550, Outcome::Ignored},
+          {9, -1150, Outcome::TooLate},
+          {9, 350, Outcome::TooLate}}},
+        {"a foul after the opening was due but before its tick shows it",
+         {{0, Do::Arm}, {0.2, Do::Tick}, {1.2, Do::Tick}, {2.2, Do::Tick}, {2.68, Do::Press, 1}},
+         {{1, 30, Outcome::Foul}}},
+        {"nothing armed: ignored at 0", {{1.0, Do::Press, 5}}, {{5, 0, Outcome::Ignored}}},
+        {"keys off: ignored, though armed",
+         {{0, Do::Arm}, {1.0, Do::Press, 8}, {3.0, Do::Press, 8}},
+         {{8, -1650, Outcome::Ignored}, {8, 350, Outcome::Ignored}},
+         {},
+         0,
+         false},
+        {"arming again starts a new record, timed from the new opening",
+         {{0, Do::Arm},
+          {0.1, Do::Press, 2},
+          {1, Do::Arm},
+          {1.2, Do::Tick},
+          {2.2, Do::Tick},
+          {3.2, Do::Tick},
+          {3.7, Do::Tick},
+          {3.75, Do::Press, 6}},
+         {{6, 50, Outcome::Won}}},
+        {"the margin is rounded from the two presses' times, not from their rounded record",
+         then({{2.7004, Do::Press, 11}, {2.7016, Do::Press, 12}}),
+         {{11, 0, Outcome::Won}, {12, 2, Outcome::TooLate}},
+         1,
+         12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.setOn(ShowSettings::Switch::KeyboardBuzzIn, c.keysOn);
+        OpenQuestion &q = open();
+        QSignalSpy presses(&q, &OpenQuestion::pressed);
+        int stationPresses = 0;
+        const double t0 = clock.t;
+        for (const Step &s : c.steps) {
+            clock.t = t0 + s.at;
+            switch (s.what) {
+            case Do::Arm:
+                q.armBuzzIn();
+                break;
+            case Do::Tick:
+                q.buzzTick();
+                break;
+            case Do::Press:
+                q.press(s.station);
+                if (s.station >= 1 && s.station <= 12)
+                    ++stationPresses;
+                break;
+            }
+        }
+        EXPECT_EQ(q.presses(), c.record);
+        EXPECT_EQ(q.winnerMargin(), c.margin);
+        EXPECT_EQ(q.runnerUp(), c.runnerUp);
+        // Every station's press is announced, an earlier buzz-in's too; the last ones are
+        // the record.
+        std::vector<OpenQuestion::Press> announced;
+        for (const QList<QVariant> &a : presses)
+            announced.push_back({a.at(0).toInt(), a.at(1).toLongLong(), a.at(2).value<Outcome>()});
+        EXPECT_EQ(int(announced.size()), stationPresses);
+        announced.erase(announced.begin(),
+                        announced.end() -
+                            std::ptrdiff_t(std::min(announced.size(), c.record.size())));
+        EXPECT_EQ(announced, c.record);
+    }
+}
+
+TEST(BuzzMarginText, NamesBothStationsAsFunctionKeysAndTheLead)
+{
+    EXPECT_EQ(buzzMarginText(3, 7, 14), QStringLiteral("F3 抢答成功，领先 F7 14 毫秒"));
+    EXPECT_EQ(buzzMarginText(12, 1, 0), QStringLiteral("F12 抢答成功，领先 F1 0 毫秒"));
+    EXPECT_EQ(buzzMarginText(10, 11, 1234), QStringLiteral("F10 抢答成功，领先 F11 1234 毫秒"));
 }
 
 TEST_F(OpenQuestionTest, CountdownClickInEachPhase)
