@@ -11,6 +11,7 @@ QUIZMARA_PACKAGES=(
   python3 python3-xlrd
   mingw-w64 clang libclang-rt-14-dev
   zlib1g-dev libz-mingw-w64-dev
+  libsqlite3-dev sqlite3
 )
 
 ensure_packages() {

@@ -1,0 +1,564 @@
+#include "show/journal.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <sqlite3.h>
+
+#include <iterator>
+
+namespace
+{
+
+// Each step takes a journal from version i to i + 1 (0 is an empty file), in one
+// transaction with the new user_version.
+const char *const kMigrations[] = {
+    R"(CREATE TABLE shows(
+         id INTEGER PRIMARY KEY,
+         started TEXT,                    -- ISO 8601 local time with offset
+         ended TEXT NULL                  -- set by a clean end only
+       );
+       CREATE TABLE events(
+         seq INTEGER PRIMARY KEY AUTOINCREMENT,
+         show INTEGER NOT NULL REFERENCES shows(id),
+         wall TEXT NOT NULL,              -- ISO 8601 local time with offset, milliseconds
+         mono_ms INTEGER NOT NULL,        -- monotonic ms since program start
+         kind TEXT NOT NULL,
+         fields TEXT NOT NULL             -- JSON object
+       );
+       CREATE INDEX events_by_show ON events(show);)",
+};
+constexpr int kVersion = int(std::size(kMigrations));
+
+// Another copy's lock is given this long to go before the file counts as in use.
+constexpr int kBusyMs = 200;
+
+// The open journals of this process by file, so that a reader can go through the
+// connection that holds the file's lock.
+QHash<QString, sqlite3 *> &openJournals()
+{
+    static QHash<QString, sqlite3 *> journals;
+    return journals;
+}
+
+QString wallNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const int offset = now.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + (offset < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool exec(sqlite3 *db, const char *sql, int *code = nullptr)
+{
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (code)
+        *code = rc;
+    return rc == SQLITE_OK;
+}
+
+// A statement finalized on every way out.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql)
+    {
+        m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    // SQLITE_ROW, SQLITE_DONE or the error (a failed prepare included).
+    int step()
+    {
+        if (m_rc == SQLITE_OK || m_rc == SQLITE_ROW)
+            m_rc = sqlite3_step(m_stmt);
+        return m_rc;
+    }
+    int rc() const { return m_rc; }
+    sqlite3_stmt *get() const { return m_stmt; }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    QString text(int column) const
+    {
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)),
+            sqlite3_column_bytes(m_stmt, column));
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+    int m_rc = SQLITE_OK;
+};
+
+void bindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// The failure as the host reads it.
+QString problem(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满");
+    case SQLITE_READONLY:
+        return QStringLiteral("文件只读");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法创建或打开文件");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有权限");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写出错");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("正被另一个运行中的程序使用");
+    case SQLITE_NOTADB:
+        return QStringLiteral("不是数据库文件");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("文件已损坏");
+    default:
+        return QString::fromUtf8(sqlite3_errstr(rc));
+    }
+}
+
+QString shownName(const QString &file)
+{
+    const QFileInfo info(file);
+    return info.absoluteDir().dirName() + u'/' + info.fileName();
+}
+
+QJsonObject parseObject(const QString &json)
+{
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
+// A connection for reading a journal file: the open journal's own when this process
+// holds the file, otherwise a read-only one of its own.
+class Reader
+{
+public:
+    Reader(const QString &file, QString *error) : m_file(file), m_error(error)
+    {
+        const QString key = QFileInfo(file).canonicalFilePath();
+        if (!key.isEmpty())
+            m_db = openJournals().value(key);
+        if (m_db)
+            return;
+        if (key.isEmpty()) {
+            setError(QStringLiteral("无法读取比赛记录 %1：文件不存在。").arg(shownName(file)));
+            return;
+        }
+        m_own = true;
+        const int rc =
+            sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK) {
+            failed(rc);
+            return;
+        }
+        sqlite3_busy_timeout(m_db, kBusyMs);
+        Statement version(m_db, "PRAGMA user_version");
+        if (version.step() != SQLITE_ROW) {
+            failed(version.rc());
+        } else if (version.integer(0) > kVersion) {
+            setError(QStringLiteral("无法读取比赛记录 %1：它由较新版本的程序写成。")
+                         .arg(shownName(file)));
+            close();
+        } else if (version.integer(0) == 0) {
+            // Empty, or not a journal: either way there is nothing to read.
+            Statement tables(m_db, "SELECT count(*) FROM sqlite_master");
+            if (tables.step() != SQLITE_ROW)
+                failed(tables.rc());
+            else if (tables.integer(0) != 0)
+                setError(QStringLiteral("无法读取比赛记录 %1：它不是本程序的比赛记录。")
+                             .arg(shownName(file)));
+            m_empty = true;
+        }
+    }
+    ~Reader() { close(); }
+
+    // Null when there is nothing to read (see the error).
+    sqlite3 *db() const { return m_empty ? nullptr : m_db; }
+    void failed(int rc)
+    {
+        setError(QStringLiteral("无法读取比赛记录 %1：%2。").arg(shownName(m_file), problem(rc)));
+        close();
+    }
+
+private:
+    void setError(const QString &text)
+    {
+        if (m_error)
+            *m_error = text;
+    }
+    void close()
+    {
+        if (m_own)
+            sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+
+    QString m_file;
+    QString *m_error;
+    sqlite3 *m_db = nullptr;
+    bool m_own = false;
+    bool m_empty = false;
+};
+
+QByteArray jsonString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+} // namespace
+
+Journal::Journal(const QString &file, std::function<qint64()> monotonicMs, QObject *parent)
+    : QObject(parent), m_file(file), m_monotonicMs(std::move(monotonicMs))
+{
+}
+
+Journal::~Journal()
+{
+    close();
+}
+
+QString Journal::shownName() const
+{
+    return ::shownName(m_file);
+}
+
+bool Journal::open()
+{
+    if (m_db)
+        return true;
+    m_showId = 0;
+    m_unfinished.reset();
+    const Attempt first = tryOpen();
+    if (first.trouble == Trouble::None)
+        return true;
+    close();
+
+    QString what;
+    switch (first.trouble) {
+    case Trouble::NotDatabase:
+        what = QStringLiteral("不是数据库文件");
+        break;
+    case Trouble::Damaged:
+        what = QStringLiteral("已损坏");
+        break;
+    case Trouble::NotJournal:
+        what = QStringLiteral("是别的程序的数据库");
+        break;
+    case Trouble::Newer:
+        return fail(
+            QStringLiteral("比赛记录 %1 由较新版本的程序写成，本程序不能续写；文件原样保留，"
+                           "本场比赛不做记录。")
+                .arg(shownName()));
+    case Trouble::Locked:
+        return fail(QStringLiteral("比赛记录 %1 正被另一个运行中的程序使用，本场比赛不做记录。")
+                        .arg(shownName()));
+    default:
+        return fail(QStringLiteral("比赛记录无法写入：%1 %2，本场比赛不做记录。")
+                        .arg(shownName(), problem(first.code)));
+    }
+
+    // Never deleted, never written over: the file goes aside and a fresh journal starts.
+    const QString aside = moveAside();
+    if (aside.isEmpty())
+        return fail(QStringLiteral("比赛记录 %1 %2，且无法改名留存，本场比赛不做记录。")
+                        .arg(shownName(), what));
+    const Attempt fresh = tryOpen();
+    if (fresh.trouble != Trouble::None) {
+        close();
+        return fail(QStringLiteral("比赛记录 %1 %2，已改名为 %3 留存；新的记录也无法写入（%4），"
+                                   "本场比赛不做记录。")
+                        .arg(shownName(), what, aside, problem(fresh.code)));
+    }
+    m_reason = QStringLiteral("比赛记录 %1 %2，已改名为 %3 留存，本场比赛记入新建的记录。")
+                   .arg(shownName(), what, aside);
+    emit failed(m_reason);
+    return true;
+}
+
+Journal::Attempt Journal::tryOpen()
+{
+    const QFileInfo info(m_file);
+    QDir().mkpath(info.absolutePath());
+    int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &m_db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK)
+        return {Trouble::Other, rc};
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, kBusyMs);
+    // Until the file is known to be ours, closing must not fold a leftover write-ahead
+    // log into it.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // The lock taken by the first write below is held until the journal closes: a second
+    // copy of the program finds the file busy.
+    exec(m_db, "PRAGMA locking_mode=EXCLUSIVE");
+
+    const auto trouble = [](int code) {
+        switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Attempt{Trouble::Locked, code};
+        case SQLITE_NOTADB:
+            return Attempt{Trouble::NotDatabase, code};
+        case SQLITE_CORRUPT:
+            return Attempt{Trouble::Damaged, code};
+        default:
+            return Attempt{Trouble::Other, code};
+        }
+    };
+
+    int version = 0;
+    {
+        Statement stmt(m_db, "PRAGMA user_version");
+        if (stmt.step() != SQLITE_ROW)
+            return trouble(stmt.rc());
+        version = int(stmt.integer(0));
+    }
+    if (version > kVersion)
+        return {Trouble::Newer, 0};
+    {
+        Statement check(m_db, "PRAGMA quick_check");
+        while (check.step() == SQLITE_ROW) {
+            if (check.text(0) != QLatin1String("ok"))
+                return {Trouble::Damaged, SQLITE_CORRUPT};
+        }
+        if (check.rc() != SQLITE_DONE)
+            return trouble(check.rc());
+    }
+    {
+        // Version 0 is an empty file; a later one has both tables.
+        Statement tables(m_db, "SELECT count(*), count(CASE WHEN type = 'table' AND name IN "
+                               "('shows', 'events') THEN 1 END) FROM sqlite_master");
+        if (tables.step() != SQLITE_ROW)
+            return trouble(tables.rc());
+        if (version == 0 ? tables.integer(0) != 0 : tables.integer(1) != 2)
+            return {Trouble::NotJournal, 0};
+    }
+
+    // Write-ahead logging: an append writes its own pages once, at the end of the log.
+    // Durability, measured by bench_journal_append: FULL waits for the disk at each commit
+    // and costs a median of 0.03 to 0.11 and a 99th percentile of 0.1 to 0.5 of a 60 Hz
+    // frame (NORMAL: under 0.01 and 0.02), so an event is on the disk, power cut or not,
+    // by the time its effect is drawn. NORMAL is there for that comparison. Either way
+    // the append that folds the log back into the file (every thousand pages or so) can
+    // take a frame or two.
+    {
+        Statement mode(m_db, "PRAGMA journal_mode=WAL");
+        if (mode.step() != SQLITE_ROW)
+            return trouble(mode.rc());
+        if (mode.text(0) != QLatin1String("wal"))
+            return {Trouble::Other, SQLITE_CANTOPEN};
+    }
+    exec(m_db, m_durability == Durability::PowerCut ? "PRAGMA synchronous=FULL"
+                                                    : "PRAGMA synchronous=NORMAL");
+    exec(m_db, "PRAGMA foreign_keys=ON");
+
+    for (int from = version; from < kVersion; ++from) {
+        const QByteArray bump = "PRAGMA user_version=" + QByteArray::number(from + 1);
+        if (!exec(m_db, "BEGIN IMMEDIATE", &rc))
+            return trouble(rc);
+        if (!exec(m_db, kMigrations[from], &rc) || !exec(m_db, bump.constData(), &rc) ||
+            !exec(m_db, "COMMIT", &rc)) {
+            exec(m_db, "ROLLBACK");
+            return trouble(rc);
+        }
+    }
+
+    {
+        Statement last(m_db, "SELECT id, ended FROM shows ORDER BY id DESC LIMIT 1");
+        if (last.step() == SQLITE_ROW) {
+            if (last.isNull(1))
+                m_unfinished = last.integer(0);
+        } else if (last.rc() != SQLITE_DONE) {
+            return trouble(last.rc());
+        }
+    }
+    {
+        Statement start(m_db, "INSERT INTO shows(started) VALUES (?)");
+        bindText(start.get(), 1, wallNow());
+        if (start.step() != SQLITE_DONE)
+            return trouble(start.rc());
+        m_showId = sqlite3_last_insert_rowid(m_db);
+    }
+    rc = sqlite3_prepare_v3(m_db,
+                            "INSERT INTO events(show, wall, mono_ms, kind, fields) "
+                            "VALUES (?, ?, ?, ?, ?)",
+                            -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr);
+    if (rc != SQLITE_OK)
+        return trouble(rc);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    openJournals().insert(QFileInfo(m_file).canonicalFilePath(), m_db);
+    return {};
+}
+
+void Journal::close()
+{
+    if (!m_db)
+        return;
+    for (auto it = openJournals().begin(); it != openJournals().end(); ++it) {
+        if (it.value() == m_db) {
+            openJournals().erase(it);
+            break;
+        }
+    }
+    sqlite3_finalize(m_insert);
+    m_insert = nullptr;
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+bool Journal::fail(const QString &reason)
+{
+    close();
+    m_reason = reason;
+    emit failed(reason);
+    return false;
+}
+
+QString Journal::moveAside() const
+{
+    const QFileInfo info(m_file);
+    QDir dir = info.absoluteDir();
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    const QString stem = info.completeBaseName() + QStringLiteral("-损坏-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stem + suffix;
+    for (int n = 2; dir.exists(name) || dir.exists(name + QStringLiteral("-wal")); ++n)
+        name = stem + u'-' + QString::number(n) + suffix;
+    if (!dir.rename(info.fileName(), name))
+        return {};
+    // The write-ahead log belongs to the old file: left here, it would be replayed
+    // into the fresh one.
+    for (const QString side : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (dir.exists(info.fileName() + side))
+            dir.rename(info.fileName() + side, name + side);
+    }
+    return name;
+}
+
+qint64 Journal::append(const QString &kind, const QJsonObject &fields)
+{
+    if (!m_db)
+        return 0;
+    // Written to a file that is gone (deleted, or renamed while open), events would be
+    // lost at the end of the run.
+    int moved = 0;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
+        fail(QStringLiteral("比赛记录 %1 已被删除或移走，本场比赛此后不再记录。").arg(shownName()));
+        return 0;
+    }
+    sqlite3_bind_int64(m_insert, 1, m_showId);
+    bindText(m_insert, 2, wallNow());
+    sqlite3_bind_int64(m_insert, 3, m_monotonicMs());
+    bindText(m_insert, 4, kind);
+    const QByteArray json = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+    sqlite3_bind_text(m_insert, 5, json.constData(), int(json.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(m_insert);
+    sqlite3_reset(m_insert);
+    if (rc != SQLITE_DONE) {
+        fail(QStringLiteral("比赛记录 %1 写入失败（%2），本场比赛此后不再记录。")
+                 .arg(shownName(), problem(rc)));
+        return 0;
+    }
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+void Journal::endShow()
+{
+    if (!m_db)
+        return;
+    const QString wall = wallNow();
+    int rc = SQLITE_OK;
+    if (exec(m_db, "BEGIN IMMEDIATE", &rc)) {
+        sqlite3_bind_int64(m_insert, 1, m_showId);
+        bindText(m_insert, 2, wall);
+        sqlite3_bind_int64(m_insert, 3, m_monotonicMs());
+        bindText(m_insert, 4, QStringLiteral("show_ended"));
+        sqlite3_bind_text(m_insert, 5, "{}", 2, SQLITE_STATIC);
+        rc = sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
+        if (rc == SQLITE_DONE) {
+            Statement end(m_db, "UPDATE shows SET ended = ? WHERE id = ?");
+            bindText(end.get(), 1, wall);
+            sqlite3_bind_int64(end.get(), 2, m_showId);
+            rc = end.step();
+        }
+        if (rc == SQLITE_DONE)
+            exec(m_db, "COMMIT", &rc);
+        else
+            exec(m_db, "ROLLBACK");
+    }
+    if (rc != SQLITE_OK) {
+        fail(QStringLiteral("比赛记录 %1 写入失败（%2），本场比赛的结束没有记下。")
+                 .arg(shownName(), problem(rc)));
+        return;
+    }
+    close();
+}
+
+std::vector<Journal::Event> Journal::readEvents(const QString &file, std::optional<qint64> show,
+                                                QString *error)
+{
+    std::vector<Event> events;
+    Reader reader(file, error);
+    if (!reader.db())
+        return events;
+    Statement rows(reader.db(), show ? "SELECT seq, show, wall, mono_ms, kind, fields FROM events "
+                                       "WHERE show = ? ORDER BY seq"
+                                     : "SELECT seq, show, wall, mono_ms, kind, fields FROM events "
+                                       "ORDER BY seq");
+    if (show)
+        sqlite3_bind_int64(rows.get(), 1, *show);
+    while (rows.step() == SQLITE_ROW) {
+        events.push_back({rows.integer(0), rows.integer(1), rows.text(2), rows.integer(3),
+                          rows.text(4), parseObject(rows.text(5))});
+    }
+    if (rows.rc() != SQLITE_DONE) {
+        reader.failed(rows.rc());
+        events.clear();
+    }
+    return events;
+}
+
+std::optional<qint64> Journal::lastShow(const QString &file, QString *error)
+{
+    Reader reader(file, error);
+    if (!reader.db())
+        return std::nullopt;
+    Statement max(reader.db(), "SELECT max(id) FROM shows");
+    if (max.step() != SQLITE_ROW) {
+        reader.failed(max.rc());
+        return std::nullopt;
+    }
+    if (max.isNull(0))
+        return std::nullopt;
+    return max.integer(0);
+}
+
+QByteArray Journal::eventsAsJsonLines(const std::vector<Event> &events)
+{
+    // Written by hand for the order of the columns; QJsonObject would sort the keys.
+    QByteArray out;
+    for (const Event &e : events) {
+        out += "{\"seq\":" + QByteArray::number(e.seq) + ",\"show\":" + QByteArray::number(e.show) +
+               ",\"wall\":" + jsonString(e.wall) + ",\"mono_ms\":" + QByteArray::number(e.monoMs) +
+               ",\"kind\":" + jsonString(e.kind) +
+               ",\"fields\":" + QJsonDocument(e.fields).toJson(QJsonDocument::Compact) + "}\n";
+    }
+    return out;
+}
