@@ -224,6 +224,7 @@ void FileBoards::openPictureQuestion(int k)
 
     m_contest.state().countdownWarnArmed = CountdownWarnArmed::Armed;
     page->show();
+    m_contest.show().noteTileOpened(QStringLiteral("picture"), k, -1, caption);
     m_contest.cues().playCue(QStringLiteral("开题.wav"));
 }
 
@@ -248,6 +249,7 @@ void FileBoards::openMediaQuestion(int k)
         m_contest.dir().path(info(FileKind::Media).folder + caption + QStringLiteral(".txt")));
     m_contest.state().countdownWarnArmed = CountdownWarnArmed::Armed;
     page->show();
+    m_contest.show().noteTileOpened(QStringLiteral("media"), k, -1, caption);
     // Loaded and stopped: the host starts it from the page. No cue over the medium.
     page->setMedia(medium, 95);
 }
@@ -262,6 +264,7 @@ void FileBoards::openCustomQuestion(int k)
     if (!isFile(document))
         return;
     markUsed(MarkerKind::Custom, caption);
+    m_contest.show().noteTileOpened(QStringLiteral("custom"), k, -1, caption);
     shellDoc(document);
     tile->setEnabled(false);
 }

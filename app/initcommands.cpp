@@ -119,6 +119,9 @@ void initQuestionKind(Contest &contest, InitKind kind)
         return;
     enableElements(tiles, 0, kLastWalked);
     deleteMarkers(contest.dir(), QString::fromUtf8(command.folder));
+    contest.show().noteBoard(kind == InitKind::Picture ? QStringLiteral("init-picture")
+                             : kind == InitKind::Media ? QStringLiteral("init-media")
+                                                       : QStringLiteral("init-custom"));
     contest.cues().playCue(QStringLiteral("打开.wav"));
 }
 
@@ -151,6 +154,7 @@ void initAllQuestions(Contest &contest)
     QStringList remaining;
     for (const char *folder : {"图片题", "音视频题", "自定义题", "文字题"})
         remaining += deleteMarkers(contest.dir(), QString::fromUtf8(folder));
+    contest.show().noteBoard(QStringLiteral("init-all"));
     contest.prompter().message(&main, remaining.isEmpty() ? QStringLiteral("已全部初始化成功！")
                                                           : markersRemainText(remaining));
     for (int i = 0; i <= kLastWalked; ++i) {

@@ -4,6 +4,7 @@
 #include "app/mainscreen.h"
 #include "app/pagedemo.h"
 #include "app/randompick.h"
+#include "app/showjournal.h"
 #include "app/textboard.h"
 #include "app/tileclick.h"
 #include "app/translations.h"
@@ -32,7 +33,8 @@ int main(int argc, char **argv)
     bool command = false;
     for (int i = 1; i < argc; ++i)
         command = command || !std::strcmp(argv[i], "--check-bank") ||
-                  !std::strcmp(argv[i], "--answer-sheet");
+                  !std::strcmp(argv[i], "--answer-sheet") ||
+                  !std::strcmp(argv[i], "--journal-dump");
     if (command) {
         if (qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -114,6 +116,16 @@ int main(int argc, char **argv)
                                                   "given as argument to this PDF and exit."),
                                    QStringLiteral("PDF"));
     parser.addOptions({checkBank, checkJson, answerSheet});
+    QCommandLineOption journalDump(
+        QStringLiteral("journal-dump"),
+        QStringLiteral("Print the show journal's events as JSON lines and exit (the last show, "
+                       "or --show N, or --all)."));
+    QCommandLineOption journalShow(QStringLiteral("show"),
+                                   QStringLiteral("With --journal-dump: the show's number."),
+                                   QStringLiteral("N"));
+    QCommandLineOption journalAll(QStringLiteral("all"),
+                                  QStringLiteral("With --journal-dump: every show."));
+    parser.addOptions({journalDump, journalShow, journalAll});
     parser.addPositionalArgument(QStringLiteral("bank"),
                                  QStringLiteral("With --answer-sheet: the bank file."));
     parser.process(app);
@@ -136,6 +148,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "quizmara: install folder %s does not exist\n", qPrintable(root));
         return 2;
     }
+
+    if (parser.isSet(journalDump))
+        return runJournalDumpCommand(root, parser.value(journalShow), parser.isSet(journalAll));
 
     QtPrompter prompter;
     SteadyClock clock;
@@ -249,6 +264,8 @@ int main(int argc, char **argv)
         });
     });
 
+    ShowJournal journal(contest);
+    journal.start();
     contest.start();
     if (parser.isSet(size)) {
         const QStringList wh = parser.value(size).split(QLatin1Char('x'));
@@ -257,5 +274,8 @@ int main(int argc, char **argv)
             main.resize(wh[0].toInt(), wh[1].toInt());
         }
     }
-    return app.exec();
+    const int status = app.exec();
+    // The program ends normally: the show ends cleanly in its journal.
+    journal.end();
+    return status;
 }

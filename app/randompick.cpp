@@ -156,6 +156,7 @@ void RandomPick::tick()
         if (tiles.existing(state.pickedTile))
             m_contest.show().board().setLit(state.pickedTile, false);
         stop();
+        m_contest.show().notePick(state.pickTicks, state.pickedTile);
         TileClick::of(m_contest).click(state.pickedTile);
     }
 }

@@ -181,6 +181,7 @@ bool TextBoard::buildBoard()
     }
     reportEmptyTiles();
     m_contest.cues().playCue(QStringLiteral("打开.wav"));
+    m_contest.show().noteBoard(QStringLiteral("build"));
     return true;
 }
 
@@ -192,13 +193,19 @@ bool TextBoard::rebuildBoard()
         return false;
     settings().saveBoardSettings();
     layOut(true);
+    restoreUsedTiles();
+    m_contest.show().noteBoard(QStringLiteral("rebuild"));
+    return true;
+}
 
+void TextBoard::restoreUsedTiles()
+{
     const QString name = settings().currentBankName().trimmed();
     if (!isPlainBankName(name))
-        return true;
+        return;
     const std::optional<QString> marker = readTextFile(boardMarkerPath(m_contest.dir(), name));
     if (!marker)
-        return true;
+        return;
     ButtonArray &tiles = m_main.textTiles();
     const QImage answered = screen().answeredPicture();
     for (int tile : usedTilesInMarker(*marker)) {
@@ -209,7 +216,6 @@ bool TextBoard::rebuildBoard()
             t->setPicture(answered);
         }
     }
-    return true;
 }
 
 bool TextBoard::resetBoard()
@@ -225,6 +231,7 @@ bool TextBoard::resetBoard()
     const QString marker = boardMarkerPath(m_contest.dir(), name);
     if (QFileInfo(marker).isFile())
         QFile::remove(marker);
+    m_contest.show().noteBoard(QStringLiteral("reset"));
     return true;
 }
 

@@ -47,6 +47,8 @@ private:
     void giveTilesUnansweredPicture();
     bool checkBoard(const QString &emptyListMessage);
     void layOut(bool withVisibility);
+    // The used tiles of the bank's marker, turned over.
+    void restoreUsedTiles();
     bool refuseUnlessPlainName(const QString &name);
     int boardTiles() const;
     // Tells the host, once for each bank and board, how many numbered tiles have no

@@ -173,6 +173,7 @@ void TileClick::openQuestion(int n, int row)
     m_contest.state().openTileNumber = n;
     page->setWindowTitle(QStringLiteral("第") + QString::number(n) + QStringLiteral("答题："));
     m_contest.show().board().markUsed(n);
+    m_contest.show().noteTileOpened(QStringLiteral("text"), n, row, table.cell(row, 6));
     m_contest.cues().playCue(QStringLiteral("开题.wav"));
 }
 

@@ -203,12 +203,18 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     connect(m_question, &OpenQuestion::buzzArmed, this, [this] { m_timer3->start(50); });
     connect(m_question, &OpenQuestion::pressed, this, &QuestionPage::showStatusTip);
     connect(m_question, &OpenQuestion::playMediaWanted, this, [this] {
-        if (playMedia)
+        if (playMedia) {
             playMedia();
+            if (m_media)
+                m_contest.show().noteMedia(m_mediaPath, true);
+        }
     });
     connect(m_question, &OpenQuestion::pauseMediaWanted, this, [this] {
-        if (pauseMedia)
+        if (pauseMedia) {
             pauseMedia();
+            if (m_media)
+                m_contest.show().noteMedia(m_mediaPath, false);
+        }
     });
     showQuestionText();
     showCountdown();
@@ -610,13 +616,16 @@ void QuestionPage::mediaMouseUp(Qt::MouseButton button)
     switch (button) {
     case Qt::LeftButton:
         m_media->play();
+        m_contest.show().noteMedia(m_mediaPath, true);
         break;
     case Qt::RightButton:
         m_media->pause();
+        m_contest.show().noteMedia(m_mediaPath, false);
         break;
     case Qt::MiddleButton:
         m_media->stop();
         m_media->play();
+        m_contest.show().noteMedia(m_mediaPath, true);
         break;
     default:
         break;

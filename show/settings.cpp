@@ -169,11 +169,18 @@ ShowSettings::SaveResult ShowSettings::save()
     if (boardRows() <= 0)
         setNumberText(Number::Rows, QStringLiteral("1"));
 
+    QMap<QString, QString> written;
+    SaveResult result = SaveResult::Saved;
     for (const auto &[file, value] : parameterFiles(true)) {
-        if (!writeSetting(QLatin1String(file), value))
-            return SaveResult::WriteFailed;
+        if (!writeSetting(QLatin1String(file), value)) {
+            result = SaveResult::WriteFailed;
+            break;
+        }
+        written.insert(QLatin1String(file), value);
     }
-    return SaveResult::Saved;
+    if (!written.isEmpty())
+        emit saved(written);
+    return result;
 }
 
 bool ShowSettings::saveQuestionFont()
@@ -187,23 +194,34 @@ bool ShowSettings::saveQuestionFont()
         {"dFontSize.txt", formatSize(font.pointSize)},
         {"dFontBold.txt", formatBoolean(font.bold)},
     };
+    QMap<QString, QString> written;
+    bool ok = true;
     for (const auto &[file, value] : files) {
-        if (!writeSetting(QLatin1String(file), value))
-            return false;
+        if (!writeSetting(QLatin1String(file), value)) {
+            ok = false;
+            break;
+        }
+        written.insert(QLatin1String(file), value);
     }
-    return true;
+    if (!written.isEmpty())
+        emit saved(written);
+    return ok;
 }
 
 void ShowSettings::saveBoardSettings()
 {
+    QMap<QString, QString> written;
     for (const auto &[file, value] : parameterFiles(false)) {
         const QString path = m_dir.path(QStringLiteral("data/") + QLatin1String(file));
         QFile current(path);
         if (current.open(QIODevice::ReadOnly) && current.readAll() == encodeLegacyText(value))
             continue;
         current.close();
-        writeSetting(QLatin1String(file), value);
+        if (writeSetting(QLatin1String(file), value))
+            written.insert(QLatin1String(file), value);
     }
+    if (!written.isEmpty())
+        emit saved(written);
 }
 
 bool ShowSettings::writeSetting(const QString &file, const QString &value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -82,6 +83,8 @@ public:
 signals:
     // A value changed (by the screen, a load or a rule).
     void changed();
+    // Settings files were written: each file's name and the value written.
+    void saved(const QMap<QString, QString> &values);
 
 private:
     // The contest parameters' files and values, in the order they are written; the

@@ -49,6 +49,8 @@ public:
     ShowSettings &settings();
     bool settingsLoaded() const { return m_settingsAsked; }
     std::function<void()> loadSettings;
+    // The settings object as it is, loaded or not (to listen to it).
+    ShowSettings &settingsObject() { return *m_settings; }
     // For the one that loads them: the settings, counted as asked for from now on.
     ShowSettings &settingsToLoad();
 
@@ -86,12 +88,31 @@ public:
 
     // The host has confirmed the close question: the program is ending, nothing more is saved.
     bool closing() const { return m_closing; }
-    void setClosing() { m_closing = true; }
+    void setClosing()
+    {
+        m_closing = true;
+        emit ending();
+    }
 
     // The host asks for the lot drawing (its key on a question page).
     void requestLotDraw() { emit lotDrawRequested(); }
+
+    // What the boards, the pick and the page report of what they did, for whoever listens
+    // to the whole show (the journal). The board's command: "build", "rebuild", "reset",
+    // "init-text", "init-picture", "init-media", "init-custom", "init-all". A tile's kind:
+    // "text", "picture", "media", "custom".
+    void noteBoard(const QString &command) { emit boardNoted(command); }
+    void noteTileOpened(const QString &kind, int number, int row, const QString &question)
+    {
+        emit tileOpened(kind, number, row, question);
+    }
+    void notePick(int ticks, int tile) { emit pickNoted(ticks, tile); }
+    void noteMedia(const QString &path, bool playing) { emit mediaNoted(path, playing); }
     // The lot drawing: its bounds and the last lot, with or without its window.
     LotDrawing &lots() { return *m_lots; }
+
+    // Tells the host something, once, in a message on the audience window.
+    void tell(const QString &text) { emit notice(text); }
 
 signals:
     // Something the host must be told, in a message box on the audience window.
@@ -100,6 +121,12 @@ signals:
     void bankFolderChanged();
     void lotDrawRequested();
     void questionOpened(OpenQuestion *question);
+    void boardNoted(const QString &command);
+    void tileOpened(const QString &kind, int number, int row, const QString &question);
+    void pickNoted(int ticks, int tile);
+    void mediaNoted(const QString &path, bool playing);
+    // The host has confirmed the end of the program.
+    void ending();
 
 private:
     void reportMarkerFolder(const QString &folder);

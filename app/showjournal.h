@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class Contest;
+class Journal;
+class ShowRecorder;
+
+// The program's show journal (data/show.sqlite): opened at start unless data/journal.txt
+// says "0", fed by the show's happenings, ended cleanly when the program ends normally.
+class ShowJournal
+{
+public:
+    explicit ShowJournal(Contest &contest);
+    ~ShowJournal();
+    ShowJournal(const ShowJournal &) = delete;
+    ShowJournal &operator=(const ShowJournal &) = delete;
+
+    // Opens the journal and starts a new show in it; nothing when it is turned off. A
+    // journal that cannot be used tells the host once, after start-up, and stays off.
+    void start();
+    // The clean end of the show.
+    void end();
+
+    Journal *journal() const { return m_journal.get(); }
+
+private:
+    Contest &m_contest;
+    std::unique_ptr<Journal> m_journal;
+    std::unique_ptr<ShowRecorder> m_recorder;
+};
+
+// The journal file of an install folder.
+QString journalFile(const QString &installRoot);
+
+// --journal-dump: the events of one show (the last one unless `show` is given; every show
+// with `all`) as JSON lines on standard output. Exit 0, or 2 when the file cannot be read.
+int runJournalDumpCommand(const QString &installRoot, const QString &show, bool all);

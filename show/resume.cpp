@@ -1,0 +1,61 @@
+#include "show/resume.h"
+
+#include <QJsonObject>
+
+ResumePoint resumePointOf(const std::vector<Journal::Event> &events)
+{
+    ResumePoint point;
+    std::optional<qint64> countdownStart; // a countdown running since then
+    qint64 lastMs = 0;
+    for (const Journal::Event &e : events) {
+        lastMs = qMax(lastMs, e.monoMs);
+        const QJsonObject &f = e.fields;
+        if (e.kind == QLatin1String("board")) {
+            // Picking a bank rebuilds its board; the picture and media boards are not
+            // text boards and leave the bank as it was.
+            const QString command = f.value(QStringLiteral("command")).toString();
+            if (command == QLatin1String("build") || command == QLatin1String("rebuild") ||
+                command == QLatin1String("reset"))
+                point.bank = f.value(QStringLiteral("bank")).toString();
+        } else if (e.kind == QLatin1String("tile_opened")) {
+            const bool text = f.value(QStringLiteral("kind")).toString() == QLatin1String("text");
+            point.tile = text ? f.value(QStringLiteral("number")).toInt() : 0;
+            point.answerShown = false;
+            point.countdownHundredths.reset();
+            point.timeUp = false;
+            point.buzzStation = 0;
+            countdownStart.reset();
+        } else if (point.tile == 0) {
+            continue;
+        } else if (e.kind == QLatin1String("page_closed")) {
+            point.tile = 0;
+        } else if (e.kind == QLatin1String("answer_shown")) {
+            point.answerShown = true;
+        } else if (e.kind == QLatin1String("countdown_started")) {
+            countdownStart = e.monoMs;
+            point.timeUp = false;
+        } else if (e.kind == QLatin1String("countdown_time_up") ||
+                   e.kind == QLatin1String("countdown_stopped")) {
+            countdownStart.reset();
+            if (f.contains(QStringLiteral("remaining_hundredths")))
+                point.countdownHundredths = f.value(QStringLiteral("remaining_hundredths")).toInt();
+            point.timeUp = e.kind == QLatin1String("countdown_time_up");
+        } else if (e.kind == QLatin1String("buzz_armed")) {
+            point.buzzStation = 0;
+        } else if (e.kind == QLatin1String("buzz_press")) {
+            const QString outcome = f.value(QStringLiteral("outcome")).toString();
+            const int station = f.value(QStringLiteral("station")).toInt();
+            if (outcome == QLatin1String("won"))
+                point.buzzStation = station;
+            else if (outcome == QLatin1String("foul"))
+                point.buzzStation = -station;
+        }
+    }
+    if (point.bank.isEmpty())
+        point.tile = 0;
+    // A countdown still running when the show broke off: it stopped where the journal last
+    // heard of the show.
+    if (point.tile && countdownStart)
+        point.countdownRunningMs = lastMs - *countdownStart;
+    return point;
+}

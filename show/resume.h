@@ -1,0 +1,28 @@
+#pragma once
+
+#include "show/journal.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Where a show that ended without its clean end stood, read back from its journal: the
+// bank and board last shown and the question page that was open, with what the audience
+// saw on it.
+struct ResumePoint {
+    QString bank; // the bank of 文字题 whose board was last built or picked
+    int tile = 0; // the text tile whose page was open; 0: no page open
+    bool answerShown = false;
+    // The countdown as it was last seen: the hundredths it showed, and whether it ran
+    // out. Nothing when it never ran on that page.
+    std::optional<int> countdownHundredths;
+    bool timeUp = false;
+    // A countdown that was still running: how long it had run by the last event (-1: none).
+    qint64 countdownRunningMs = -1;
+    int buzzStation = 0; // the station that won (positive) or fouled (negative); 0: none
+
+    bool isEmpty() const { return bank.isEmpty(); }
+};
+
+ResumePoint resumePointOf(const std::vector<Journal::Event> &events);
