@@ -126,6 +126,10 @@ int main(int argc, char **argv)
     QCommandLineOption journalAll(QStringLiteral("all"),
                                   QStringLiteral("With --journal-dump: every show."));
     parser.addOptions({journalDump, journalShow, journalAll});
+    QCommandLineOption resume(
+        QStringLiteral("resume"),
+        QStringLiteral("When the last show broke off, put it back without asking."));
+    parser.addOption(resume);
     parser.addPositionalArgument(QStringLiteral("bank"),
                                  QStringLiteral("With --answer-sheet: the bank file."));
     parser.process(app);
@@ -170,15 +174,21 @@ int main(int argc, char **argv)
     if (parser.isSet(delay))
         main.setStartupDelay(qMax(0, parser.value(delay).toInt()));
 
+    ShowJournal journal(contest);
+    journal.start();
+
     const QString shotFile = parser.value(screenshot);
     QObject::connect(&main, &MainScreen::startupFinished, &app, [&] {
         if (parser.isSet(exitReady)) {
             QCoreApplication::exit(0);
             return;
         }
+        QWidget *shown = &main;
+        if (journal.offerResume(parser.isSet(resume)))
+            if (QuestionPage *page = TileClick::of(contest).openPage())
+                shown = page;
         if (parser.isSet(bank))
             TextBoard::of(contest).pickBank(parser.value(bank));
-        QWidget *shown = &main;
         if (parser.isSet(pickTicks)) {
             RandomPick &pick = RandomPick::of(contest);
             pick.start();
@@ -264,8 +274,6 @@ int main(int argc, char **argv)
         });
     });
 
-    ShowJournal journal(contest);
-    journal.start();
     contest.start();
     if (parser.isSet(size)) {
         const QStringList wh = parser.value(size).split(QLatin1Char('x'));

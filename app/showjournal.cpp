@@ -1,11 +1,18 @@
 #include "app/showjournal.h"
 
+#include "app/textboard.h"
+#include "app/tileclick.h"
 #include "common/installdir.h"
 #include "common/textfile.h"
 #include "show/journal.h"
+#include "show/question.h"
 #include "show/recorder.h"
+#include "show/resume.h"
+#include "show/settings.h"
 #include "show/settingsvalues.h"
 #include "stage/contest.h"
+
+#include <QJsonObject>
 
 #include <cstdio>
 
@@ -43,6 +50,54 @@ void ShowJournal::end()
 {
     if (m_recorder)
         m_recorder->end();
+}
+
+bool ShowJournal::offerResume(bool yes)
+{
+    if (!m_journal || !m_journal->isOn() || !m_journal->unfinishedShow())
+        return false;
+    const ResumePoint point = resumePointOf(
+        Journal::readEvents(journalFile(m_contest.dir().root()), *m_journal->unfinishedShow()));
+    if (point.isEmpty())
+        return false;
+    if (!yes && !m_contest.prompter().question(
+                    m_contest.mainWindow(),
+                    QStringLiteral("上次比赛没有正常结束，是否恢复到中断时的状态？\n"
+                                   "（恢复题库“") +
+                        point.bank +
+                        (point.tile ? QStringLiteral("”和第%1题的题目页）").arg(point.tile)
+                                    : QStringLiteral("”的题板）"))))
+        return false;
+    if (!TextBoard::of(m_contest).pickBank(point.bank))
+        return false;
+    if (!point.tile)
+        return true;
+    TileClick &tiles = TileClick::of(m_contest);
+    if (!tiles.reopen(point.tile))
+        return true;
+    OpenQuestion *question = m_contest.show().openQuestion();
+    if (!question)
+        return true;
+    std::optional<int> hundredths = point.countdownHundredths;
+    if (!hundredths && point.countdownRunningMs >= 0)
+        hundredths = int(qMax<qint64>(0, qint64(m_contest.show().settings().answerSeconds()) * 100 -
+                                             point.countdownRunningMs / 10));
+    const bool timeUp = point.timeUp || (hundredths && *hundredths <= 0);
+    if (hundredths)
+        question->restoreCountdown(*hundredths, timeUp);
+    if (point.buzzStation)
+        question->restoreBuzzResult(point.buzzStation);
+    if (point.answerShown)
+        question->reveal();
+    // What was put back without being done again: a second break finds it here.
+    QJsonObject restored{{QStringLiteral("from_show"), *m_journal->unfinishedShow()},
+                         {QStringLiteral("tile"), point.tile},
+                         {QStringLiteral("buzz"), point.buzzStation},
+                         {QStringLiteral("time_up"), timeUp}};
+    if (hundredths)
+        restored.insert(QStringLiteral("remaining_hundredths"), *hundredths);
+    m_journal->append(QStringLiteral("show_resumed"), restored);
+    return true;
 }
 
 int runJournalDumpCommand(const QString &installRoot, const QString &show, bool all)

@@ -23,6 +23,10 @@ public:
     void start();
     // The clean end of the show.
     void end();
+    // When the last show broke off (no clean end), offers to put back where it stood: the
+    // bank and its board, and the question page that was open with its answer, countdown
+    // and buzz-in result. `yes` answers for the host (--resume). True when it was put back.
+    bool offerResume(bool yes);
 
     Journal *journal() const { return m_journal.get(); }
 

@@ -12,6 +12,7 @@
 #include "setup/board.h"
 #include "setup/settingsscreen.h"
 #include "show/boardstate.h"
+#include "show/settings.h"
 #include "sound/cueplayer.h"
 #include "stage/contest.h"
 
@@ -103,6 +104,7 @@ void TileClick::saveBoardMarker()
 
 void TileClick::click(int n)
 {
+    bool opened = false;
     SettingsScreen &settings = m_contest.settings();
     ContestState &state = m_contest.state();
     const qint64 tiles = qint64(settings.boardRows()) * qint64(settings.boardColumns());
@@ -134,11 +136,34 @@ void TileClick::click(int n)
                 break;
             case Show::TileChoice::Open:
                 openQuestion(n, int(qint64(settings.rangeStart()) + n - 2));
+                opened = openPage() != nullptr;
                 break;
             }
         }
     }
     saveBoardMarker();
+    // Told after the marker is written: a journal never names a tile the marker lacks.
+    if (opened)
+        noteOpened(n);
+}
+
+bool TileClick::reopen(int n)
+{
+    if (!m_main.textTiles().existing(n) || !m_contest.show().tileHasQuestion(n))
+        return false;
+    openQuestion(n, m_contest.show().settings().rangeStart() + n - 2);
+    saveBoardMarker();
+    if (!openPage())
+        return false;
+    noteOpened(n);
+    return true;
+}
+
+void TileClick::noteOpened(int n)
+{
+    const int row = m_contest.show().settings().rangeStart() + n - 2;
+    m_contest.show().noteTileOpened(QStringLiteral("text"), n, row,
+                                    m_contest.show().bankTable().cell(row, 6));
 }
 
 void TileClick::openQuestion(int n, int row)
@@ -173,7 +198,8 @@ void TileClick::openQuestion(int n, int row)
     m_contest.state().openTileNumber = n;
     page->setWindowTitle(QStringLiteral("第") + QString::number(n) + QStringLiteral("答题："));
     m_contest.show().board().markUsed(n);
-    m_contest.show().noteTileOpened(QStringLiteral("text"), n, row, table.cell(row, 6));
+    // The turn-over blanked the caption on screen; a tile opened again was used already.
+    tile->setText(m_contest.show().board().caption(n));
     m_contest.cues().playCue(QStringLiteral("开题.wav"));
 }
 

@@ -21,6 +21,9 @@ public:
 
     // The host's click on tile n (also run by the random pick).
     void click(int n);
+    // Opens tile n's question again, used or not: a page put back after the show broke
+    // off. False when the tile or its question is not there.
+    bool reopen(int n);
 
     // The turn-over of tile n: it narrows around its centre to a sliver, takes the used
     // picture and widens back, letting the window handle events between frames.
@@ -33,6 +36,8 @@ public:
 
 private:
     void openQuestion(int n, int row);
+    // The show hears of the opened tile (its journal records it).
+    void noteOpened(int n);
     bool boardShowing() const;
     void playSurprise();
     void saveBoardMarker();

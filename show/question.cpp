@@ -414,6 +414,27 @@ void OpenQuestion::close(bool seen)
     }
 }
 
+void OpenQuestion::restoreCountdown(int hundredths, bool timeUp)
+{
+    m_remaining = hundredths;
+    setCountdown(timeUp ? Countdown::TimeUp : Countdown::Stopped);
+    emit countdownChanged();
+}
+
+void OpenQuestion::restoreBuzzResult(int station)
+{
+    if (station == 0 || qAbs(station) > 12)
+        return;
+    m_station = qAbs(station);
+    m_armed = true;
+    m_counting = false;
+    const bool won = station > 0;
+    setStatus(won ? Status::Won : Status::Fouled,
+              won ? buzzWinText(m_station) : buzzFoulText(m_station), statusPoints(kResultPoints));
+    m_statusShown = true;
+    emit statusChanged();
+}
+
 void OpenQuestion::replaceQuietly()
 {
     m_quiet = true;

@@ -166,6 +166,12 @@ public:
     // The next question replaces this one: closing plays no stop cue.
     void replaceQuietly();
 
+    // --- A page put back after the show broke off ----------------------------------------
+    // The countdown as it was last seen: stopped at `hundredths`, or run out.
+    void restoreCountdown(int hundredths, bool timeUp);
+    // The buzz-in's result: station > 0 won, station < 0 fouled. Nothing is heard.
+    void restoreBuzzResult(int station);
+
 signals:
     void questionChanged(); // the text, the kind or the reveal
     void revealed();        // every reveal, after its changes

@@ -37,9 +37,18 @@ ResumePoint resumePointOf(const std::vector<Journal::Event> &events)
         } else if (e.kind == QLatin1String("countdown_time_up") ||
                    e.kind == QLatin1String("countdown_stopped")) {
             countdownStart.reset();
+            // Stopped by the host the button shows its caption again: no value to show.
+            point.countdownHundredths.reset();
             if (f.contains(QStringLiteral("remaining_hundredths")))
                 point.countdownHundredths = f.value(QStringLiteral("remaining_hundredths")).toInt();
             point.timeUp = e.kind == QLatin1String("countdown_time_up");
+        } else if (e.kind == QLatin1String("show_resumed")) {
+            // A page put back after an earlier break, as it stood then.
+            point.buzzStation = f.value(QStringLiteral("buzz")).toInt();
+            point.countdownHundredths.reset();
+            if (f.contains(QStringLiteral("remaining_hundredths")))
+                point.countdownHundredths = f.value(QStringLiteral("remaining_hundredths")).toInt();
+            point.timeUp = f.value(QStringLiteral("time_up")).toBool();
         } else if (e.kind == QLatin1String("buzz_armed")) {
             point.buzzStation = 0;
         } else if (e.kind == QLatin1String("buzz_press")) {

@@ -99,6 +99,17 @@ TEST(ResumePoint, ThePageOpenAtTheBreakAndWhatItShowed)
          -1,
          0},
         {"a page without any board", {opened(10, 2)}, QString(), 0, false, {}, false, -1, 0},
+        {"a page put back earlier, then revealed",
+         {kBoard, opened(10, 8),
+          ev(11, "show_resumed", {{"tile", 8}, {"buzz", -2}, {"remaining_hundredths", 512}}),
+          ev(12, "answer_shown")},
+         QStringLiteral("常识竞赛.txt"),
+         8,
+         true,
+         512,
+         false,
+         -1,
+         -2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,138 @@
+#include "app/showjournal.h"
+#include "app/tileclick.h"
+#include "page/questionpage.h"
+#include "tests/app/tile_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tiles;
+
+namespace
+{
+
+// What the host did on tile 3's page before the program was killed.
+struct PageScript {
+    const char *what;
+    std::function<void(QuestionPage &, ManualClock &)> act;
+    // What the page shows once put back.
+    QString status; // Label2 when shown, "" when hidden
+    bool revealed;
+    QString countdown;
+};
+
+void buzz(QuestionPage &p, ManualClock &clock, int station)
+{
+    p.armBuzzIn();
+    if (station > 0) {
+        clock.t += 3;
+        for (int i = 0; i < 4; ++i)
+            p.buzzTick();
+    }
+    p.keyDown(111 + qAbs(station));
+}
+
+} // namespace
+
+TEST(Resume, ABrokenOffShowComesBackWithItsPageAsTheAudienceSawIt)
+{
+    const PageScript scripts[] = {
+        {"only opened", [](QuestionPage &, ManualClock &) {}, QString(), false,
+         QStringLiteral("开始计时")},
+        {"answer shown", [](QuestionPage &p, ManualClock &) { p.revealAnswer(); }, QString(), true,
+         QStringLiteral("开始计时")},
+        {"won, then answer shown",
+         [](QuestionPage &p, ManualClock &c) {
+             buzz(p, c, 5);
+             p.revealAnswer();
+         },
+         QStringLiteral("5号台抢答成功"), true, QStringLiteral("开始计时")},
+        {"fouled", [](QuestionPage &p, ManualClock &c) { buzz(p, c, -9); },
+         QStringLiteral("9号台抢答犯规"), false, QStringLiteral("开始计时")},
+        {"time up",
+         [](QuestionPage &p, ManualClock &c) {
+             p.countdownClick();
+             c.t += 16;
+             p.countdownTick();
+         },
+         QString(), false, QStringLiteral("时间到！")},
+        {"countdown frozen by the reveal at the value shown",
+         [](QuestionPage &p, ManualClock &c) {
+             p.countdownClick();
+             c.t += 4.2;
+             p.countdownTick();
+             c.t += 0.3;
+             p.revealAnswer();
+         },
+         QString(), true, QStringLiteral("10.80")},
+        {"countdown running at the break",
+         [](QuestionPage &p, ManualClock &c) {
+             p.countdownClick();
+             c.t += 4.2;
+             p.countdownTick();
+             c.t += 0.3;
+             p.armBuzzIn(); // the last event: the countdown had run 4.5 s
+         },
+         QString(), false, QStringLiteral("10.50")},
+    };
+    for (const PageScript &s : scripts) {
+        SCOPED_TRACE(s.what);
+        BoardInstall b;
+        {
+            ShowJournal journal(b.install.contest());
+            journal.start();
+            b.pick();
+            b.click(3);
+            QuestionPage *page = TileClick::of(b.install.contest()).openPage();
+            ASSERT_NE(page, nullptr);
+            s.act(*page, b.install.clock);
+            // Gone without its clean end, as in a crash.
+        }
+        b.install.restartContest();
+        b.start();
+        ShowJournal journal(b.install.contest());
+        journal.start();
+        ASSERT_TRUE(journal.offerResume(true));
+        QuestionPage *page = TileClick::of(b.install.contest()).openPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->windowTitle(), QStringLiteral("第3答题："));
+        EXPECT_EQ(b.captions()[2], QStringLiteral("×"));
+        EXPECT_EQ(page->statusLabel()->isVisible() ? page->statusLabel()->text() : QString(),
+                  s.status);
+        EXPECT_EQ(page->questionLabel()->text().contains(QStringLiteral("正确答案：")), s.revealed);
+        EXPECT_EQ(page->countdownButton()->text(), s.countdown);
+    }
+}
+
+TEST(Resume, TheHostCanDeclineAndACleanEndAsksNothing)
+{
+    BoardInstall b;
+    {
+        ShowJournal journal(b.install.contest());
+        journal.start();
+        b.pick();
+        b.click(3);
+    }
+    b.install.restartContest();
+    b.start();
+    {
+        ShowJournal journal(b.install.contest());
+        journal.start();
+        b.install.prompter.answers.push_back(false);
+        EXPECT_FALSE(journal.offerResume(false));
+        ASSERT_EQ(b.install.prompter.questions.size(), 1);
+        EXPECT_TRUE(b.install.prompter.questions[0].startsWith(
+            QStringLiteral("上次比赛没有正常结束，是否恢复到中断时的状态？")));
+        EXPECT_EQ(TileClick::of(b.install.contest()).openPage(), nullptr);
+        journal.end();
+    }
+    b.install.restartContest();
+    b.start();
+    ShowJournal journal(b.install.contest());
+    journal.start();
+    EXPECT_FALSE(journal.offerResume(false));
+    EXPECT_EQ(b.install.prompter.questions.size(), 1);
+}
