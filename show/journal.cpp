@@ -9,6 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <iterator>
 
 namespace
@@ -242,6 +245,7 @@ bool Journal::open()
 {
     if (m_db)
         return true;
+    m_killAt = qEnvironmentVariableIntValue("QUIZMARA_JOURNAL_KILL_AT");
     m_showId = 0;
     m_unfinished.reset();
     const Attempt first = tryOpen();
@@ -451,6 +455,20 @@ QString Journal::moveAside() const
     return name;
 }
 
+namespace
+{
+
+// Ends the program on the spot, as a crash or a power cut would: nothing is cleaned up.
+[[noreturn]] void killNow()
+{
+#ifdef SIGKILL
+    std::raise(SIGKILL);
+#endif
+    std::abort();
+}
+
+} // namespace
+
 qint64 Journal::append(const QString &kind, const QJsonObject &fields)
 {
     if (!m_db)
@@ -462,6 +480,9 @@ qint64 Journal::append(const QString &kind, const QJsonObject &fields)
         fail(QStringLiteral("比赛记录 %1 已被删除或移走，本场比赛此后不再记录。").arg(shownName()));
         return 0;
     }
+    ++m_appended;
+    if (m_killAt == -m_appended)
+        killNow();
     sqlite3_bind_int64(m_insert, 1, m_showId);
     bindText(m_insert, 2, wallNow());
     sqlite3_bind_int64(m_insert, 3, m_monotonicMs());
@@ -475,6 +496,8 @@ qint64 Journal::append(const QString &kind, const QJsonObject &fields)
                  .arg(shownName(), problem(rc)));
         return 0;
     }
+    if (m_killAt == m_appended)
+        killNow();
     return sqlite3_last_insert_rowid(m_db);
 }
 

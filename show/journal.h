@@ -98,6 +98,10 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_insert = nullptr;
     qint64 m_showId = 0;
+    // Crash tests: QUIZMARA_JOURNAL_KILL_AT=N kills the program with SIGKILL right after
+    // its Nth event of the run is written; "-N" right before it is written.
+    int m_killAt = 0;
+    int m_appended = 0;
     std::optional<qint64> m_unfinished;
     QString m_reason;
 };

@@ -3,8 +3,10 @@
 
 Starts the real program again and again on one demo install folder (offscreen, no display
 needed), lets it act as a host would (a bank picked, a tile opened, buzz-in, the reveal, a
-countdown: through its command line), and kills it with SIGKILL after a random delay. After
-every kill:
+countdown: through its command line), and kills it with SIGKILL after a random delay, or, in
+every third run, at an injected point right before or right after its Nth event is written
+(QUIZMARA_JOURNAL_KILL_AT); then the show holds exactly the events written before the kill.
+After every kill:
 
   - the journal passes SQLite's integrity check;
   - `quizmara --journal-dump --all` prints one JSON object per line, in sequence order, each
@@ -90,6 +92,7 @@ def main():
     quizmara = os.path.join(args.bin, "quizmara")
     rng = random.Random(args.seed)
     print(f"seed {args.seed}, {args.trials} trials")
+    injected = 0
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     scratch = tempfile.mkdtemp(prefix="quizmara-crash-")
     try:
@@ -106,12 +109,29 @@ def main():
                 cmd += ["--countdown", str(rng.choice([2, 9, 16]))]
             if rng.random() < 0.5:
                 cmd.append("--reveal")
-            proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL,
+            # Every third run dies at an injected point instead: right before or right
+            # after its Nth event is written.
+            inject = rng.randint(1, 25) * rng.choice([1, -1]) if trial % 3 == 0 else 0
+            run_env = dict(env, QUIZMARA_JOURNAL_KILL_AT=str(inject)) if inject else env
+            proc = subprocess.Popen(cmd, env=run_env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
-            time.sleep(rng.uniform(0.0, 1.2))
-            proc.send_signal(signal.SIGKILL)
-            proc.wait()
+            try:
+                proc.wait(timeout=3.0 if inject else rng.uniform(0.0, 1.2))
+                died_itself = True
+            except subprocess.TimeoutExpired:
+                proc.send_signal(signal.SIGKILL)
+                proc.wait()
+                died_itself = False
             events = check(trial, quizmara, home, env)
+            if inject and died_itself:
+                code, out, _ = dump(quizmara, home, env)
+                shows = [json.loads(line)["show"] for line in out.splitlines()]
+                written = shows.count(max(shows)) if shows else 0
+                expected = inject if inject > 0 else -inject - 1
+                if written != expected:
+                    fail(trial, f"killed at event {inject}: the show has {written} events, "
+                                f"not {expected}")
+                injected += 1
             if trial % 20 == 0:
                 # Every tile used by now: the markers go, as when the host starts afresh.
                 for tile in os.listdir(os.path.join(home, "文字题")):
@@ -125,7 +145,8 @@ def main():
                 if run.returncode != 0 or not os.path.exists(shot):
                     fail(trial, f"the program did not start and resume: {run.stderr!r}")
                 check(trial, quizmara, home, env)
-        print(f"{args.trials} kills, {events} events in the journal: all checks passed")
+        print(f"{args.trials} kills ({injected} at injected points), {events} events in the "
+              "journal: all checks passed")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
