@@ -4,6 +4,7 @@
 #include "app/mainscreen.h"
 #include "app/pagedemo.h"
 #include "app/randompick.h"
+#include "app/reportfile.h"
 #include "app/showjournal.h"
 #include "app/textboard.h"
 #include "app/tileclick.h"
@@ -35,6 +36,8 @@ int main(int argc, char **argv)
         command = command || !std::strcmp(argv[i], "--check-bank") ||
                   !std::strcmp(argv[i], "--answer-sheet") ||
                   !std::strcmp(argv[i], "--journal-dump");
+    for (int i = 1; i < argc; ++i)
+        command = command || !std::strcmp(argv[i], "--report");
     if (command) {
         if (qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -126,6 +129,12 @@ int main(int argc, char **argv)
     QCommandLineOption journalAll(QStringLiteral("all"),
                                   QStringLiteral("With --journal-dump: every show."));
     parser.addOptions({journalDump, journalShow, journalAll});
+    QCommandLineOption report(
+        QStringLiteral("report"),
+        QStringLiteral("Write the contest report of the show journal to FILE (.html, .pdf or "
+                       ".csv) and exit (the last show, or --show N, or --all)."),
+        QStringLiteral("FILE"));
+    parser.addOption(report);
     QCommandLineOption resume(
         QStringLiteral("resume"),
         QStringLiteral("When the last show broke off, put it back without asking."));
@@ -155,6 +164,9 @@ int main(int argc, char **argv)
 
     if (parser.isSet(journalDump))
         return runJournalDumpCommand(root, parser.value(journalShow), parser.isSet(journalAll));
+    if (parser.isSet(report))
+        return runReportCommand(root, parser.value(report), parser.value(journalShow),
+                                parser.isSet(journalAll));
 
     QtPrompter prompter;
     SteadyClock clock;
@@ -184,7 +196,9 @@ int main(int argc, char **argv)
             return;
         }
         QWidget *shown = &main;
-        if (journal.offerResume(parser.isSet(resume)))
+        // A screenshot run asks nothing: it puts the last show back only with --resume.
+        if ((shotFile.isEmpty() || parser.isSet(resume)) &&
+            journal.offerResume(parser.isSet(resume)))
             if (QuestionPage *page = TileClick::of(contest).openPage())
                 shown = page;
         if (parser.isSet(bank))

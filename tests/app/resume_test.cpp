@@ -1,8 +1,11 @@
 #include "app/showjournal.h"
 #include "app/tileclick.h"
 #include "page/questionpage.h"
+#include "show/journal.h"
 #include "tests/app/tile_fixture.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -135,4 +138,23 @@ TEST(Resume, TheHostCanDeclineAndACleanEndAsksNothing)
     journal.start();
     EXPECT_FALSE(journal.offerResume(false));
     EXPECT_EQ(b.install.prompter.questions.size(), 1);
+}
+
+TEST(Resume, ADamagedJournalIsKeptAsideAndTheHostToldOnceAfterStartUp)
+{
+    TestInstall install;
+    install.writeFile(QStringLiteral("data/show.sqlite"), "not a database at all");
+    ShowJournal journal(install.contest());
+    journal.start();
+    // Told once the main window is up, not in the middle of start-up.
+    EXPECT_TRUE(install.prompter.messages.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(install.prompter.messages.size(), 1);
+    EXPECT_TRUE(install.prompter.messages[0].contains(QStringLiteral("不是数据库文件")));
+    const QStringList kept = QDir(install.path(QStringLiteral("data")))
+                                 .entryList({QStringLiteral("show-损坏-*.sqlite")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(install.readFile(QStringLiteral("data/") + kept[0]), "not a database at all");
+    ASSERT_NE(journal.journal(), nullptr);
+    EXPECT_TRUE(journal.journal()->isOn()); // a fresh journal records this show
 }
