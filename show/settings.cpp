@@ -169,31 +169,24 @@ ShowSettings::SaveResult ShowSettings::save()
     if (boardRows() <= 0)
         setNumberText(Number::Rows, QStringLiteral("1"));
 
-    QMap<QString, QString> written;
-    SaveResult result = SaveResult::Saved;
-    for (const auto &[file, value] : parameterFiles(true)) {
-        if (!writeSetting(QLatin1String(file), value)) {
-            result = SaveResult::WriteFailed;
-            break;
-        }
-        written.insert(QLatin1String(file), value);
-    }
-    if (!written.isEmpty())
-        emit saved(written);
-    return result;
+    return writeUntilFailure(parameterFiles(true)) ? SaveResult::Saved : SaveResult::WriteFailed;
 }
 
 bool ShowSettings::saveQuestionFont()
 {
     const FontSpec &font = m_questionFont;
     // A colour never chosen is written as black's value, as the dialog's default colour.
-    const std::pair<const char *, QString> files[] = {
+    return writeUntilFailure({
         {"dcolor.txt", formatColorValue(m_questionColor.value_or(0))},
         {"dfontname.txt", font.family},
         {"dFontItalic.txt", formatBoolean(font.italic)},
         {"dFontSize.txt", formatSize(font.pointSize)},
         {"dFontBold.txt", formatBoolean(font.bold)},
-    };
+    });
+}
+
+bool ShowSettings::writeUntilFailure(const QList<std::pair<const char *, QString>> &files)
+{
     QMap<QString, QString> written;
     bool ok = true;
     for (const auto &[file, value] : files) {

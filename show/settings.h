@@ -90,6 +90,8 @@ private:
     // The contest parameters' files and values, in the order they are written; the
     // board leaves the keyboard buzz-in switch out.
     QList<std::pair<const char *, QString>> parameterFiles(bool withBuzzIn) const;
+    // Writes the files in order; the first failing write ends it. Announces what was written.
+    bool writeUntilFailure(const QList<std::pair<const char *, QString>> &files);
 
     InstallDir &m_dir;
     QString m_numbers[6];

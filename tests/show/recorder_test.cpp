@@ -23,9 +23,9 @@ namespace
 
 // A show without windows, its journal and its recorder; the script acts on the show the
 // way the screens do.
-struct RecordedShow {
+struct RecordedShow : ShowFakes {
     RecordedShow()
-        : show(tmp.path(), {clock, random, shell, wave}),
+        : show(tmp.path(), seams()),
           file(QDir(tmp.path()).filePath(QStringLiteral("data/show.sqlite"))),
           journal(file, [this] { return qint64((clock.t - 1000.0) * 1000.0); })
     {
@@ -58,10 +58,6 @@ struct RecordedShow {
     }
 
     QTemporaryDir tmp;
-    ManualClock clock;
-    SeededRandom random;
-    RecordingShell shell;
-    RecordingWavePlayer wave;
     Show show;
     QString file;
     Journal journal;

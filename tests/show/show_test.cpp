@@ -14,18 +14,14 @@
 namespace
 {
 
-struct ShowFixture {
-    ShowFixture() : show(tmp.path(), {clock, random, shell, wave})
+struct ShowFixture : ShowFakes {
+    ShowFixture() : show(tmp.path(), seams())
     {
         QDir(tmp.path()).mkpath(QStringLiteral("data"));
         // No settings screen: the show loads its settings itself (defaults here).
         show.settings();
     }
     QTemporaryDir tmp;
-    ManualClock clock;
-    SeededRandom random;
-    RecordingShell shell;
-    RecordingWavePlayer wave;
     Show show;
 };
 
@@ -100,8 +96,8 @@ TEST(Show, SettingsEditsTakeEffectAtOnceAndSaveTheirFiles)
     // Saved with a board side of 0 made 1, in the files the next start reads.
     EXPECT_EQ(readTextFile(f.show.dir().path(QStringLiteral("data/chang.txt"))),
               QStringLiteral("1"));
-    ShowFixture next;
-    Show again(f.tmp.path(), {next.clock, next.random, next.shell, next.wave});
+    ShowFakes next;
+    Show again(f.tmp.path(), next.seams());
     EXPECT_EQ(again.settings().boardColumns(), 1);
     EXPECT_EQ(again.settings().rangeEnd(), 20);
 }

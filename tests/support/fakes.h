@@ -69,6 +69,15 @@ public:
     QStringList played() const;
 };
 
+// The plain seams of a show built without a Contest (the model alone).
+struct ShowFakes {
+    Show::Seams seams() { return {clock, random, shell, wave}; }
+    ManualClock clock;
+    SeededRandom random;
+    RecordingShell shell;
+    RecordingWavePlayer wave;
+};
+
 // A throw-away install folder with the standard folders, and a Contest over it with fakes.
 class TestInstall {
 public:
