@@ -4,6 +4,7 @@
 #include "app/bankcheck_ui.h"
 #include "app/banklist.h"
 #include "app/fileboards.h"
+#include "app/reportfile.h"
 #include "app/tileclick.h"
 #include "common/artwork.h"
 #include "common/textfile.h"
@@ -248,6 +249,8 @@ void MainScreen::buildMenus()
     wen->addSeparator();
     item(wen, "faall", QStringLiteral("初始化所有题目(不可恢复)"), nullptr, nullptr);
     wen->addSeparator();
+    item(wen, "bisaibaogao", QStringLiteral("比赛报告"), nullptr,
+         [this] { writeCurrentShowReport(m_contest, this); });
     CuePlayer &cues = m_contest.cues();
     QAction *stop =
         item(wen, "saet5", QStringLiteral("暂停播放"), "Ctrl+Z", [&cues] { cues.stopSound(); });

@@ -7,7 +7,7 @@ QUIZMARA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-noto-cjk fonts-arphic-ukai
-  xvfb xauth openbox xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-chi-sim
+  xvfb xauth openbox xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-chi-sim poppler-utils
   python3 python3-xlrd
   mingw-w64 clang libclang-rt-14-dev
   zlib1g-dev libz-mingw-w64-dev

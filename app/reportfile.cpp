@@ -1,0 +1,267 @@
+#include "app/reportfile.h"
+
+#include "app/showjournal.h"
+#include "common/textfile.h"
+#include "show/journal.h"
+#include "show/settingsvalues.h"
+#include "stage/contest.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+
+QString html(const QString &text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
+}
+
+// What the question cell shows: the text with its options, the file's name, or why the
+// text is not given.
+QString questionCell(const ReportQuestion &q)
+{
+    if (q.bankChanged)
+        return bankChangedText();
+    if (q.kind != QLatin1String("text"))
+        return q.question.isEmpty() ? QStringLiteral("（文件未找到）") : q.question;
+    return q.question;
+}
+
+QString answerCell(const ReportQuestion &q)
+{
+    return q.bankChanged ? bankChangedText() : q.answer;
+}
+
+QString buzzCell(const ReportQuestion &q)
+{
+    if (!q.winner)
+        return QString();
+    const QString margin = marginText(q);
+    return stationName(q.winner) + (margin.isEmpty() ? QString() : u'（' + margin + u'）');
+}
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 10);
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    return u'"' + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
+}
+
+bool writePdf(const QString &page, const QString &file)
+{
+    QPdfWriter writer(file);
+    if (!writer.setPageSize(QPageSize(QPageSize::A4)))
+        return false;
+    writer.setTitle(QStringLiteral("比赛报告"));
+    writer.setResolution(300);
+    writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+    QTextDocument doc;
+    // 宋体 is mapped to the installed CJK fonts at start-up, as for the answer sheet.
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSize(10);
+    doc.setDefaultFont(font);
+    doc.setHtml(page);
+    doc.print(&writer);
+    return true;
+}
+
+} // namespace
+
+QString reportHtml(const std::vector<ShowReport> &reports)
+{
+    QString out = QStringLiteral(
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>比赛报告</title>\n"
+        "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
+        "th,td{border:1px solid #888;padding:4px;vertical-align:top}th{background:#eee}"
+        ".changed{color:#a00}</style></head><body>\n<h1>比赛报告</h1>\n");
+    if (reports.empty())
+        out += QStringLiteral("<p>比赛记录里没有比赛。</p>\n");
+    const QString letters = QStringLiteral("ABCDE");
+    for (const ShowReport &r : reports) {
+        out += QStringLiteral("<h2>") + html(showTitle(r)) + QStringLiteral("</h2>\n<p>题库：") +
+               html(r.banks.isEmpty() ? QStringLiteral("无") : r.banks.join(QStringLiteral("、"))) +
+               QStringLiteral("</p>\n");
+        if (r.questions.empty()) {
+            out += QStringLiteral("<p>本场没有出题。</p>\n");
+        } else {
+            out += QStringLiteral(
+                "<table border=1 cellspacing=0 cellpadding=4 width=100%>\n<tr><th>题号</th>"
+                "<th>题型</th><th>题目</th><th>答案</th><th>公布答案</th><th>抢答</th>"
+                "<th>犯规</th><th>计时</th></tr>\n");
+            for (const ReportQuestion &q : r.questions) {
+                QString body = html(questionCell(q));
+                if (q.bankChanged)
+                    body =
+                        QStringLiteral("<span class=changed>") + body + QStringLiteral("</span>");
+                for (int c = 0; c < q.options.size(); ++c)
+                    if (!q.options[c].isEmpty())
+                        body += QStringLiteral("<br>") + letters[c] + QStringLiteral("、") +
+                                html(q.options[c]);
+                out += QStringLiteral("<tr><td align=center>") + QString::number(q.tile) +
+                       QStringLiteral("</td><td>") + html(kindCaption(q.kind)) +
+                       QStringLiteral("</td><td>") + body + QStringLiteral("</td><td><b>") +
+                       html(answerCell(q)) + QStringLiteral("</b></td><td align=center>") +
+                       (q.answerShown ? QStringLiteral("是") : QStringLiteral("否")) +
+                       QStringLiteral("</td><td>") + html(buzzCell(q)) +
+                       QStringLiteral("</td><td>") + html(foulsText(q)) +
+                       QStringLiteral("</td><td>") + html(countdownResultText(q)) +
+                       QStringLiteral("</td></tr>\n");
+            }
+            out += QStringLiteral("</table>\n");
+        }
+        if (!r.picks.empty()) {
+            out += QStringLiteral("<h3>随机选题</h3>\n<ul>\n");
+            for (const ReportPick &p : r.picks)
+                out += QStringLiteral("<li>") +
+                       (p.tile ? QStringLiteral("选中第 %1 题").arg(p.tile)
+                               : QStringLiteral("未选中题目")) +
+                       QStringLiteral("（%1 步）</li>\n").arg(p.ticks);
+            out += QStringLiteral("</ul>\n");
+        }
+        if (!r.lots.empty()) {
+            out += QStringLiteral("<h3>抽签</h3>\n<ul>\n");
+            for (const ReportLot &l : r.lots)
+                out += QStringLiteral("<li>抽到 ") + html(l.number) +
+                       QStringLiteral("（%1 至 %2）</li>\n")
+                           .arg(number(l.smallest), number(l.largest));
+            out += QStringLiteral("</ul>\n");
+        }
+    }
+    out += QStringLiteral("</body></html>\n");
+    return out;
+}
+
+QByteArray reportCsv(const std::vector<ShowReport> &reports)
+{
+    QString out = QStringLiteral(
+        "show,tile,kind,question,answer,answer_shown,winner,margin_ms,fouls,countdown\r\n");
+    for (const ShowReport &r : reports) {
+        for (const ReportQuestion &q : r.questions) {
+            QStringList fouls;
+            for (int station : q.fouls)
+                fouls.append(stationName(station));
+            const QStringList row{QString::number(r.show),
+                                  QString::number(q.tile),
+                                  q.kind,
+                                  questionCell(q),
+                                  answerCell(q),
+                                  q.answerShown ? QStringLiteral("1") : QStringLiteral("0"),
+                                  q.winner ? stationName(q.winner) : QString(),
+                                  q.winner && q.marginMs ? QString::number(*q.marginMs) : QString(),
+                                  fouls.join(u' '),
+                                  countdownResultText(q)};
+            QStringList fields;
+            for (const QString &f : row)
+                fields.append(csvField(f));
+            out += fields.join(u',') + QStringLiteral("\r\n");
+        }
+    }
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+bool writeReportFile(const std::vector<ShowReport> &reports, const QString &file, QString *error)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QString unwritten =
+        QStringLiteral("无法写入报告 %1。").arg(QDir::toNativeSeparators(file));
+    if (suffix == QLatin1String("pdf")) {
+        if (!writePdf(reportHtml(reports), file) || QFileInfo(file).size() == 0)
+            return fail(unwritten);
+        return true;
+    }
+    QByteArray bytes;
+    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
+        bytes = reportHtml(reports).toUtf8();
+    else if (suffix == QLatin1String("csv"))
+        bytes = reportCsv(reports);
+    else
+        return fail(QStringLiteral("不支持的报告格式：%1（请用 .html、.pdf 或 .csv）。")
+                        .arg(QFileInfo(file).fileName()));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return fail(unwritten);
+    return true;
+}
+
+int runReportCommand(const QString &installRoot, const QString &file, const QString &show, bool all)
+{
+    auto failed = [](const QString &why) {
+        std::fprintf(stderr, "quizmara: %s\n", why.toLocal8Bit().constData());
+        return 2;
+    };
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (!QStringList{QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("csv"),
+                     QStringLiteral("pdf")}
+             .contains(suffix))
+        return failed(QStringLiteral("不支持的报告格式：%1（请用 .html、.pdf 或 .csv）。")
+                          .arg(QFileInfo(file).fileName()));
+    const QString journal = journalFile(installRoot);
+    QString error;
+    std::optional<qint64> which;
+    if (!all) {
+        bool ok = false;
+        const qint64 n = show.toLongLong(&ok);
+        which = ok ? std::optional<qint64>(n) : Journal::lastShow(journal, &error);
+        if (!which)
+            return failed(error.isEmpty() ? QStringLiteral("比赛记录里还没有比赛") : error);
+    }
+    const std::vector<Journal::Event> events = Journal::readEvents(journal, which, &error);
+    if (!error.isEmpty())
+        return failed(error);
+    if (!writeReportFile(buildShowReports(events, installRoot), file, &error))
+        return failed(error);
+    return 0;
+}
+
+void writeCurrentShowReport(Contest &contest, QWidget *parent)
+{
+    const InstallDir &dir = contest.dir();
+    auto tell = [&](const QString &text) { contest.prompter().message(parent, text); };
+    const QString off = QStringLiteral("比赛记录没有打开，无法生成本场比赛的报告。");
+    if (const auto text = readSettingsFile(dir.path(QStringLiteral("data/journal.txt"))))
+        if (parseOnOff(*text) == false)
+            return tell(off);
+    const QString journal = journalFile(dir.root());
+    QString error;
+    const std::optional<qint64> show = Journal::lastShow(journal, &error);
+    std::vector<Journal::Event> events;
+    if (show)
+        events = Journal::readEvents(journal, *show, &error);
+    if (!error.isEmpty())
+        return tell(error);
+    // The running show is the last one and has no end yet; an ended one means this copy
+    // records nothing (its journal could not be opened).
+    const bool recording =
+        show && std::none_of(events.begin(), events.end(), [](const Journal::Event &e) {
+            return e.kind == QLatin1String("show_ended");
+        });
+    if (!recording)
+        return tell(off);
+    const QString pdf =
+        dir.path(QStringLiteral("比赛报告-") +
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")) +
+                 QStringLiteral(".pdf"));
+    if (!writeReportFile(buildShowReports(events, dir.root()), pdf, &error))
+        return tell(QStringLiteral("比赛报告没有保存成功：") + error);
+    contest.shell().openDocument(pdf);
+}

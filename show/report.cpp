@@ -1,0 +1,261 @@
+#include "show/report.h"
+
+#include "questions/bankfile.h"
+#include "questions/questiontable.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonObject>
+
+#include <memory>
+
+namespace
+{
+
+QString sha256(const QString &text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString wallText(const QString &wall)
+{
+    const QDateTime t = QDateTime::fromString(wall, Qt::ISODateWithMs);
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : wall;
+}
+
+QString folderOf(const QString &kind)
+{
+    if (kind == QLatin1String("picture"))
+        return QStringLiteral("图片题");
+    if (kind == QLatin1String("media"))
+        return QStringLiteral("音视频题");
+    if (kind == QLatin1String("custom"))
+        return QStringLiteral("自定义题");
+    return QStringLiteral("文字题");
+}
+
+// The banks of 文字题 as they are now, each read once.
+class Banks
+{
+public:
+    explicit Banks(const QString &root) : m_folder(QDir(root).filePath(QStringLiteral("文字题"))) {}
+
+    // Null when the file is missing or unreadable.
+    const QuestionTable *table(const QString &name)
+    {
+        auto it = m_tables.find(name);
+        if (it == m_tables.end()) {
+            std::shared_ptr<QuestionTable> table;
+            if (!name.isEmpty() && isPlainBankName(name)) {
+                const BankFileRead read = readBankFile(QDir(m_folder).filePath(name));
+                if (read.text && !read.unreadableWorkbook)
+                    table = std::make_shared<QuestionTable>(buildQuestionTable(*read.text));
+            }
+            it = m_tables.insert(name, table);
+        }
+        return it->get();
+    }
+
+private:
+    QString m_folder;
+    QHash<QString, std::shared_ptr<QuestionTable>> m_tables;
+};
+
+// The file behind a picture, media or custom tile: the caption the board showed is known
+// only by its hash, so the folder's names are tried against it.
+QString fileCaption(const QString &root, const QString &kind, const QString &hash)
+{
+    const QDir folder(QDir(root).filePath(folderOf(kind)));
+    for (const QFileInfo &f : folder.entryInfoList(QDir::Files, QDir::Name)) {
+        for (const QString &name : {f.fileName(), f.completeBaseName()})
+            if (sha256(name) == hash)
+                return name;
+    }
+    return QString();
+}
+
+void fillText(ReportQuestion &q, Banks &banks, int row, const QString &hash)
+{
+    const QuestionTable *table = banks.table(q.bank);
+    if (!table || row < 0 || row >= table->rowCount() || sha256(table->cell(row, 6)) != hash) {
+        q.bankChanged = true;
+        return;
+    }
+    q.question = table->cell(row, 6).trimmed();
+    q.answer = table->cell(row, 5).trimmed();
+    for (int c = 0; c < 5; ++c)
+        q.options.append(table->cell(row, c).trimmed());
+    while (!q.options.isEmpty() && q.options.back().isEmpty())
+        q.options.removeLast();
+}
+
+} // namespace
+
+std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &events,
+                                         const QString &installRoot)
+{
+    std::vector<ShowReport> reports;
+    Banks banks(installRoot);
+    QString bank;
+    ReportQuestion *open = nullptr;
+    auto field = [](const Journal::Event &e, const char *name) {
+        return e.fields.value(QLatin1String(name));
+    };
+    for (const Journal::Event &e : events) {
+        if (reports.empty() || reports.back().show != e.show) {
+            reports.push_back({});
+            reports.back().show = e.show;
+            reports.back().started = wallText(e.wall);
+            bank.clear();
+            open = nullptr;
+        }
+        ShowReport &r = reports.back();
+        const QString &kind = e.kind;
+        if (kind == QLatin1String("show_ended")) {
+            r.ended = wallText(e.wall);
+        } else if (kind == QLatin1String("bank_chosen") || kind == QLatin1String("board")) {
+            const QString name =
+                field(e, kind == QLatin1String("board") ? "bank" : "name").toString().trimmed();
+            if (!name.isEmpty()) {
+                bank = name;
+                if (!r.banks.contains(name))
+                    r.banks.append(name);
+            }
+        } else if (kind == QLatin1String("tile_opened")) {
+            ReportQuestion q;
+            q.kind = field(e, "kind").toString();
+            q.tile = field(e, "number").toInt();
+            const QString hash = field(e, "question_sha256").toString();
+            if (q.kind == QLatin1String("text")) {
+                q.bank = bank;
+                fillText(q, banks, field(e, "row").toInt(-1), hash);
+            } else {
+                q.question = fileCaption(installRoot, q.kind, hash);
+            }
+            r.questions.push_back(q);
+            open = &r.questions.back();
+        } else if (kind == QLatin1String("page_closed")) {
+            open = nullptr;
+        } else if (kind == QLatin1String("random_pick")) {
+            r.picks.push_back({field(e, "ticks").toInt(), field(e, "tile").toInt()});
+        } else if (kind == QLatin1String("lot_drawn")) {
+            r.lots.push_back({field(e, "number").toString(), field(e, "smallest").toDouble(),
+                              field(e, "largest").toDouble()});
+        } else if (open) {
+            ReportQuestion &q = *open;
+            const QJsonValue left = field(e, "remaining_hundredths");
+            if (kind == QLatin1String("answer_shown")) {
+                q.answerShown = true;
+            } else if (kind == QLatin1String("countdown_started")) {
+                q.countdown = ReportQuestion::Countdown::Running;
+                q.remainingHundredths.reset();
+            } else if (kind == QLatin1String("countdown_time_up")) {
+                q.countdown = ReportQuestion::Countdown::TimeUp;
+                q.remainingHundredths = 0;
+            } else if (kind == QLatin1String("countdown_stopped")) {
+                // Without a time it is the countdown put back to its start (the page
+                // closing): what it showed before stands.
+                if (!left.isUndefined()) {
+                    q.countdown = ReportQuestion::Countdown::Stopped;
+                    q.remainingHundredths = left.toInt();
+                } else if (q.countdown == ReportQuestion::Countdown::Running) {
+                    q.countdown = ReportQuestion::Countdown::Stopped;
+                }
+            } else if (kind == QLatin1String("buzz_press")) {
+                const int station = field(e, "station").toInt();
+                const QString outcome = field(e, "outcome").toString();
+                if (outcome == QLatin1String("won")) {
+                    q.winner = station;
+                } else if (outcome == QLatin1String("foul")) {
+                    q.fouls.push_back(station);
+                } else if (outcome == QLatin1String("too_late") && !q.marginMs) {
+                    const QJsonValue margin = field(e, "margin_ms");
+                    if (!margin.isUndefined()) {
+                        q.marginMs = qint64(margin.toDouble());
+                        q.runnerUp = station;
+                    }
+                }
+            } else if (kind == QLatin1String("show_resumed")) {
+                // The page of the broken-off show, put back as it stood.
+                if (const int station = field(e, "buzz").toInt())
+                    q.winner = station;
+                if (field(e, "time_up").toBool()) {
+                    q.countdown = ReportQuestion::Countdown::TimeUp;
+                    q.remainingHundredths = 0;
+                } else if (!left.isUndefined()) {
+                    q.countdown = ReportQuestion::Countdown::Stopped;
+                    q.remainingHundredths = left.toInt();
+                }
+            }
+        }
+    }
+    return reports;
+}
+
+QString stationName(int station)
+{
+    return QStringLiteral("F%1").arg(station);
+}
+
+QString kindCaption(const QString &kind)
+{
+    if (kind == QLatin1String("text"))
+        return QStringLiteral("文字题");
+    if (kind == QLatin1String("picture"))
+        return QStringLiteral("图片题");
+    if (kind == QLatin1String("media"))
+        return QStringLiteral("音视频题");
+    if (kind == QLatin1String("custom"))
+        return QStringLiteral("自定义题");
+    return kind;
+}
+
+QString marginText(const ReportQuestion &q)
+{
+    if (!q.winner || !q.marginMs)
+        return QString();
+    return QStringLiteral("领先 %1 %2 毫秒").arg(stationName(q.runnerUp)).arg(*q.marginMs);
+}
+
+QString foulsText(const ReportQuestion &q)
+{
+    QStringList parts;
+    for (int station : q.fouls)
+        parts.append(stationName(station) + QStringLiteral(" 犯规"));
+    return parts.join(QStringLiteral("、"));
+}
+
+QString countdownResultText(const ReportQuestion &q)
+{
+    switch (q.countdown) {
+    case ReportQuestion::Countdown::None:
+        return QString();
+    case ReportQuestion::Countdown::Running:
+        return QStringLiteral("计时中");
+    case ReportQuestion::Countdown::TimeUp:
+        return QStringLiteral("时间到");
+    case ReportQuestion::Countdown::Stopped:
+        break;
+    }
+    if (!q.remainingHundredths)
+        return QStringLiteral("已停止");
+    const int h = *q.remainingHundredths;
+    return QStringLiteral("停在 %1.%2 秒").arg(h / 100).arg(h % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString bankChangedText()
+{
+    return QStringLiteral("（题库已改动）");
+}
+
+QString showTitle(const ShowReport &report)
+{
+    return QStringLiteral("第 %1 场比赛：%2 开始，%3")
+        .arg(report.show)
+        .arg(report.started, report.ended.isEmpty() ? QStringLiteral("未正常结束")
+                                                    : report.ended + QStringLiteral(" 结束"));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "show/journal.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The contest report: what each show of the journal did, question by question, read from
+// its events and the install folder's banks. The files (HTML, CSV, PDF) are written by
+// the app; this is their content.
+
+// One opened question of a show, in the order the host opened them.
+struct ReportQuestion {
+    QString kind; // "text", "picture", "media", "custom"
+    int tile = 0;
+    QString bank;     // text questions: the bank the board was built from
+    QString question; // the question text, or the file's name for the other kinds
+    QStringList options;
+    QString answer;
+    // Text questions: the bank file is gone, or its question at this row is not the one
+    // asked; question and answer are then left empty rather than guessed.
+    bool bankChanged = false;
+    bool answerShown = false;
+
+    int winner = 0;                 // station, 0: nobody won the buzz-in
+    int runnerUp = 0;               // the first station too late after the winner
+    std::optional<qint64> marginMs; // the winner's lead over the runner-up
+    std::vector<int> fouls;         // stations that pressed too early
+
+    enum class Countdown { None, Running, Stopped, TimeUp };
+    Countdown countdown = Countdown::None;
+    std::optional<int> remainingHundredths; // where a stopped countdown stood
+};
+
+struct ReportPick {
+    int ticks = 0;
+    int tile = 0; // 0: the pick lit no tile
+};
+
+struct ReportLot {
+    QString number;
+    double smallest = 0;
+    double largest = 0;
+};
+
+struct ShowReport {
+    qint64 show = 0;
+    QString started; // wall time, "yyyy-MM-dd HH:mm:ss"
+    QString ended;   // empty: the show has no clean end
+    QStringList banks;
+    std::vector<ReportQuestion> questions;
+    std::vector<ReportPick> picks;
+    std::vector<ReportLot> lots;
+    // Scores go here once the show keeps them: a per-team list filled from their events,
+    // drawn as a section of its own after the questions.
+};
+
+// The shows of `events` (one journal's, in seq order) with their questions; text
+// questions are looked up in the bank files of `installRoot`/文字题, the other kinds'
+// file names in their folders.
+std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &events,
+                                         const QString &installRoot);
+
+// How the report says things, the same in every format.
+QString stationName(int station);                     // "F3"
+QString kindCaption(const QString &kind);             // "文字题", "图片题", ...
+QString marginText(const ReportQuestion &q);          // "领先 F7 14 毫秒"; empty when unknown
+QString foulsText(const ReportQuestion &q);           // "F5 犯规、F2 犯规"
+QString countdownResultText(const ReportQuestion &q); // "时间到", "停在 12.34 秒"
+QString bankChangedText();                            // "（题库已改动）"
+QString showTitle(const ShowReport &report);
