@@ -3,7 +3,6 @@
 #include "app/showjournal.h"
 #include "common/textfile.h"
 #include "show/journal.h"
-#include "show/settingsvalues.h"
 #include "stage/contest.h"
 
 #include <QDateTime>
@@ -14,7 +13,6 @@
 #include <QSaveFile>
 #include <QTextDocument>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -238,25 +236,14 @@ void writeCurrentShowReport(Contest &contest, QWidget *parent)
     const InstallDir &dir = contest.dir();
     auto tell = [&](const QString &text) { contest.prompter().message(parent, text); };
     const QString off = QStringLiteral("比赛记录没有打开，无法生成本场比赛的报告。");
-    if (const auto text = readSettingsFile(dir.path(QStringLiteral("data/journal.txt"))))
-        if (parseOnOff(*text) == false)
-            return tell(off);
-    const QString journal = journalFile(dir.root());
+    const Journal *journal = contest.show().journal();
+    if (!journal || !journal->isOn())
+        return tell(off);
     QString error;
-    const std::optional<qint64> show = Journal::lastShow(journal, &error);
-    std::vector<Journal::Event> events;
-    if (show)
-        events = Journal::readEvents(journal, *show, &error);
+    const std::vector<Journal::Event> events =
+        Journal::readEvents(journalFile(dir.root()), journal->showId(), &error);
     if (!error.isEmpty())
         return tell(error);
-    // The running show is the last one and has no end yet; an ended one means this copy
-    // records nothing (its journal could not be opened).
-    const bool recording =
-        show && std::none_of(events.begin(), events.end(), [](const Journal::Event &e) {
-            return e.kind == QLatin1String("show_ended");
-        });
-    if (!recording)
-        return tell(off);
     const QString pdf =
         dir.path(QStringLiteral("比赛报告-") +
                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")) +

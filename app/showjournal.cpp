@@ -42,8 +42,10 @@ void ShowJournal::start()
     QObject::connect(
         m_journal.get(), &Journal::failed, &show,
         [&show](const QString &reason) { show.tell(reason); }, Qt::QueuedConnection);
-    if (m_journal->open())
+    if (m_journal->open()) {
         m_recorder = std::make_unique<ShowRecorder>(show, *m_journal);
+        show.setJournal(m_journal.get());
+    }
 }
 
 void ShowJournal::end()

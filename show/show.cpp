@@ -2,6 +2,7 @@
 
 #include "show/boardstate.h"
 #include "show/cueplayer.h"
+#include "show/journal.h"
 #include "show/lotdrawing.h"
 #include "show/question.h"
 #include "show/settings.h"
@@ -55,6 +56,16 @@ Show::TileChoice Show::chooseTile(int n)
     if (m_board->isUsed(n))
         return TileChoice::Used;
     return tileHasQuestion(n) ? TileChoice::Open : TileChoice::NoQuestion;
+}
+
+Journal *Show::journal() const
+{
+    return m_journal.data();
+}
+
+void Show::setJournal(Journal *journal)
+{
+    m_journal = journal;
 }
 
 OpenQuestion *Show::openQuestion() const

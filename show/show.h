@@ -13,6 +13,7 @@
 
 class BoardState;
 class CuePlayer;
+class Journal;
 class LotDrawing;
 class OpenQuestion;
 class ShowSettings;
@@ -79,6 +80,10 @@ public:
     enum class TileChoice { Used, NoQuestion, Open };
     TileChoice chooseTile(int n);
 
+    // The journal recording this show, while it records.
+    Journal *journal() const;
+    void setJournal(Journal *journal);
+
     // The question open on the question page, while there is one. Its page registers it.
     OpenQuestion *openQuestion() const;
     void setOpenQuestion(OpenQuestion *question);
@@ -144,4 +149,5 @@ private:
     bool m_closing = false;
     QuestionTable m_bankTable;
     QPointer<OpenQuestion> m_openQuestion;
+    QPointer<Journal> m_journal;
 };
