@@ -1,6 +1,7 @@
 #include "app/bankcheck_ui.h"
 
 #include "app/mainscreen.h"
+#include "app/reportfile.h"
 #include "page/pagetext.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
@@ -12,10 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QPageSize>
-#include <QPdfWriter>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -103,19 +101,7 @@ bool writeAnswerSheet(const QuestionTable &table, const QString &title, const QS
     }
     html += QStringLiteral("</table><p>共 ") + QString::number(number) + QStringLiteral(" 题</p>");
 
-    QPdfWriter writer(pdf);
-    if (!writer.setPageSize(QPageSize(QPageSize::A4)))
-        return false;
-    writer.setTitle(title);
-    writer.setResolution(300);
-    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    QTextDocument doc;
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSize(11);
-    doc.setDefaultFont(font);
-    doc.setHtml(html);
-    doc.print(&writer);
-    return QFileInfo(pdf).size() > 0;
+    return printHtmlToPdf(html, pdf, title, 15, 11);
 }
 
 int runAnswerSheetCommand(const QString &bankFile, const QString &pdf)

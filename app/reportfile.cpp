@@ -60,24 +60,6 @@ QString csvField(const QString &text)
     return u'"' + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
 }
 
-bool writePdf(const QString &page, const QString &file)
-{
-    QPdfWriter writer(file);
-    if (!writer.setPageSize(QPageSize(QPageSize::A4)))
-        return false;
-    writer.setTitle(QStringLiteral("比赛报告"));
-    writer.setResolution(300);
-    writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
-    QTextDocument doc;
-    // 宋体 is mapped to the installed CJK fonts at start-up, as for the answer sheet.
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSize(10);
-    doc.setDefaultFont(font);
-    doc.setHtml(page);
-    doc.print(&writer);
-    return true;
-}
-
 } // namespace
 
 QString reportHtml(const std::vector<ShowReport> &reports)
@@ -183,7 +165,8 @@ bool writeReportFile(const std::vector<ShowReport> &reports, const QString &file
     const QString unwritten =
         QStringLiteral("无法写入报告 %1。").arg(QDir::toNativeSeparators(file));
     if (suffix == QLatin1String("pdf")) {
-        if (!writePdf(reportHtml(reports), file) || QFileInfo(file).size() == 0)
+        if (!printHtmlToPdf(reportHtml(reports), file, QStringLiteral("比赛报告"), 12, 10) ||
+            QFileInfo(file).size() == 0)
             return fail(unwritten);
         return true;
     }
@@ -216,13 +199,8 @@ int runReportCommand(const QString &installRoot, const QString &file, const QStr
     const QString journal = journalFile(installRoot);
     QString error;
     std::optional<qint64> which;
-    if (!all) {
-        bool ok = false;
-        const qint64 n = show.toLongLong(&ok);
-        which = ok ? std::optional<qint64>(n) : Journal::lastShow(journal, &error);
-        if (!which)
-            return failed(error.isEmpty() ? QStringLiteral("比赛记录里还没有比赛") : error);
-    }
+    if (!chooseShow(journal, show, all, &which, &error))
+        return failed(error);
     const std::vector<Journal::Event> events = Journal::readEvents(journal, which, &error);
     if (!error.isEmpty())
         return failed(error);
@@ -251,4 +229,24 @@ void writeCurrentShowReport(Contest &contest, QWidget *parent)
     if (!writeReportFile(buildShowReports(events, dir.root()), pdf, &error))
         return tell(QStringLiteral("比赛报告没有保存成功：") + error);
     contest.shell().openDocument(pdf);
+}
+
+bool printHtmlToPdf(const QString &html, const QString &file, const QString &title, double marginMm,
+                    int points)
+{
+    QPdfWriter writer(file);
+    if (!writer.setPageSize(QPageSize(QPageSize::A4)))
+        return false;
+    writer.setTitle(title);
+    writer.setResolution(300);
+    writer.setPageMargins(QMarginsF(marginMm, marginMm, marginMm, marginMm),
+                          QPageLayout::Millimeter);
+    QTextDocument doc;
+    // 宋体 is mapped to the installed CJK fonts at start-up.
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSize(points);
+    doc.setDefaultFont(font);
+    doc.setHtml(html);
+    doc.print(&writer);
+    return QFileInfo(file).size() > 0;
 }

@@ -29,3 +29,8 @@ int runReportCommand(const QString &installRoot, const QString &file, const QStr
 // opened for the host; the host is told when there is no journal to read or the file
 // cannot be written.
 void writeCurrentShowReport(Contest &contest, QWidget *parent);
+
+// An HTML page printed on A4 pages to a PDF, Chinese text in 宋体 (mapped to the installed
+// CJK faces); false when nothing was written.
+bool printHtmlToPdf(const QString &html, const QString &file, const QString &title, double marginMm,
+                    int points);

@@ -102,21 +102,28 @@ bool ShowJournal::offerResume(bool yes)
     return true;
 }
 
+bool chooseShow(const QString &journalFile, const QString &show, bool all,
+                std::optional<qint64> *chosen, QString *error)
+{
+    chosen->reset();
+    if (all)
+        return true;
+    bool ok = false;
+    const qint64 n = show.toLongLong(&ok);
+    *chosen = ok ? std::optional<qint64>(n) : Journal::lastShow(journalFile, error);
+    if (!*chosen && error->isEmpty())
+        *error = QStringLiteral("比赛记录里还没有比赛");
+    return chosen->has_value();
+}
+
 int runJournalDumpCommand(const QString &installRoot, const QString &show, bool all)
 {
     const QString file = journalFile(installRoot);
     QString error;
     std::optional<qint64> which;
-    if (!all) {
-        bool ok = false;
-        const qint64 n = show.toLongLong(&ok);
-        which = ok ? std::optional<qint64>(n) : Journal::lastShow(file, &error);
-        if (!which) {
-            std::fprintf(
-                stderr, "quizmara: %s\n",
-                qPrintable(error.isEmpty() ? QStringLiteral("比赛记录里还没有比赛") : error));
-            return 2;
-        }
+    if (!chooseShow(file, show, all, &which, &error)) {
+        std::fprintf(stderr, "quizmara: %s\n", qPrintable(error));
+        return 2;
     }
     const std::vector<Journal::Event> events = Journal::readEvents(file, which, &error);
     if (!error.isEmpty()) {

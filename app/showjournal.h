@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class Contest;
 class Journal;
@@ -38,6 +39,11 @@ private:
 
 // The journal file of an install folder.
 QString journalFile(const QString &installRoot);
+
+// The show a command asks for: `show` when it is a number, else the journal's last one;
+// nothing with `all`. False, with the reason, when the journal has no show to give.
+bool chooseShow(const QString &journalFile, const QString &show, bool all,
+                std::optional<qint64> *chosen, QString *error);
 
 // --journal-dump: the events of one show (the last one unless `show` is given; every show
 // with `all`) as JSON lines on standard output. Exit 0, or 2 when the file cannot be read.

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -27,15 +28,23 @@ QString wallText(const QString &wall)
     return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : wall;
 }
 
+// Each kind of question with its folder, which is also its name in the report.
+std::optional<QString> kindFolder(const QString &kind)
+{
+    static const std::pair<const char *, const char16_t *> kinds[] = {{"text", u"文字题"},
+                                                                      {"picture", u"图片题"},
+                                                                      {"media", u"音视频题"},
+                                                                      {"custom", u"自定义题"}};
+    for (const auto &[name, folder] : kinds) {
+        if (kind == QLatin1String(name))
+            return QString::fromUtf16(folder);
+    }
+    return std::nullopt;
+}
+
 QString folderOf(const QString &kind)
 {
-    if (kind == QLatin1String("picture"))
-        return QStringLiteral("图片题");
-    if (kind == QLatin1String("media"))
-        return QStringLiteral("音视频题");
-    if (kind == QLatin1String("custom"))
-        return QStringLiteral("自定义题");
-    return QStringLiteral("文字题");
+    return kindFolder(kind).value_or(QStringLiteral("文字题"));
 }
 
 // The banks of 文字题 as they are now, each read once.
@@ -203,15 +212,7 @@ QString stationName(int station)
 
 QString kindCaption(const QString &kind)
 {
-    if (kind == QLatin1String("text"))
-        return QStringLiteral("文字题");
-    if (kind == QLatin1String("picture"))
-        return QStringLiteral("图片题");
-    if (kind == QLatin1String("media"))
-        return QStringLiteral("音视频题");
-    if (kind == QLatin1String("custom"))
-        return QStringLiteral("自定义题");
-    return kind;
+    return kindFolder(kind).value_or(kind);
 }
 
 QString marginText(const ReportQuestion &q)
