@@ -40,13 +40,12 @@ SettingsScreen &Contest::settings()
         // The board's own operations, run from the settings screen's controls.
         SettingsScreen *screen = m_settings.get();
         screen->tileFontChooser = [this] { return TextBoard::of(*this).chooseTileFont(); };
-        auto onClick = [this, screen](const char *name, void (TextBoard::*action)()) {
+        auto onClick = [screen](const char *name, std::function<void()> action) {
             if (auto *b = screen->findChild<QPushButton *>(QLatin1String(name)))
-                QObject::connect(b, &QPushButton::clicked, screen,
-                                 [this, action] { (TextBoard::of(*this).*action)(); });
+                QObject::connect(b, &QPushButton::clicked, screen, std::move(action));
         };
-        onClick("buildBoardButton", &TextBoard::buildBoardClicked);
-        onClick("Command22", &TextBoard::saveBoardMarker);
+        onClick("buildBoardButton", [this] { TextBoard::of(*this).buildBoard(); });
+        onClick("Command22", [this] { TextBoard::of(*this).saveBoardMarker(); });
     }
     return *m_settings;
 }

@@ -21,8 +21,7 @@ public:
     static TextBoard &of(Contest &contest);
     TextBoard(Contest &contest, MainScreen &main);
 
-    bool buildBoard(); // "添加 + 生成题板"
-    void buildBoardClicked() { buildBoard(); }
+    bool buildBoard();       // "添加 + 生成题板"
     bool rebuildBoard();     // after a bank is picked: restores used tiles from its marker
     bool resetBoard();       // a fresh board; the bank's marker is deleted
     void layoutBoard();      // sizes and positions only

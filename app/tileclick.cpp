@@ -198,8 +198,6 @@ void TileClick::openQuestion(int n, int row)
     m_contest.state().openTileNumber = n;
     page->setWindowTitle(QStringLiteral("第") + QString::number(n) + QStringLiteral("答题："));
     m_contest.show().board().markUsed(n);
-    // The turn-over blanked the caption on screen; a tile opened again was used already.
-    tile->setText(m_contest.show().board().caption(n));
     m_contest.cues().playCue(QStringLiteral("开题.wav"));
 }
 
@@ -244,6 +242,8 @@ void TileClick::flipAnimation(int n)
     } while (width < w0);
     tile->setGeometry(toPixels(l0), tile->y(), toPixels(w0), tile->height());
     tile->setFont(font0);
+    // The frames blanked the caption on screen only: the tile shows its own again.
+    tile->setText(m_contest.show().board().caption(n));
 }
 
 void installBoardCommands(Contest &contest, MainScreen &main)

@@ -561,13 +561,13 @@ bool SettingsScreen::chooseQuestionFont()
         this, Prompter::FontChoice{questionFont(), questionFontColor()}, true, true);
     if (!chosen)
         return false;
-    FontSpec spec = model().questionFont();
-    spec.family = chosen->font.family();
-    spec.italic = chosen->font.italic();
+    FontFace face = model().questionFont();
+    face.family = chosen->font.family();
+    face.italic = chosen->font.italic();
     if (chosen->font.pointSizeF() > 0)
-        spec.pointSize = float(chosen->font.pointSizeF());
-    spec.bold = chosen->font.bold();
-    model().setQuestionFont(spec, colorValue(chosen->color));
+        face.pointSize = float(chosen->font.pointSizeF());
+    face.bold = chosen->font.bold();
+    model().setQuestionFont(face, colorValue(chosen->color));
     return model().saveQuestionFont();
 }
 

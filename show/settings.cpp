@@ -60,7 +60,7 @@ void ShowSettings::setText(Text which, const QString &text)
     emit changed();
 }
 
-void ShowSettings::setQuestionFont(const FontSpec &font, std::optional<unsigned> rgb)
+void ShowSettings::setQuestionFont(const FontFace &font, std::optional<unsigned> rgb)
 {
     m_questionFont = font;
     m_questionColor = rgb;
@@ -70,7 +70,7 @@ void ShowSettings::setQuestionFont(const FontSpec &font, std::optional<unsigned>
 void ShowSettings::load()
 {
     // Defaults first; each file that exists and converts then overrides its setting.
-    FontSpec font{QStringLiteral("宋体"), 30, true, false};
+    FontFace font{QStringLiteral("宋体"), 30, true, false};
     std::optional<unsigned> color;
     const std::pair<Number, const char *> numberDefaults[] = {
         {Number::Columns, "5"},   {Number::Rows, "4"},           {Number::RangeStart, "1"},
@@ -174,7 +174,7 @@ ShowSettings::SaveResult ShowSettings::save()
 
 bool ShowSettings::saveQuestionFont()
 {
-    const FontSpec &font = m_questionFont;
+    const FontFace &font = m_questionFont;
     // A colour never chosen is written as black's value, as the dialog's default colour.
     return writeUntilFailure({
         {"dcolor.txt", formatColorValue(m_questionColor.value_or(0))},

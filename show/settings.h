@@ -11,7 +11,7 @@
 class InstallDir;
 
 // A font as the data files describe it: no point in needing a display to hold one.
-struct FontSpec {
+struct FontFace {
     QString family;
     float pointSize = 0;
     bool bold = false;
@@ -61,9 +61,9 @@ public:
     QString currentBankName() const { return text(Text::CurrentBankName); }
 
     // The question font and its colour (nothing: the system's button text colour).
-    const FontSpec &questionFont() const { return m_questionFont; }
+    const FontFace &questionFont() const { return m_questionFont; }
     std::optional<unsigned> questionColor() const { return m_questionColor; }
-    void setQuestionFont(const FontSpec &font, std::optional<unsigned> rgb);
+    void setQuestionFont(const FontFace &font, std::optional<unsigned> rgb);
 
     // The outcome of saving the contest parameters.
     enum class SaveResult { Saved, TooManyTiles, BadRange, WriteFailed };
@@ -97,6 +97,6 @@ private:
     QString m_numbers[6];
     bool m_switches[3] = {};
     QString m_texts[2];
-    FontSpec m_questionFont;
+    FontFace m_questionFont;
     std::optional<unsigned> m_questionColor;
 };

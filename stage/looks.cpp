@@ -16,12 +16,12 @@ unsigned colorValue(const QColor &color)
     return unsigned(c.red()) | (unsigned(c.green()) << 8) | (unsigned(c.blue()) << 16);
 }
 
-QFont fontOf(const FontSpec &spec)
+QFont fontOf(const FontFace &face)
 {
-    QFont font(spec.family);
-    font.setPointSizeF(spec.pointSize);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
+    QFont font(face.family);
+    font.setPointSizeF(face.pointSize);
+    font.setBold(face.bold);
+    font.setItalic(face.italic);
     return font;
 }
 

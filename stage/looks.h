@@ -5,7 +5,7 @@
 #include <QImage>
 
 class ShowSettings;
-struct FontSpec;
+struct FontFace;
 
 // The settings as the screens draw them: fonts, colours and the built-in pictures.
 
@@ -13,7 +13,7 @@ struct FontSpec;
 QColor colorFromValue(unsigned windowsRgb);
 unsigned colorValue(const QColor &color);
 
-QFont fontOf(const FontSpec &spec);
+QFont fontOf(const FontFace &face);
 // The question font and its colour (the system's button text colour when none was chosen).
 QFont questionFont(ShowSettings &settings);
 QColor questionFontColor(ShowSettings &settings);

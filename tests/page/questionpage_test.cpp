@@ -452,7 +452,7 @@ TEST_F(PageTest, BuzzKeysWorkWithTheFocusOnThePage)
 TEST_F(PageTest, ALongQuestionShrinksToFitAndAShortOneKeepsItsSize)
 {
     ShowSettings &values = install.contest().show().settings();
-    values.setQuestionFont(FontSpec{QStringLiteral("宋体"), 60, true, false},
+    values.setQuestionFont(FontFace{QStringLiteral("宋体"), 60, true, false},
                            values.questionColor());
     auto fits = [](const QLabel *l) {
         const QRect need = QFontMetrics(l->font()).boundingRect(
