@@ -113,6 +113,11 @@ def main():
             # after its Nth event is written.
             inject = rng.randint(1, 25) * rng.choice([1, -1]) if trial % 3 == 0 else 0
             run_env = dict(env, QUIZMARA_JOURNAL_KILL_AT=str(inject)) if inject else env
+            # The run's own events are those after the last one already there (a run killed
+            # before its first event adds none).
+            journal = os.path.join(home, "data", "show.sqlite")
+            seq_before = (check(trial, quizmara, home, env)
+                          if inject and os.path.exists(journal) else 0)
             proc = subprocess.Popen(cmd, env=run_env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
             try:
@@ -125,8 +130,8 @@ def main():
             events = check(trial, quizmara, home, env)
             if inject and died_itself:
                 code, out, _ = dump(quizmara, home, env)
-                shows = [json.loads(line)["show"] for line in out.splitlines()]
-                written = shows.count(max(shows)) if shows else 0
+                written = sum(1 for line in out.splitlines()
+                              if json.loads(line)["seq"] > seq_before)
                 expected = inject if inject > 0 else -inject - 1
                 if written != expected:
                     fail(trial, f"killed at event {inject}: the show has {written} events, "
