@@ -11,6 +11,7 @@
 #include "lots/lotdrawscreen.h"
 #include "questions/bankfile.h"
 #include "setup/bankboard.h"
+#include "setup/rollcallscreen.h"
 #include "setup/settingsscreen.h"
 #include "setup/settingsvalues.h"
 #include "show/boardstate.h"
@@ -222,6 +223,7 @@ void MainScreen::buildMenus()
     item(wen, "SHUDE", QStringLiteral("主画面"), "Ctrl+T", [this] { showKindPicker(); });
     wen->addSeparator();
     item(wen, "scdtb", QStringLiteral("参数设置 | 文字题库加载"), nullptr, [this] { showSettingsScreen(); });
+    item(wen, "qiangdaqijiance", QStringLiteral("抢答器检测"), nullptr, [this] { showRollCall(); });
     QMenu *wenpzi = menu(wen, nullptr, "wenpzi", QStringLiteral("文字题"));
     m_bankMenu = menu(wenpzi, nullptr, "TIKU", QStringLiteral("直接选择题库"));
     QAction *none = item(m_bankMenu, "wuke", QStringLiteral("无"), nullptr, nullptr);
@@ -443,6 +445,17 @@ void MainScreen::showSettingsScreen()
         s.windowHandle()->setTransientParent(windowHandle());
     s.raise();
     s.activateWindow();
+}
+
+void MainScreen::showRollCall()
+{
+    if (!m_rollCall) {
+        m_rollCall = new RollCallScreen(m_contest.show().buzzers(), m_contest.clock(), this);
+        m_rollCall->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_rollCall->show();
+    m_rollCall->raise();
+    m_rollCall->activateWindow();
 }
 
 void MainScreen::showLotDrawScreen()

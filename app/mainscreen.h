@@ -15,6 +15,7 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class LotDrawScreen;
+class RollCallScreen;
 
 // A folder listing with wildcard patterns, listed afresh on demand.
 class FolderListing : public QObject {
@@ -91,6 +92,7 @@ private:
     void restoreTileFont();
     void showSettingsScreen();
     void showLotDrawScreen();
+    void showRollCall();
     void updateBackground();
     bool confirmClose();
 
@@ -108,5 +110,6 @@ private:
     QMenu *m_bankMenu = nullptr;
     QList<QAction *> m_wuke;
     QPointer<LotDrawScreen> m_lotDraw;
+    QPointer<RollCallScreen> m_rollCall;
     bool m_closing = false;
 };

@@ -2,6 +2,7 @@
 
 #include "page/mediaplayer.h"
 #include "page/pagetext.h"
+#include "show/buzzers.h"
 #include "show/settings.h"
 #include "stage/contest.h"
 #include "stage/looks.h"
@@ -166,6 +167,19 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
         b->setFixedSize(buttonSize);
         b->installEventFilter(this);
     }
+    // Under the fairer buzz-in rules: who pressed early or has answered, and the reopening.
+    m_buzzNote = new QLabel(this);
+    m_buzzNote->setObjectName(QStringLiteral("buzzNote"));
+    m_buzzNote->setTextFormat(Qt::PlainText);
+    m_buzzNote->setFont(songti(18));
+    m_buzzNote->setAutoFillBackground(true);
+    m_buzzNote->setPalette(yellow);
+    m_buzzNote->hide();
+    m_reopen = yellowButton(this, "reopenBuzzIn", QStringLiteral("其他台重新抢答"));
+    m_reopen->setFixedSize(fm.horizontalAdvance(m_reopen->text()) + 28, buttonSize.height());
+    m_reopen->installEventFilter(this);
+    connect(m_reopen, &QPushButton::clicked, this, &QuestionPage::reopenBuzzIn);
+
     m_player->installEventFilter(this);
     setTabOrder(m_command1, m_command2);
     setTabOrder(m_command2, m_command3);
@@ -194,6 +208,7 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     m_question =
         new OpenQuestion(m_contest.clock(), m_contest.cues(), m_contest.state(), settings, this);
     m_question->setTableSource([&contest] { return &contest.show().bankTable(); });
+    m_question->setEarlyPressRule(m_contest.show().buzzers().earlyPress());
     m_contest.show().setOpenQuestion(m_question);
     connect(m_question, &OpenQuestion::questionChanged, this, &QuestionPage::showQuestionText);
     connect(m_question, &OpenQuestion::revealed, this, &QuestionPage::showRevealedAnswer);
@@ -202,6 +217,7 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     connect(m_question, &OpenQuestion::statusChanged, this, &QuestionPage::showStatus);
     connect(m_question, &OpenQuestion::buzzArmed, this, [this] { m_timer3->start(50); });
     connect(m_question, &OpenQuestion::pressed, this, &QuestionPage::showStatusTip);
+    connect(m_question, &OpenQuestion::buzzNoteChanged, this, &QuestionPage::showBuzzNote);
     connect(m_question, &OpenQuestion::playMediaWanted, this, [this] {
         if (playMedia) {
             playMedia();
@@ -411,6 +427,13 @@ void QuestionPage::layoutPage()
         b->show();
         b->raise();
     }
+    // The reopening stands left of "准备抢答", its note above that button.
+    const QRect buzz = g.buzzButton;
+    const QSize reopen = twSize(m_reopen->size());
+    m_reopen->setGeometry(pxRect(
+        QRect(buzz.left() - reopen.width() - 100, buzz.top(), reopen.width(), reopen.height())));
+    showReopen();
+    showBuzzNote();
 
     // The automatic countdown and an audio-video question's playback hint.
     m_question->laidOut();
@@ -433,6 +456,7 @@ void QuestionPage::showStatus()
     m_label2->setFont(f);
     m_label2->adjustSize();
     showStatusTip();
+    showReopen();
     if (!q.statusShown()) {
         m_label2->hide();
         return;
@@ -444,6 +468,37 @@ void QuestionPage::showStatus()
     } else {
         placeStatus();
     }
+}
+
+void QuestionPage::showReopen()
+{
+    const bool shown = m_laidOut && m_question->buzzKeysOn() &&
+                       m_contest.show().buzzers().reopenWithout() && m_question->canReopen();
+    m_reopen->setVisible(shown);
+    if (shown)
+        m_reopen->raise();
+}
+
+void QuestionPage::showBuzzNote()
+{
+    const QString note = m_question->buzzNote();
+    if (note.isEmpty() || !m_laidOut) {
+        m_buzzNote->hide();
+        return;
+    }
+    m_buzzNote->setText(note);
+    m_buzzNote->adjustSize();
+    const QPoint at = placedAbove(twRect(m_command4->geometry()), tw(m_buzzNote->height()), 50);
+    m_buzzNote->move(px(at.x()), px(at.y()));
+    m_buzzNote->show();
+    m_buzzNote->raise();
+}
+
+void QuestionPage::reopenBuzzIn()
+{
+    paintBackground();
+    m_question->reopenBuzzIn();
+    paintBackground();
 }
 
 void QuestionPage::showStatusTip()
@@ -569,6 +624,20 @@ void QuestionPage::keyDown(int k)
         m_question->press(k - 111);
 }
 
+bool QuestionPage::buzzerKey(int qtKey)
+{
+    if (qtKey == Qt::Key_K) {
+        m_contest.show().requestLotDraw();
+        return true;
+    }
+    if (const int station = m_contest.show().buzzers().stationForKey(qtKey)) {
+        m_question->press(station);
+        return true;
+    }
+    // F1 to F12 taught to no station still belong to the buzz-in, not to a button.
+    return virtualKeyCode(qtKey) != 0;
+}
+
 bool QuestionPage::eventFilter(QObject *watched, QEvent *event)
 {
     if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
@@ -578,24 +647,19 @@ bool QuestionPage::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        // A held key repeats; only the press itself is a buzz.
-        if (!key->isAutoRepeat()) {
-            if (const int vk = virtualKeyCode(key->key())) {
-                keyDown(vk);
-                return true; // handled here; the page must not see it a second time
-            }
-        }
+        // A held key repeats; only the press itself is a buzz. Handled keys stop here: the
+        // page must not see them a second time.
+        if (!key->isAutoRepeat() && buzzerKey(key->key()))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void QuestionPage::keyPressEvent(QKeyEvent *event)
 {
-    // With no button focused the page gets the keys: only the buzz keys and K count.
-    if (!event->isAutoRepeat()) {
-        if (const int vk = virtualKeyCode(event->key()))
-            keyDown(vk);
-    }
+    // With no button focused the page gets the keys: only the buzzer keys and K count.
+    if (!event->isAutoRepeat())
+        buzzerKey(event->key());
     event->accept();
 }
 

@@ -93,7 +93,15 @@ public:
     void warningTick();           // Timer2
     void armBuzzIn();             // "准备抢答"
     void buzzTick();              // Timer3
-    void keyDown(int virtualKey); // any key on the buttons or the player
+    // The F-key of a station (virtual key 112 to 123 for stations 1 to 12) or K (75).
+    void keyDown(int virtualKey);
+    // A key pressed on the page, its buttons or the player: K, or a station's buzzer key.
+    // True when the key belongs to the buzz-in or the lot drawing.
+    bool buzzerKey(int qtKey);
+    // "其他台重新抢答": the stations that have not answered may buzz again.
+    void reopenBuzzIn();
+    QPushButton *reopenButton() const { return m_reopen; }
+    QLabel *buzzNoteLabel() const { return m_buzzNote; }
     // A mouse button released over the background or Label1: left plays, right pauses,
     // middle starts the medium again from its beginning. Only with the player showing.
     void mediaMouseUp(Qt::MouseButton button);
@@ -118,6 +126,8 @@ private:
     void showStatus();
     void placeStatus();
     void showStatusTip();
+    void showReopen();
+    void showBuzzNote();
     void stopAllTimers();
     // A text question too long for Label1 at the chosen size is drawn at the largest size
     // that fits; one that fits keeps the chosen size.
@@ -133,5 +143,7 @@ private:
     QLabel *m_label1, *m_label2, *m_image1, *m_image2;
     QWidget *m_player;
     QPushButton *m_command1, *m_command2, *m_command3, *m_command4;
+    QPushButton *m_reopen;
+    QLabel *m_buzzNote;
     QTimer *m_timer1, *m_timer2, *m_timer3, *m_timer4;
 };

@@ -5,6 +5,9 @@
 #include "show/cueplayer.h"
 #include "show/settings.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -30,6 +33,16 @@ constexpr int kHintPoints = 12;
 
 // The count opens ("抢答中...") at the first tick this long after arming.
 constexpr double kOpeningAfter = 2.65;
+// How long an early press locks its station out under the lockout rule.
+constexpr double kLockoutSeconds = 0.25;
+
+QString stationList(const std::vector<int> &stations)
+{
+    QStringList names;
+    for (int station : stations)
+        names << QString::number(station) + QStringLiteral("号台");
+    return names.join(QStringLiteral("、"));
+}
 
 } // namespace
 
@@ -76,6 +89,16 @@ QString buzzFoulText(int station)
 QString buzzMarginText(int winner, int next, qint64 ms)
 {
     return QStringLiteral("F%1 抢答成功，领先 F%2 %3 毫秒").arg(winner).arg(next).arg(ms);
+}
+
+QString buzzNoteText(const std::vector<int> &early, const std::vector<int> &answered)
+{
+    QStringList parts;
+    if (!early.empty())
+        parts << QStringLiteral("犯规：") + stationList(early);
+    if (!answered.empty())
+        parts << QStringLiteral("已答：") + stationList(answered);
+    return parts.join(QStringLiteral("；"));
 }
 
 OpenQuestion::OpenQuestion(Clock &clock, CuePlayer &cues, ContestState &state,
@@ -272,6 +295,40 @@ void OpenQuestion::warningTick()
 
 void OpenQuestion::armBuzzIn()
 {
+    const bool hadNote = !m_earlyStations.empty() || !m_answered.empty();
+    m_earlyStations.clear();
+    m_answered.clear();
+    m_excluded.fill(false);
+    startCount();
+    if (hadNote)
+        emit buzzNoteChanged();
+}
+
+bool OpenQuestion::canReopen() const
+{
+    if (m_status != Status::Won && m_status != Status::Fouled)
+        return false;
+    for (int station = 1; station <= 12; ++station) {
+        if (!m_excluded[station] && station != m_station)
+            return true;
+    }
+    return false;
+}
+
+void OpenQuestion::reopenBuzzIn()
+{
+    if (!canReopen())
+        return;
+    m_excluded[m_station] = true;
+    m_answered.push_back(m_station);
+    if (m_earlyRule != EarlyPressRule::Excluded)
+        m_earlyStations.clear(); // a lockout is long over
+    startCount();
+    emit buzzNoteChanged();
+}
+
+void OpenQuestion::startCount()
+{
     if (m_kind != Kind::Text) {
         // The status takes the place of an answer shown above the picture or player.
         m_questionText.clear();
@@ -288,6 +345,7 @@ void OpenQuestion::armBuzzIn()
     m_presses.clear();
     m_margin.reset();
     m_runnerUp = 0;
+    m_lockedUntil.fill(0);
     emit statusChanged();
     emit buzzArmed();
 }
@@ -333,12 +391,12 @@ void OpenQuestion::buzzTick()
     }
 }
 
-bool OpenQuestion::press(int station)
+bool OpenQuestion::press(int station, double secondsAgo)
 {
     if (station < 1 || station > 12)
         return false;
     // Timed before anything it sets off (a countdown's stop, the cues).
-    const double now = m_clock.now();
+    const double now = m_clock.now() - qMax(0.0, secondsAgo);
     const qint64 ms = msFromOpen(now);
     const Outcome outcome = decidePress(station, now);
     m_presses.push_back({station, ms, outcome});
@@ -358,6 +416,9 @@ OpenQuestion::Outcome OpenQuestion::decidePress(int station, double now)
 {
     if (!m_keysOn || !m_statusShown || m_status == Status::Hint)
         return Outcome::Ignored;
+    // Kept out of this question: not a competitor, not even as the runner-up.
+    if (m_excluded[station])
+        return Outcome::Excluded;
     if (m_status == Status::Won || m_status == Status::Fouled) {
         // The buzz-in has been decided: later presses are only recorded.
         if (station == m_station)
@@ -368,10 +429,26 @@ OpenQuestion::Outcome OpenQuestion::decidePress(int station, double now)
         }
         return Outcome::TooLate;
     }
+    // Open, unless the press was made before the opening and only reached us after it.
+    const bool open = m_status == Status::Open && (!m_openedAt || now >= *m_openedAt);
+    if (open && m_lockedUntil[station] > now)
+        return Outcome::LockedOut;
+    if (!open && m_earlyRule != EarlyPressRule::EndsBuzzIn) {
+        if (m_earlyRule == EarlyPressRule::Lockout)
+            m_lockedUntil[station] = now + kLockoutSeconds;
+        else
+            m_excluded[station] = true;
+        if (std::find(m_earlyStations.begin(), m_earlyStations.end(), station) ==
+            m_earlyStations.end()) {
+            m_earlyStations.push_back(station);
+            emit buzzNoteChanged();
+        }
+        return Outcome::Early;
+    }
     m_decidedAt = now;
     const bool beside = m_kind != Kind::Text;
     m_station = station;
-    if (m_status == Status::Open) {
+    if (open) {
         m_status = Status::Won;
         m_statusText = buzzWinText(station);
         // A running (or ended) countdown stops, with its stop cue before the win cue.

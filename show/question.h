@@ -1,9 +1,12 @@
 #pragma once
 
 #include "common/state.h"
+#include "show/buzzers.h"
 
 #include <QObject>
 #include <QString>
+
+#include <array>
 
 #include <functional>
 #include <optional>
@@ -34,6 +37,9 @@ QString buzzWinText(int station);
 QString buzzFoulText(int station);
 // The winner's lead over the next station to press: "F3 抢答成功，领先 F7 14 毫秒".
 QString buzzMarginText(int winner, int next, qint64 ms);
+// The note beside the buzz-in under the fairer rules: who pressed early and who has
+// already answered, "犯规：5号台、3号台；已答：2号台"; empty when there is none.
+QString buzzNoteText(const std::vector<int> &early, const std::vector<int> &answered);
 
 // The question open on the question page and its rules: the answer reveal, the answer
 // countdown and the keyboard buzz-in (the ③②① count, then the first station to press
@@ -65,7 +71,7 @@ public:
     enum class Stage { Three, Two, One, Opening, Open };
 
     // What became of a station's key press (see presses()).
-    enum class Outcome { Won, Foul, TooLate, Ignored };
+    enum class Outcome { Won, Foul, TooLate, Ignored, Early, LockedOut, Excluded };
     Q_ENUM(Outcome)
     struct Press {
         int station;       // 1 to 12
@@ -130,6 +136,12 @@ public:
     //   Ignored  a press with no buzz-in to take it (the keys are off, nothing has been
     //            armed on this page, the playback hint is showing), and the winner or the
     //            fouler pressing again.
+    // Under the fairer early-press rules a press during ③②① does not end the buzz-in:
+    //   Early     the press before the opening: that station is locked out for a quarter
+    //             of a second, or may not answer this question (see EarlyPressRule);
+    //   LockedOut a press after the opening within that quarter of a second;
+    //   Excluded  a press by a station that may not answer this question (an early press
+    //             under the exclusion rule, or an answer before a reopening).
     // Only Won and Foul change what the page shows. Keys that are no station (outside 1
     // to 12) are not presses at all: neither kept nor announced.
     //
@@ -144,6 +156,18 @@ public:
     std::optional<qint64> winnerMargin() const { return m_margin; }
     // The station that pressed next after the winner; 0 while none.
     int runnerUp() const { return m_runnerUp; }
+    // Stations that pressed early under the fairer rules, in the order they did, and those
+    // kept out since a reopening; both empty under the classic rule and after arming.
+    const std::vector<int> &earlyStations() const { return m_earlyStations; }
+    const std::vector<int> &answeredStations() const { return m_answered; }
+    QString buzzNote() const { return buzzNoteText(m_earlyStations, m_answered); }
+
+    // --- Fairness ------------------------------------------------------------------------
+    void setEarlyPressRule(EarlyPressRule rule) { m_earlyRule = rule; }
+    EarlyPressRule earlyPressRule() const { return m_earlyRule; }
+    // The buzz-in can be opened again for the stations that have not answered: a station
+    // has won or fouled, and some station has not yet answered.
+    bool canReopen() const;
 
     // --- Host actions and ticks --------------------------------------------------------
     // The page has been laid out (first shown, or restored): the automatic countdown
@@ -156,9 +180,15 @@ public:
     void warningTick();    // 20 ms after warningDue()
     void armBuzzIn();      // "准备抢答"
     void buzzTick();       // every 50 ms while counting
+    // After a wrong answer: the count starts again as on arming, but the stations that
+    // have won or fouled on this question so far may not answer.
+    void reopenBuzzIn();
     // F1 to F12 are stations 1 to 12; call at the key press itself, which is timed here.
-    // True when the press won or fouled; false when it changed nothing on the page.
-    bool press(int station);
+    // A buzzer whose press is seen later (a game pad's, taken on another thread) gives
+    // how long ago it was pressed, and is timed that much earlier: a press that came in
+    // after the opening but was made before it is early. True when the press won or
+    // fouled; false when it changed nothing of the result.
+    bool press(int station, double secondsAgo = 0.0);
     // The page goes (its close button, the window's close box, Alt+F4): everything stops,
     // and a page the audience saw takes the sound with it and notes the moment, unless the
     // next question replaces it.
@@ -180,6 +210,7 @@ signals:
     void statusChanged();
     void buzzArmed(); // a new count starts (the page restarts its tick)
     void buzzKeysChanged();
+    void buzzNoteChanged(); // an early press or a reopening
     // Every station's press, kept in presses() before this is emitted.
     void pressed(int station, qint64 msFromOpen, OpenQuestion::Outcome outcome);
     void playMediaWanted();
@@ -193,6 +224,8 @@ private:
     bool hideHint();
     void freezeCountdown();
     void setCountdown(Countdown phase);
+    // Starts the ③②① count (arming and reopening).
+    void startCount();
     // What press() makes of a station's press at `now` (seconds, on the clock).
     Outcome decidePress(int station, double now);
     qint64 msFromOpen(double now) const;
@@ -227,6 +260,12 @@ private:
     std::vector<Press> m_presses;
     std::optional<qint64> m_margin;
     int m_runnerUp = 0;
+
+    EarlyPressRule m_earlyRule = EarlyPressRule::EndsBuzzIn;
+    std::vector<int> m_earlyStations;
+    std::vector<int> m_answered;            // kept out since a reopening
+    std::array<double, 13> m_lockedUntil{}; // by station; 0: not locked
+    std::array<bool, 13> m_excluded{};      // may not answer this question
 
     bool m_quiet = false;
     bool m_closed = false;

@@ -154,7 +154,8 @@ void ShowRecorder::follow(OpenQuestion *question)
             [this, tile] { m_journal.append(QStringLiteral("buzz_armed"), tile()); });
     connect(question, &OpenQuestion::pressed, this,
             [this, question](int station, qint64 ms, OpenQuestion::Outcome outcome) {
-                const char *names[] = {"won", "foul", "too_late", "ignored"};
+                const char *names[] = {"won",   "foul",       "too_late", "ignored",
+                                       "early", "locked_out", "excluded"};
                 QJsonObject fields{{QStringLiteral("tile"), question->tileNumber()},
                                    {QStringLiteral("station"), station},
                                    {QStringLiteral("ms"), ms},

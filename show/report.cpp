@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -179,8 +180,10 @@ std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &even
                 const QString outcome = field(e, "outcome").toString();
                 if (outcome == QLatin1String("won")) {
                     q.winner = station;
-                } else if (outcome == QLatin1String("foul")) {
-                    q.fouls.push_back(station);
+                } else if (outcome == QLatin1String("foul") || outcome == QLatin1String("early")) {
+                    // A station locked out may press early again: it fouled once.
+                    if (std::find(q.fouls.begin(), q.fouls.end(), station) == q.fouls.end())
+                        q.fouls.push_back(station);
                 } else if (outcome == QLatin1String("too_late") && !q.marginMs) {
                     const QJsonValue margin = field(e, "margin_ms");
                     if (!margin.isUndefined()) {

@@ -1,6 +1,7 @@
 #include "show/show.h"
 
 #include "show/boardstate.h"
+#include "show/buzzers.h"
 #include "show/cueplayer.h"
 #include "show/journal.h"
 #include "show/lotdrawing.h"
@@ -30,6 +31,15 @@ ShowSettings &Show::settings()
             m_settings->load();
     }
     return *m_settings;
+}
+
+BuzzerSetup &Show::buzzers()
+{
+    if (!m_buzzers) {
+        m_buzzers = std::make_unique<BuzzerSetup>(m_dir);
+        m_buzzers->load();
+    }
+    return *m_buzzers;
 }
 
 ShowSettings &Show::settingsToLoad()

@@ -12,6 +12,7 @@
 #include <memory>
 
 class BoardState;
+class BuzzerSetup;
 class CuePlayer;
 class Journal;
 class LotDrawing;
@@ -44,6 +45,8 @@ public:
     CuePlayer &cues() { return *m_cues; }
     // The text board's tiles.
     BoardState &board() { return *m_board; }
+    // Which buzzer is which station, and the buzz-in's rules: read the first time asked.
+    BuzzerSetup &buzzers();
 
     // The settings, loaded the first time anything asks (through `loadSettings`, which
     // the application points at the settings screen, made hidden and loaded once a run).
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<ShowSettings> m_settings;
     std::unique_ptr<BoardState> m_board;
     std::unique_ptr<LotDrawing> m_lots;
+    std::unique_ptr<BuzzerSetup> m_buzzers;
     bool m_settingsAsked = false;
     double m_doubleClickSeconds = 0.4;
     bool m_markerFailureReported = false;

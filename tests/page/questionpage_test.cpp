@@ -4,6 +4,7 @@
 #include "questions/questiontable.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
+#include "show/buzzers.h"
 #include "show/settings.h"
 #include "sound/cueplayer.h"
 #include "tests/support/fakes.h"
@@ -834,4 +835,72 @@ TEST_F(PageTest, MediaHintReadsTheMouseHintWithoutKeyboardBuzzInAndGoesOnCountdo
     page->countdownClick();
     EXPECT_TRUE(page->statusLabel()->isHidden());
     EXPECT_TRUE(page->countdownTimer()->isActive());
+}
+
+TEST_F(PageTest, TaughtKeysAndTheFairerRulesOnThePage)
+{
+    BuzzerSetup &buzzers = contest.show().buzzers();
+    ASSERT_TRUE(buzzers.learnKey(3, Qt::Key_A).ok);
+    buzzers.setEarlyPress(EarlyPressRule::Excluded);
+    buzzers.setReopenWithout(true);
+    QuestionPage &p = open();
+    auto runToOpening = [&] {
+        for (int i = 0; i < 4; ++i) {
+            install.clock.t += 1;
+            p.buzzTick();
+        }
+        ASSERT_EQ(status(), QStringLiteral("抢答中..."));
+    };
+
+    p.armBuzzIn();
+    install.clock.t += 0.2;
+    p.buzzTick();
+    keyPress(Qt::Key_F5); // early: out of this question, the count goes on
+    EXPECT_EQ(status(), QStringLiteral("③"));
+    EXPECT_TRUE(p.buzzNoteLabel()->isVisible());
+    EXPECT_EQ(p.buzzNoteLabel()->text(), QStringLiteral("犯规：5号台"));
+    EXPECT_FALSE(p.reopenButton()->isVisible());
+    runToOpening();
+    keyPress(Qt::Key_F3); // station 3 answers on A now
+    keyPress(Qt::Key_F5);
+    EXPECT_EQ(status(), QStringLiteral("抢答中..."));
+    keyPress(Qt::Key_A);
+    EXPECT_EQ(status(), QStringLiteral("3号台抢答成功"));
+
+    // Station 3 answered wrongly: the others buzz again.
+    ASSERT_TRUE(p.reopenButton()->isVisible());
+    QTest::mouseClick(p.reopenButton(), Qt::LeftButton);
+    EXPECT_EQ(status(), QStringLiteral("③"));
+    EXPECT_FALSE(p.reopenButton()->isVisible());
+    EXPECT_EQ(p.buzzNoteLabel()->text(), QStringLiteral("犯规：5号台；已答：3号台"));
+    runToOpening();
+    keyPress(Qt::Key_A);
+    keyPress(Qt::Key_F5);
+    EXPECT_EQ(status(), QStringLiteral("抢答中..."));
+    keyPress(Qt::Key_F7);
+    EXPECT_EQ(status(), QStringLiteral("7号台抢答成功"));
+
+    // Arming afresh forgets both.
+    p.armBuzzIn();
+    EXPECT_FALSE(p.buzzNoteLabel()->isVisible());
+}
+
+TEST_F(PageTest, UnderTheClassicRuleThereIsNoNoteAndNoReopening)
+{
+    QuestionPage &p = open();
+    p.armBuzzIn();
+    install.clock.t += 0.2;
+    p.buzzTick();
+    keyPress(Qt::Key_F5);
+    EXPECT_EQ(status(), QStringLiteral("5号台抢答犯规"));
+    EXPECT_FALSE(p.buzzNoteLabel()->isVisible());
+    EXPECT_FALSE(p.reopenButton()->isVisible());
+    p.armBuzzIn();
+    for (int i = 0; i < 4; ++i) {
+        install.clock.t += 1;
+        p.buzzTick();
+    }
+    keyPress(Qt::Key_F2);
+    EXPECT_EQ(status(), QStringLiteral("2号台抢答成功"));
+    EXPECT_FALSE(p.reopenButton()->isVisible());
 }

@@ -305,6 +305,177 @@ TEST_F(OpenQuestionTest, BuzzRecordTimesEveryPressFromTheOpening)
     }
 }
 
+TEST_F(OpenQuestionTest, FairerRulesForEarlyPressesAndReopening)
+{
+    using Outcome = OpenQuestion::Outcome;
+    enum class Do { Arm, Tick, Press, Reopen };
+    struct Step {
+        double at; // seconds after the start of the script
+        Do what;
+        int station = 0;
+        double ago = 0; // a press seen this many seconds after it was made
+    };
+    // Armed at 0: ③② ① at the ticks of 0.2, 1.2, 2.2; open at the tick of 2.7.
+    const std::vector<Step> toOpening = {
+        {0, Do::Arm}, {0.2, Do::Tick}, {1.2, Do::Tick}, {2.2, Do::Tick}, {2.7, Do::Tick}};
+    // The count to its opening with the presses `before` in their places, then `after`.
+    auto with = [&](std::vector<Step> before, std::vector<Step> after) {
+        std::vector<Step> steps = toOpening;
+        steps.insert(steps.end(), before.begin(), before.end());
+        std::stable_sort(steps.begin(), steps.end(),
+                         [](const Step &x, const Step &y) { return x.at < y.at; });
+        steps.insert(steps.end(), after.begin(), after.end());
+        return steps;
+    };
+    const QString foulCue = QStringLiteral("抢答犯规.wav");
+    struct Case {
+        const char *name;
+        EarlyPressRule rule;
+        std::vector<Step> steps;
+        Status status;
+        QString caption;
+        std::vector<Outcome> outcomes; // every press of the last count, in order
+        QString note;
+        bool foulCue;
+    } cases[] = {
+        {"classic rule: an early press ends the buzz-in for all",
+         EarlyPressRule::EndsBuzzIn,
+         with({{1.0, Do::Press, 5}}, {{2.8, Do::Press, 3}}),
+         Status::Fouled,
+         QStringLiteral("5号台抢答犯规"),
+         {Outcome::Foul, Outcome::TooLate},
+         QString(),
+         true},
+        {"lockout: the early station waits a quarter second, another wins meanwhile",
+         EarlyPressRule::Lockout,
+         with({{2.6, Do::Press, 5}}, {{2.75, Do::Press, 5}, {2.8, Do::Press, 3}}),
+         Status::Won,
+         QStringLiteral("3号台抢答成功"),
+         {Outcome::Early, Outcome::LockedOut, Outcome::Won},
+         QStringLiteral("犯规：5号台"),
+         false},
+        {"lockout: once the quarter second is over the early station may win",
+         EarlyPressRule::Lockout,
+         with({{2.3, Do::Press, 5}}, {{2.8, Do::Press, 5}}),
+         Status::Won,
+         QStringLiteral("5号台抢答成功"),
+         {Outcome::Early, Outcome::Won},
+         QStringLiteral("犯规：5号台"),
+         false},
+        {"exclusion: the early station may not answer this question at all",
+         EarlyPressRule::Excluded,
+         with({{1.0, Do::Press, 5}, {1.5, Do::Press, 2}},
+              {{3.5, Do::Press, 5}, {3.6, Do::Press, 2}, {3.7, Do::Press, 8}}),
+         Status::Won,
+         QStringLiteral("8号台抢答成功"),
+         {Outcome::Early, Outcome::Early, Outcome::Excluded, Outcome::Excluded, Outcome::Won},
+         QStringLiteral("犯规：5号台、2号台"),
+         false},
+        {"a press made before the opening but seen after it is early",
+         EarlyPressRule::Excluded,
+         with({}, {{2.72, Do::Press, 4, 0.1}, {2.8, Do::Press, 6}}),
+         Status::Won,
+         QStringLiteral("6号台抢答成功"),
+         {Outcome::Early, Outcome::Won},
+         QStringLiteral("犯规：4号台"),
+         false},
+        {"under the classic rule a late-seen early press is a foul",
+         EarlyPressRule::EndsBuzzIn,
+         with({}, {{2.72, Do::Press, 4, 0.1}}),
+         Status::Fouled,
+         QStringLiteral("4号台抢答犯规"),
+         {Outcome::Foul},
+         QString(),
+         true},
+        {"reopening keeps the winner out; another station wins the new count",
+         EarlyPressRule::EndsBuzzIn,
+         with({}, {{2.8, Do::Press, 3},
+                   {4.0, Do::Reopen},
+                   {4.2, Do::Tick},
+                   {5.2, Do::Tick},
+                   {6.2, Do::Tick},
+                   {6.7, Do::Tick},
+                   {6.8, Do::Press, 3},
+                   {6.9, Do::Press, 7},
+                   {7.0, Do::Press, 9}}),
+         Status::Won,
+         QStringLiteral("7号台抢答成功"),
+         {Outcome::Excluded, Outcome::Won, Outcome::TooLate},
+         QStringLiteral("已答：3号台"),
+         false},
+        {"reopening after a foul keeps the fouler out",
+         EarlyPressRule::EndsBuzzIn,
+         with({{1.0, Do::Press, 5}}, {{4.0, Do::Reopen},
+                                      {4.2, Do::Tick},
+                                      {4.5, Do::Press, 5},
+                                      {5.2, Do::Tick},
+                                      {6.2, Do::Tick},
+                                      {6.7, Do::Tick},
+                                      {6.8, Do::Press, 1}}),
+         Status::Won,
+         QStringLiteral("1号台抢答成功"),
+         {Outcome::Excluded, Outcome::Won},
+         QStringLiteral("已答：5号台"),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenQuestion &q = open();
+        q.setEarlyPressRule(c.rule);
+        const double t0 = clock.t;
+        for (const Step &s : c.steps) {
+            clock.t = t0 + s.at;
+            switch (s.what) {
+            case Do::Arm:
+                q.armBuzzIn();
+                break;
+            case Do::Tick:
+                q.buzzTick();
+                break;
+            case Do::Press:
+                q.press(s.station, s.ago);
+                break;
+            case Do::Reopen:
+                q.reopenBuzzIn();
+                break;
+            }
+        }
+        EXPECT_EQ(q.status(), c.status);
+        EXPECT_EQ(q.statusText(), c.caption);
+        std::vector<Outcome> outcomes;
+        for (const OpenQuestion::Press &p : q.presses())
+            outcomes.push_back(p.outcome);
+        EXPECT_EQ(outcomes, c.outcomes);
+        EXPECT_EQ(q.buzzNote(), c.note);
+        EXPECT_EQ(played().contains(foulCue), c.foulCue);
+    }
+}
+
+TEST_F(OpenQuestionTest, ReopeningNeedsAnAnswerAndAStationLeft)
+{
+    OpenQuestion &q = open();
+    EXPECT_FALSE(q.canReopen());
+    q.armBuzzIn();
+    EXPECT_FALSE(q.canReopen()) << "nobody has answered yet";
+    // Each station in turn fouls and the host reopens without it, until one is left.
+    for (int station = 1; station <= 11; ++station) {
+        clock.t += 0.1;
+        ASSERT_TRUE(q.press(station)) << station;
+        ASSERT_TRUE(q.canReopen()) << station;
+        q.reopenBuzzIn();
+    }
+    clock.t += 0.1;
+    ASSERT_TRUE(q.press(12));
+    EXPECT_FALSE(q.canReopen()) << "every station has answered";
+    q.reopenBuzzIn(); // nothing to reopen: the result stays
+    EXPECT_EQ(q.statusText(), QStringLiteral("12号台抢答犯规"));
+    // Arming afresh lets everyone in again.
+    q.armBuzzIn();
+    EXPECT_TRUE(q.answeredStations().empty());
+    clock.t += 0.1;
+    EXPECT_TRUE(q.press(1));
+}
+
 TEST(BuzzMarginText, NamesBothStationsAsFunctionKeysAndTheLead)
 {
     EXPECT_EQ(buzzMarginText(3, 7, 14), QStringLiteral("F3 抢答成功，领先 F7 14 毫秒"));

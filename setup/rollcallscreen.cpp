@@ -1,0 +1,296 @@
+#include "setup/rollcallscreen.h"
+
+#include "common/seams.h"
+#include "show/buzzers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace
+{
+
+QString stationName(int station)
+{
+    return QString::number(station) + QStringLiteral("号台");
+}
+
+// Grey: not yet; green: came through; red: held down; orange: lost when pressed together.
+QString tileStyle(const RollCall &check, int n)
+{
+    const RollCall::Station &s = check.station(n);
+    const char *colour = "#d0d0d0";
+    if (s.held)
+        colour = "#ff6060";
+    else if (check.togetherCame() && s.missedTogether)
+        colour = "#ffb040";
+    else if (s.down)
+        colour = "#ffff40";
+    else if (s.presses > 0)
+        colour = "#70e070";
+    return QStringLiteral("QLabel { background-color: %1; border: 2px solid #606060;"
+                          " border-radius: 6px; padding: 6px; }")
+        .arg(QLatin1String(colour));
+}
+
+} // namespace
+
+RollCallScreen::RollCallScreen(BuzzerSetup &buzzers, Clock &clock, QWidget *parent)
+    : QDialog(parent), m_buzzers(buzzers), m_clock(clock)
+{
+    setObjectName(QStringLiteral("rollCallScreen"));
+    setWindowTitle(QStringLiteral("抢答器检测"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto *grid = new QGridLayout;
+    for (int n = 1; n <= RollCall::kStations; ++n) {
+        auto *tile = new QLabel(this);
+        tile->setObjectName(QStringLiteral("station%1").arg(n));
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setMinimumSize(130, 80);
+        auto *learnButton = new QPushButton(QStringLiteral("学习"), this);
+        learnButton->setObjectName(QStringLiteral("learn%1").arg(n));
+        learnButton->setFocusPolicy(Qt::NoFocus);
+        connect(learnButton, &QPushButton::clicked, this, [this, n] { learn(n); });
+        auto *cell = new QVBoxLayout;
+        cell->addWidget(tile);
+        cell->addWidget(learnButton);
+        grid->addLayout(cell, (n - 1) / 6, (n - 1) % 6);
+        m_tiles[n - 1] = tile;
+        m_learn[n - 1] = learnButton;
+    }
+
+    m_early = new QComboBox(this);
+    m_early->setObjectName(QStringLiteral("earlyPressRule"));
+    m_early->setFocusPolicy(Qt::NoFocus);
+    m_early->addItem(QStringLiteral("提前按键：犯规，本题抢答结束"));
+    m_early->addItem(QStringLiteral("提前按键：该台锁定0.25秒"));
+    m_early->addItem(QStringLiteral("提前按键：该台本题不能抢答"));
+    m_early->setCurrentIndex(int(m_buzzers.earlyPress()));
+    connect(m_early, &QComboBox::activated, this, [this](int index) {
+        m_buzzers.setEarlyPress(EarlyPressRule(index));
+        saveSetup();
+    });
+    m_reopen = new QCheckBox(QStringLiteral("答错后可让其余各台重新抢答"), this);
+    m_reopen->setObjectName(QStringLiteral("reopenRule"));
+    m_reopen->setFocusPolicy(Qt::NoFocus);
+    m_reopen->setChecked(m_buzzers.reopenWithout());
+    connect(m_reopen, &QCheckBox::toggled, this, [this](bool on) {
+        m_buzzers.setReopenWithout(on);
+        saveSetup();
+    });
+
+    m_together = new QPushButton(QStringLiteral("同时按下测试"), this);
+    m_together->setObjectName(QStringLiteral("togetherTest"));
+    connect(m_together, &QPushButton::clicked, this, [this] {
+        m_check.startTogether(m_clock.now());
+        m_message.clear();
+        refresh();
+    });
+    auto *restart = new QPushButton(QStringLiteral("重新检测"), this);
+    restart->setObjectName(QStringLiteral("restartCheck"));
+    connect(restart, &QPushButton::clicked, this, [this] {
+        m_check.restart();
+        m_message.clear();
+        refresh();
+    });
+    auto *defaults = new QPushButton(QStringLiteral("恢复F1至F12"), this);
+    defaults->setObjectName(QStringLiteral("resetBuzzers"));
+    connect(defaults, &QPushButton::clicked, this, [this] {
+        m_learning = 0;
+        m_buzzers.resetToDefaults();
+        m_early->setCurrentIndex(int(m_buzzers.earlyPress()));
+        m_reopen->setChecked(m_buzzers.reopenWithout());
+        saveSetup();
+        m_message = QStringLiteral("已恢复：1号台至12号台为F1至F12。");
+        refresh();
+    });
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("closeRollCall"));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {m_together, restart, defaults, close}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        buttons->addWidget(b);
+    }
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("rollCallStatus"));
+    m_status->setWordWrap(true);
+    m_status->setMinimumHeight(50);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *hint = new QLabel(QStringLiteral("请每位选手按一下抢答器：按下的台号会亮起。"), this);
+    layout->addWidget(hint);
+    layout->addLayout(grid);
+    layout->addWidget(m_status);
+    layout->addWidget(m_early);
+    layout->addWidget(m_reopen);
+    layout->addLayout(buttons);
+
+    m_tick = new QTimer(this);
+    m_tick->setObjectName(QStringLiteral("rollCallTimer"));
+    m_tick->setInterval(100);
+    connect(m_tick, &QTimer::timeout, this, [this] {
+        m_check.tick(m_clock.now());
+        refresh();
+    });
+    refresh();
+}
+
+QString RollCallScreen::bindingText(int station) const
+{
+    QString text = QStringLiteral("按键 ");
+    const int key = m_buzzers.key(station);
+    text += key ? BuzzerSetup::keyName(key) : QStringLiteral("无");
+    if (const auto pad = m_buzzers.padButton(station))
+        text += QStringLiteral("\n手柄按钮 %1").arg(pad->button);
+    return text;
+}
+
+void RollCallScreen::refresh()
+{
+    for (int n = 1; n <= RollCall::kStations; ++n) {
+        QLabel *tile = m_tiles[n - 1];
+        tile->setText(stationName(n) + QLatin1Char('\n') + bindingText(n) + QLatin1Char('\n') +
+                      m_check.stateText(n));
+        tile->setStyleSheet(tileStyle(m_check, n));
+    }
+    m_together->setEnabled(!m_check.togetherRunning());
+    m_status->setText(statusText());
+}
+
+QString RollCallScreen::statusText() const
+{
+    if (m_learning)
+        return QStringLiteral("请按第%1号抢答器（Esc 取消）").arg(m_learning);
+    QString text = m_check.summary();
+    if (!m_check.lastUnknown().isEmpty())
+        text += QStringLiteral("未分配的按键：%1。").arg(m_check.lastUnknown());
+    if (!m_message.isEmpty())
+        text = m_message + QLatin1Char(' ') + text;
+    return text;
+}
+
+void RollCallScreen::learn(int station)
+{
+    if (station < 1 || station > RollCall::kStations)
+        return;
+    m_learning = station;
+    m_message.clear();
+    setFocus();
+    refresh();
+}
+
+void RollCallScreen::taught(int station, bool ok, bool reserved, int takenBy, const QString &what)
+{
+    m_learning = 0;
+    if (ok) {
+        saveSetup();
+        m_message = QStringLiteral("%1：%2。").arg(stationName(station), what);
+    } else if (reserved) {
+        m_message = QStringLiteral("%1留给主持人使用，请换一个键。").arg(what);
+    } else if (takenBy) {
+        m_message = QStringLiteral("%1已是%2的抢答器，没有改动。").arg(what, stationName(takenBy));
+    }
+    refresh();
+}
+
+void RollCallScreen::saveSetup()
+{
+    if (!m_buzzers.save()) {
+        m_message = QStringLiteral("无法保存抢答器设置（data\\buzzers.txt）。");
+        emit saveFailed();
+    }
+}
+
+void RollCallScreen::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (m_learning) {
+        if (event->isAutoRepeat())
+            return;
+        if (key == Qt::Key_Escape) {
+            m_learning = 0;
+            refresh();
+            return;
+        }
+        const int station = m_learning;
+        const BuzzerSetup::Learned r = m_buzzers.learnKey(station, key);
+        taught(station, r.ok, r.reserved, r.takenBy,
+               QStringLiteral("按键 ") + BuzzerSetup::keyName(key));
+        return;
+    }
+    const double now = m_clock.now();
+    if (const int station = m_buzzers.stationForKey(key)) {
+        if (event->isAutoRepeat())
+            m_check.repeat(station, now);
+        else
+            m_check.down(station, now);
+        refresh();
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat() && !BuzzerSetup::reservedKey(key)) {
+        m_check.unknown(QStringLiteral("按键 ") + BuzzerSetup::keyName(key));
+        refresh();
+    }
+}
+
+void RollCallScreen::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat())
+        return;
+    if (const int station = m_buzzers.stationForKey(event->key())) {
+        m_check.up(station, m_clock.now());
+        refresh();
+    }
+}
+
+void RollCallScreen::padDown(const QString &pad, const QString &padName, int button,
+                             const QString &buttonName)
+{
+    const QString what = QStringLiteral("%1 %2").arg(padName, buttonName);
+    if (m_learning) {
+        const int station = m_learning;
+        const BuzzerSetup::Learned r = m_buzzers.learnPadButton(station, {pad, button});
+        taught(station, r.ok, r.reserved, r.takenBy, what);
+        return;
+    }
+    if (const int station = m_buzzers.stationForPad(pad, button))
+        m_check.down(station, m_clock.now());
+    else
+        m_check.unknown(what);
+    refresh();
+}
+
+void RollCallScreen::padUp(const QString &pad, int button)
+{
+    if (const int station = m_buzzers.stationForPad(pad, button)) {
+        m_check.up(station, m_clock.now());
+        refresh();
+    }
+}
+
+void RollCallScreen::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_tick->start();
+    setFocus();
+}
+
+void RollCallScreen::hideEvent(QHideEvent *event)
+{
+    m_tick->stop();
+    m_learning = 0;
+    QDialog::hideEvent(event);
+}
