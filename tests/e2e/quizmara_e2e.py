@@ -615,11 +615,58 @@ def scenario_effects_on_page(d):
         raise Defect("with the question page open, nothing was logged for: " + ", ".join(missing))
 
 
+def scenario_buzzer_keys(d):
+    """A buzzer box that sends letters: station 3 taught the key A answers with it, and F3
+    no longer does; under the exclusion rule a station that presses during ③②① is out of
+    the question while the others still buzz, and nothing fouls."""
+    home = d.make_demo({"chang.txt": 5, "kuan.txt": 4, "youxiao.txt": 1, "daozhi.txt": 20})
+    with open(os.path.join(home, "data", "buzzers.txt"), "wb") as f:
+        f.write(b"early-press exclude\n3 key=A\n")
+    tiles = d.start_program(DEMO_BANK, columns=5)
+    wid, buttons = d.open_tile(1, tiles[0])
+    d.activate(wid)
+
+    def cue(mark, name):
+        return lambda: [l for l in d.cue_log.since(mark) if name in l]
+
+    mark = d.cue_log.mark()
+    d.click(buttons["准备抢答"])
+    wait_for(cue(mark, "3.wav"), 5, "the count's first cue after 准备抢答")
+    d.key("F5")  # early
+    wait_for(cue(mark, "start.wav"), 8, "the opening (start.wav)")
+    fouled = cue(mark, "抢答犯规.wav")()
+    d.key("F3")  # no station's key any more
+    d.key("F5")  # out of this question
+    lost_to = wait_for(cue(mark, "抢答成功.wav"), 1.0)
+    d.key("a")
+    won = wait_for(cue(mark, "抢答成功.wav"), 5)
+    shot = d.screenshot(keep_as="buzzer-a")
+    # The status label: the wide yellow box in the middle, above the note and the buttons.
+    rows = [(y, r) for y in range(SCREEN_H // 4, buttons["top"] - 60)
+            for r in shot.runs(y, page_yellow, 200)]
+    if not rows:
+        raise Defect("no status label shows on the page after the buzz-in")
+    box = (min(r[0] for _, r in rows), min(y for y, _ in rows),
+           max(r[1] for _, r in rows), max(y for y, _ in rows))
+    text = d.ocr(shot, box, "buzzer-a")
+    evidence("cue log from 准备抢答", d.cue_log.since(mark))
+    evidence("OCR of the page's middle", [text])
+    if fouled:
+        raise Defect("under the exclusion rule an early press fouled: " + str(fouled))
+    if lost_to:
+        raise Defect("F3 (no station's key) or an excluded station won the buzz-in")
+    if not won:
+        raise Defect("the key A taught to station 3 did not win the open buzz-in")
+    if "3号台" not in text:
+        raise Defect("the page does not name station 3 as the winner; OCR read: " + text)
+
+
 SCENARIOS = {
     "double-close": scenario_double_close,
     "keys-no-reveal": scenario_keys_no_reveal,
     "alt-f4-warning": scenario_alt_f4_warning,
     "effects-on-page": scenario_effects_on_page,
+    "buzzer-keys": scenario_buzzer_keys,
 }
 
 
