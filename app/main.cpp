@@ -3,6 +3,7 @@
 #include "app/fileboards.h"
 #include "app/mainscreen.h"
 #include "app/pagedemo.h"
+#include "app/presenterconsole.h"
 #include "app/randompick.h"
 #include "app/reportfile.h"
 #include "app/showjournal.h"
@@ -71,6 +72,14 @@ int main(int argc, char **argv)
                             QStringLiteral("Once started, pick this bank of 文字题 (file name with extension) and show its board."),
                             QStringLiteral("NAME"));
     parser.addOptions({home, screenshot, size, delay, exitReady});
+    QCommandLineOption presenter(
+        QStringLiteral("presenter"),
+        QStringLiteral("Start with the host's console (主持人控制台) on."));
+    QCommandLineOption consoleShot(
+        QStringLiteral("console-screenshot"),
+        QStringLiteral("With --screenshot: also save the host's console as a PNG."),
+        QStringLiteral("FILE"));
+    parser.addOptions({presenter, consoleShot});
     parser.addOption(bank);
     // Question page views for screenshots.
     QCommandLineOption pageDemo(QStringLiteral("page-demo"),
@@ -196,6 +205,9 @@ int main(int argc, char **argv)
             return;
         }
         QWidget *shown = &main;
+        if (parser.isSet(presenter) || parser.isSet(consoleShot) ||
+            PresenterConsole::savedOn(contest))
+            PresenterConsole::setOn(contest, true, false);
         // A screenshot run asks nothing: it puts the last show back only with --resume.
         if ((shotFile.isEmpty() || parser.isSet(resume)) &&
             journal.offerResume(parser.isSet(resume)))
@@ -281,8 +293,13 @@ int main(int argc, char **argv)
             const QPixmap shot = playing >= 0 && shown->screen()
                                      ? shown->screen()->grabWindow(0)
                                      : shown->grab();
-            const bool ok = shot.save(shotFile, "PNG");
+            bool ok = shot.save(shotFile, "PNG");
             std::printf("%s\n", qPrintable(shotFile));
+            if (PresenterConsole *console = PresenterConsole::of(contest);
+                console && parser.isSet(consoleShot)) {
+                ok = console->grab().save(parser.value(consoleShot), "PNG") && ok;
+                std::printf("%s\n", qPrintable(parser.value(consoleShot)));
+            }
             std::fflush(stdout);
             QCoreApplication::exit(ok ? 0 : 1);
         });

@@ -4,6 +4,7 @@
 #include "app/bankcheck_ui.h"
 #include "app/banklist.h"
 #include "app/fileboards.h"
+#include "app/presenterconsole.h"
 #include "app/reportfile.h"
 #include "app/tileclick.h"
 #include "common/artwork.h"
@@ -224,6 +225,11 @@ void MainScreen::buildMenus()
     wen->addSeparator();
     item(wen, "scdtb", QStringLiteral("参数设置 | 文字题库加载"), nullptr, [this] { showSettingsScreen(); });
     item(wen, "qiangdaqijiance", QStringLiteral("抢答器检测"), nullptr, [this] { showRollCall(); });
+    QAction *console =
+        item(wen, "zhuchirenkongzhitai", QStringLiteral("主持人控制台"), nullptr, nullptr);
+    console->setCheckable(true);
+    connect(console, &QAction::toggled, this,
+            [this](bool on) { PresenterConsole::setOn(m_contest, on); });
     QMenu *wenpzi = menu(wen, nullptr, "wenpzi", QStringLiteral("文字题"));
     m_bankMenu = menu(wenpzi, nullptr, "TIKU", QStringLiteral("直接选择题库"));
     QAction *none = item(m_bankMenu, "wuke", QStringLiteral("无"), nullptr, nullptr);
@@ -440,6 +446,11 @@ void MainScreen::openSite(const QString &address)
 void MainScreen::showSettingsScreen()
 {
     SettingsScreen &s = m_contest.settings();
+    // With the host's console on, the settings open on its screen, not the audience's.
+    if (PresenterConsole *console = PresenterConsole::of(m_contest)) {
+        if (QScreen *screen = console->screen())
+            s.move(screen->availableGeometry().center() - s.rect().center());
+    }
     s.show();
     if (s.windowHandle() && windowHandle())
         s.windowHandle()->setTransientParent(windowHandle());

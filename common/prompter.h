@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -14,6 +15,14 @@ class Prompter
 {
 public:
     virtual ~Prompter() = default;
+
+    // Where a dialog asked for over `parent` opens instead: while the host has a console of
+    // their own, every dialog opens over it, never on the audience's screen.
+    std::function<QWidget *(QWidget *parent)> dialogParent;
+    QWidget *dialogParentFor(QWidget *parent) const
+    {
+        return dialogParent ? dialogParent(parent) : parent;
+    }
 
     // A plain message box with an OK button.
     virtual void message(QWidget *parent, const QString &text) = 0;

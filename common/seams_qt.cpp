@@ -36,21 +36,23 @@ QString windowsFilterToQt(const QString &filter)
 
 void QtPrompter::message(QWidget *parent, const QString &text)
 {
-    QMessageBox::information(parent, kTitle, text, QMessageBox::Ok);
+    QMessageBox::information(dialogParentFor(parent), kTitle, text, QMessageBox::Ok);
 }
 
 bool QtPrompter::question(QWidget *parent, const QString &text)
 {
     // Every question the program asks is about to wipe or end something: Enter, or a
     // stray key on the presenter's keyboard, must not say yes.
-    return QMessageBox::question(parent, kTitle, text, QMessageBox::Ok | QMessageBox::Cancel,
+    return QMessageBox::question(dialogParentFor(parent), kTitle, text,
+                                 QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 QString QtPrompter::openFile(QWidget *parent, const QString &title, const QString &folder,
                              const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, title, folder, windowsFilterToQt(filter));
+    return QFileDialog::getOpenFileName(dialogParentFor(parent), title, folder,
+                                        windowsFilterToQt(filter));
 }
 
 namespace
@@ -132,7 +134,7 @@ std::optional<Prompter::FontChoice> QtPrompter::chooseFont(QWidget *parent,
                                                            bool withEffects, bool withSize)
 {
     Q_UNUSED(withSize); // Qt's page always offers the size; callers ignore it when unwanted.
-    FontChoiceDialog dialog(initial, withEffects, parent);
+    FontChoiceDialog dialog(initial, withEffects, dialogParentFor(parent));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return FontChoice{dialog.font(), withEffects ? dialog.color() : initial.color};

@@ -634,6 +634,11 @@ bool QuestionPage::buzzerKey(int qtKey)
         m_question->press(station);
         return true;
     }
+    // With the host's console on, B and H cover the audience's screen.
+    if (m_contest.show().presenterConsole() && (qtKey == Qt::Key_B || qtKey == Qt::Key_H)) {
+        m_contest.show().requestCurtain(qtKey == Qt::Key_B ? 1 : 2);
+        return true;
+    }
     // F1 to F12 taught to no station still belong to the buzz-in, not to a button.
     return virtualKeyCode(qtKey) != 0;
 }

@@ -256,6 +256,8 @@ bool BuzzerSetup::reservedKey(int qtKey)
     switch (qtKey) {
     case 0:
     case Qt::Key_K:
+    case Qt::Key_B:
+    case Qt::Key_H:
     case Qt::Key_Escape:
     case Qt::Key_Tab:
     case Qt::Key_Backtab:

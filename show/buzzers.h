@@ -73,7 +73,8 @@ public:
     bool reopenWithout() const { return m_reopen; }
     void setReopenWithout(bool on);
 
-    // Keys the host needs for the show and no buzzer may take: K (lot drawing), Esc,
+    // Keys the host needs for the show and no buzzer may take: K (lot drawing), B and H
+    // (the audience's screen black or held, with the console on), Esc,
     // Tab, Space, Enter, the score keys + = -, and the modifier keys alone.
     static bool reservedKey(int qtKey);
     // "F3", "A", "7", or the key's code ("0x1000061") for a key with no short name.

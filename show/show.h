@@ -105,6 +105,12 @@ public:
     // The host asks for the lot drawing (its key on a question page).
     void requestLotDraw() { emit lotDrawRequested(); }
 
+    // The host has a console of their own; then B and H on the audience's windows black
+    // their screen out or hold it on the background (1: black, 2: hold).
+    bool presenterConsole() const { return m_presenterConsole; }
+    void setPresenterConsole(bool on) { m_presenterConsole = on; }
+    void requestCurtain(int which) { emit curtainRequested(which); }
+
     // What the boards, the pick and the page report of what they did, for whoever listens
     // to the whole show (the journal). The board's command: "build", "rebuild", "reset",
     // "init-text", "init-picture", "init-media", "init-custom", "init-all". A tile's kind:
@@ -128,6 +134,7 @@ signals:
     void bankChanged();
     void bankFolderChanged();
     void lotDrawRequested();
+    void curtainRequested(int which);
     void questionOpened(OpenQuestion *question);
     void boardNoted(const QString &command);
     void tileOpened(const QString &kind, int number, int row, const QString &question);
@@ -151,6 +158,7 @@ private:
     double m_doubleClickSeconds = 0.4;
     bool m_markerFailureReported = false;
     bool m_closing = false;
+    bool m_presenterConsole = false;
     QuestionTable m_bankTable;
     QPointer<OpenQuestion> m_openQuestion;
     QPointer<Journal> m_journal;

@@ -42,6 +42,7 @@ TEST(MainScreenMenus, TreeMatchesTheDesignedNamesCaptionsAndShortcuts)
             "SHUDE|主画面|Ctrl+T\n-\n"
             "scdtb|参数设置 | 文字题库加载|\n"
             "qiangdaqijiance|抢答器检测|\n"
+            "zhuchirenkongzhitai|主持人控制台|\n"
             "wenpzi|文字题|\nTIKU|直接选择题库|\nwuke|无|\n-\nshuzjku|文字题库列表|Ctrl+W\n"
             "jianchatiku|检查题库|\ndaandan|打印答案单|\n"
             "fuwei|初始化“当前文字题库”|\n-\n"

@@ -104,7 +104,7 @@ TEST_F(BuzzerSetupTest, AFileWrittenByHandIsReadSafely)
         int key;     // what it should be (0: none)
     } cases[] = {
         {"a key by name", "3 key=A\n", 3, Qt::Key_A},
-        {"a lowercase letter", "3 key=b\n", 3, Qt::Key_B},
+        {"a lowercase letter", "3 key=q\n", 3, Qt::Key_Q},
         {"a key by code", "3 key=0x1000010\n", 3, Qt::Key_Home},
         {"a reserved key is dropped", "3 key=K\n", 3, 0},
         {"a key claimed twice stays with the first", "3 key=A\n4 key=A\n", 4, 0},

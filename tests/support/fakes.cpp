@@ -4,9 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-bool ScriptedPrompter::question(QWidget *, const QString &text)
+bool ScriptedPrompter::question(QWidget *parent, const QString &text)
 {
     questions.append(text);
+    parents.append(dialogParentFor(parent));
     if (answers.empty())
         return true;
     const bool a = answers.front();

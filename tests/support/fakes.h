@@ -14,7 +14,11 @@
 // Records every text shown and answers from queues (OK when the queue is empty).
 class ScriptedPrompter : public Prompter {
 public:
-    void message(QWidget *, const QString &text) override { messages.append(text); }
+    void message(QWidget *parent, const QString &text) override
+    {
+        messages.append(text);
+        parents.append(dialogParentFor(parent));
+    }
     bool question(QWidget *, const QString &text) override;
     QString openFile(QWidget *, const QString &title, const QString &folder,
                      const QString &filter) override;
@@ -22,6 +26,7 @@ public:
                                          bool withSize) override;
 
     QStringList messages;   // message boxes
+    QList<QWidget *> parents; // where each message box and question opened
     QStringList questions;  // OK/Cancel questions
     QStringList fileFilters; // filters of the file dialogs shown
     std::deque<bool> answers;
