@@ -183,12 +183,17 @@ TEST_F(GamepadsTest, EachPressGivesOneDownAndItsReleaseOneUp)
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step &s = steps[i];
         VirtualPad &pad = *pads[s.pad];
-        if (s.kind == Step::Button)
+        // Each step waits until SDL's thread has pumped it in: none is lost to the next.
+        if (s.kind == Step::Button) {
             ASSERT_TRUE(pad.set(s.which, s.value != 0));
-        else if (s.which == LT || s.which == RT)
-            ASSERT_TRUE(pad.pull(s.which, s.value));
-        else
-            ASSERT_TRUE(pad.setAxis(s.which, Sint16(s.value * 32767)));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return pad.seenDown(s.which) == (s.value != 0); }, kWaitMs));
+        } else {
+            const Sint16 value = s.which == LT || s.which == RT ? VirtualPad::travel(s.value)
+                                                                : Sint16(s.value * 32767);
+            ASSERT_TRUE(pad.setAxis(s.which, value));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pad.seenAxis(s.which) == value; }, kWaitMs));
+        }
         if (s.expect) {
             expected.append(QStringLiteral("%1 %2 %3").arg(s.expect).arg(ids[s.pad]).arg(s.button));
             // The comparison below tells what is missing.

@@ -65,13 +65,12 @@ public:
     {
         return SDL_JoystickSetVirtualAxis(m_joystick, axis, value) == 0;
     }
-    // A trigger pulled `fraction` of its travel (its joystick axis runs over the full range).
-    bool pull(int axis, double fraction)
-    {
-        return setAxis(axis, Sint16(-32768 + fraction * 65535));
-    }
-    // What SDL has taken in of the button: true once a pump has seen it pressed.
+    // A trigger's axis value when pulled `fraction` of its travel (the axis runs over the
+    // full range, at rest at its minimum).
+    static Sint16 travel(double fraction) { return Sint16(-32768 + fraction * 65535); }
+    // What SDL has taken in, at its last pump, of a button and of an axis.
     bool seenDown(int button) const { return SDL_JoystickGetButton(m_joystick, button) == 1; }
+    Sint16 seenAxis(int axis) const { return SDL_JoystickGetAxis(m_joystick, axis); }
 
 private:
     const char *m_name;
