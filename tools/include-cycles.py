@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Reads the `#include "folder/file.h"` lines of the program's folders and reports folders
 that include each other, directly or through others, and the show model's folders when
-they include a screen's folder (the model never knows its screens). Exit 1 and what was
-found when there is any, 0 otherwise. Usage: tools/include-cycles.py [SOURCE_ROOT]"""
+they include a screen's folder (the model never knows its screens), and likewise the input
+sources beside the screens (buzzers/). Exit 1 and what was found when there is any, 0
+otherwise. Usage: tools/include-cycles.py [SOURCE_ROOT]"""
 import os
 import re
 import sys
 
-FOLDERS = ["common", "show", "stage", "setup", "questions", "app", "page", "sound", "lots"]
+FOLDERS = ["common", "show", "stage", "setup", "questions", "app", "page", "sound", "lots",
+           "buzzers"]
 # The widget-free layers and what each may include besides itself.
 MODEL = {"common": set(), "questions": {"common"}, "show": {"common", "questions"}}
+# Input sources that sit beside the screens and what each may include besides itself.
+SOURCES = {"buzzers": {"common", "questions", "show", "stage"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"', re.M)
 
 
@@ -72,9 +76,13 @@ def main():
               if b not in MODEL[a]]
     for a, b in upward:
         print(f"model folder {a} includes {b} (first in {graph[a][b]})")
-    if not found and not upward:
+    beside = [(a, b) for a in sorted(SOURCES) if a in graph for b in sorted(graph[a])
+              if b not in SOURCES[a]]
+    for a, b in beside:
+        print(f"input folder {a} includes {b} (first in {graph[a][b]})")
+    if not found and not upward and not beside:
         print("no include cycles between " + ", ".join(sorted(graph)))
-    return 1 if found or upward else 0
+    return 1 if found or upward or beside else 0
 
 
 if __name__ == "__main__":
