@@ -2,6 +2,7 @@
 #include "app/banklist.h"
 #include "app/fileboards.h"
 #include "app/mainscreen.h"
+#include "app/padbuzzers.h"
 #include "app/pagedemo.h"
 #include "app/presenterconsole.h"
 #include "app/randompick.h"
@@ -205,6 +206,7 @@ int main(int argc, char **argv)
             return;
         }
         QWidget *shown = &main;
+        PadBuzzers::startIfTaught(contest);
         if (parser.isSet(presenter) || parser.isSet(consoleShot) ||
             PresenterConsole::savedOn(contest))
             PresenterConsole::setOn(contest, true, false);

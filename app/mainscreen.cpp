@@ -4,6 +4,7 @@
 #include "app/bankcheck_ui.h"
 #include "app/banklist.h"
 #include "app/fileboards.h"
+#include "app/padbuzzers.h"
 #include "app/presenterconsole.h"
 #include "app/reportfile.h"
 #include "app/tileclick.h"
@@ -458,12 +459,19 @@ void MainScreen::showSettingsScreen()
     s.activateWindow();
 }
 
+RollCallScreen *MainScreen::rollCallScreen() const
+{
+    return m_rollCall;
+}
+
 void MainScreen::showRollCall()
 {
     if (!m_rollCall) {
         m_rollCall = new RollCallScreen(m_contest.show().buzzers(), m_contest.clock(), this);
         m_rollCall->setAttribute(Qt::WA_DeleteOnClose);
     }
+    // The pads are listened to from now on, so that their buttons can be taught.
+    PadBuzzers::of(m_contest).start();
     m_rollCall->show();
     m_rollCall->raise();
     m_rollCall->activateWindow();

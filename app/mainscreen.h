@@ -78,6 +78,8 @@ public:
     QAction *bankMenuItem(int i) const { return i >= 0 && i < m_wuke.size() ? m_wuke[i] : nullptr; }
     int bankMenuItemCount() const { return int(m_wuke.size()); }
     QTimer *startupTimer() const { return m_timer1; }
+    // The buzzer check, while it is open.
+    RollCallScreen *rollCallScreen() const;
 
 signals:
     // The start-up tick has run: the KindPicker shows.
