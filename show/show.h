@@ -16,6 +16,7 @@ class CuePlayer;
 class Journal;
 class LotDrawing;
 class OpenQuestion;
+class Scores;
 class ShowSettings;
 
 // The show as it stands, apart from any window: the install folder, the seams to time,
@@ -44,6 +45,8 @@ public:
     CuePlayer &cues() { return *m_cues; }
     // The text board's tiles.
     BoardState &board() { return *m_board; }
+    // The stations' scores (off unless the host turns them on).
+    Scores &scores() { return *m_scores; }
 
     // The settings, loaded the first time anything asks (through `loadSettings`, which
     // the application points at the settings screen, made hidden and loaded once a run).
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<ShowSettings> m_settings;
     std::unique_ptr<BoardState> m_board;
     std::unique_ptr<LotDrawing> m_lots;
+    std::unique_ptr<Scores> m_scores;
     bool m_settingsAsked = false;
     double m_doubleClickSeconds = 0.4;
     bool m_markerFailureReported = false;
