@@ -92,9 +92,11 @@ int main(int argc, char **argv)
                                  QStringLiteral("N"));
     parser.addOption(pickTicks);
     // The list views and the file questions.
-    QCommandLineOption view(QStringLiteral("view"),
-                            QStringLiteral("Once started, show the bank list or a file board: banks, pictures, media or custom (scores: the scoreboard)."),
-                            QStringLiteral("VIEW"));
+    QCommandLineOption view(
+        QStringLiteral("view"),
+        QStringLiteral("Once started, show the bank list or a file board: banks, pictures, media "
+                       "or custom (scores: the scoreboard)."),
+        QStringLiteral("VIEW"));
     QCommandLineOption openFile(QStringLiteral("open-file"),
                                 QStringLiteral("With --view pictures or media, click tile N of that board."),
                                 QStringLiteral("N"));

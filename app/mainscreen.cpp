@@ -261,8 +261,8 @@ void MainScreen::buildMenus()
     });
     // The scoreboard only with scores on.
     Scores &scores = m_contest.show().scores();
-    QAction *board =
-        item(wen, "bifen", QStringLiteral("比分"), nullptr, [this] { Scoreboard::showFor(m_contest); });
+    QAction *board = item(wen, "bifen", QStringLiteral("比分"), nullptr,
+                          [this] { Scoreboard::showFor(m_contest); });
     board->setVisible(scores.enabled());
     connect(&scores, &Scores::setupChanged, board,
             [board, &scores] { board->setVisible(scores.enabled()); });

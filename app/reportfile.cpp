@@ -68,7 +68,8 @@ QString scoresHtml(const ShowReport &r)
     QString out = QStringLiteral("<h3>比分</h3>\n<table border=1 cellspacing=0 cellpadding=4>\n"
                                  "<tr><th>抢答台</th><th>队伍</th><th>总分</th></tr>\n");
     auto swatch = [](const QString &colour) {
-        return QStringLiteral("<span style=\"color:%1\">&#9632;</span> ").arg(colour.toHtmlEscaped());
+        return QStringLiteral("<span style=\"color:%1\">&#9632;</span> ")
+            .arg(colour.toHtmlEscaped());
     };
     for (const auto &[station, total] : rankedTotals(r)) {
         const int team = setup.teamOf(station);
@@ -113,9 +114,9 @@ QString reportHtml(const std::vector<ShowReport> &reports)
             out += QStringLiteral("<p>本场没有出题。</p>\n");
         } else {
             out += QStringLiteral(
-                "<table border=1 cellspacing=0 cellpadding=4 width=100%>\n<tr><th>题号</th>"
-                "<th>题型</th><th>题目</th><th>答案</th><th>公布答案</th><th>抢答</th>"
-                "<th>犯规</th><th>计时</th>") +
+                       "<table border=1 cellspacing=0 cellpadding=4 width=100%>\n<tr><th>题号</th>"
+                       "<th>题型</th><th>题目</th><th>答案</th><th>公布答案</th><th>抢答</th>"
+                       "<th>犯规</th><th>计时</th>") +
                    (r.scored ? QStringLiteral("<th>得分</th>") : QString()) +
                    QStringLiteral("</tr>\n");
             for (const ReportQuestion &q : r.questions) {
@@ -127,17 +128,17 @@ QString reportHtml(const std::vector<ShowReport> &reports)
                     if (!q.options[c].isEmpty())
                         body += QStringLiteral("<br>") + letters[c] + QStringLiteral("、") +
                                 html(q.options[c]);
-                out += QStringLiteral("<tr><td align=center>") + QString::number(q.tile) +
-                       QStringLiteral("</td><td>") + html(kindCaption(q.kind)) +
-                       QStringLiteral("</td><td>") + body + QStringLiteral("</td><td><b>") +
-                       html(answerCell(q)) + QStringLiteral("</b></td><td align=center>") +
-                       (q.answerShown ? QStringLiteral("是") : QStringLiteral("否")) +
-                       QStringLiteral("</td><td>") + html(buzzCell(q)) +
-                       QStringLiteral("</td><td>") + html(foulsText(q)) +
-                       QStringLiteral("</td><td>") + html(countdownResultText(q)) +
-                       (r.scored ? QStringLiteral("</td><td>") + html(pointsText(q, r))
-                                 : QString()) +
-                       QStringLiteral("</td></tr>\n");
+                out +=
+                    QStringLiteral("<tr><td align=center>") + QString::number(q.tile) +
+                    QStringLiteral("</td><td>") + html(kindCaption(q.kind)) +
+                    QStringLiteral("</td><td>") + body + QStringLiteral("</td><td><b>") +
+                    html(answerCell(q)) + QStringLiteral("</b></td><td align=center>") +
+                    (q.answerShown ? QStringLiteral("是") : QStringLiteral("否")) +
+                    QStringLiteral("</td><td>") + html(buzzCell(q)) + QStringLiteral("</td><td>") +
+                    html(foulsText(q)) + QStringLiteral("</td><td>") +
+                    html(countdownResultText(q)) +
+                    (r.scored ? QStringLiteral("</td><td>") + html(pointsText(q, r)) : QString()) +
+                    QStringLiteral("</td></tr>\n");
             }
             out += QStringLiteral("</table>\n");
         }
@@ -168,26 +169,27 @@ QString reportHtml(const std::vector<ShowReport> &reports)
 QByteArray reportCsv(const std::vector<ShowReport> &reports)
 {
     // The points column only when some show kept scores.
-    const bool scored = std::any_of(reports.begin(), reports.end(),
-                                    [](const ShowReport &r) { return r.scored; });
-    QString out = QStringLiteral(
-                      "show,tile,kind,question,answer,answer_shown,winner,margin_ms,fouls,countdown") +
-                  (scored ? QStringLiteral(",points") : QString()) + QStringLiteral("\r\n");
+    const bool scored =
+        std::any_of(reports.begin(), reports.end(), [](const ShowReport &r) { return r.scored; });
+    QString out =
+        QStringLiteral(
+            "show,tile,kind,question,answer,answer_shown,winner,margin_ms,fouls,countdown") +
+        (scored ? QStringLiteral(",points") : QString()) + QStringLiteral("\r\n");
     for (const ShowReport &r : reports) {
         for (const ReportQuestion &q : r.questions) {
             QStringList fouls;
             for (int station : q.fouls)
                 fouls.append(stationName(station));
             QStringList row{QString::number(r.show),
-                                  QString::number(q.tile),
-                                  q.kind,
-                                  questionCell(q),
-                                  answerCell(q),
-                                  q.answerShown ? QStringLiteral("1") : QStringLiteral("0"),
-                                  q.winner ? stationName(q.winner) : QString(),
-                                  q.winner && q.marginMs ? QString::number(*q.marginMs) : QString(),
-                                  fouls.join(u' '),
-                                  countdownResultText(q)};
+                            QString::number(q.tile),
+                            q.kind,
+                            questionCell(q),
+                            answerCell(q),
+                            q.answerShown ? QStringLiteral("1") : QStringLiteral("0"),
+                            q.winner ? stationName(q.winner) : QString(),
+                            q.winner && q.marginMs ? QString::number(*q.marginMs) : QString(),
+                            fouls.join(u' '),
+                            countdownResultText(q)};
             if (scored)
                 row.append(pointsText(q, r));
             QStringList fields;

@@ -12,6 +12,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -160,9 +162,10 @@ void Scoreboard::refresh()
     for (int s : ranked) {
         QPushButton *b = m_stationButtons[size_t(s - 1)];
         const int team = setup.teamOf(s);
-        b->setText(setup.stationName(s) + QStringLiteral("　　") + QString::number(scores.total(s)));
-        b->setStyleSheet(colourStyle(
-            team >= 0 ? QColor(setup.teams[size_t(team)].colour) : kNoTeam, s == m_selected));
+        b->setText(setup.stationName(s) + QStringLiteral("　　") +
+                   QString::number(scores.total(s)));
+        b->setStyleSheet(colourStyle(team >= 0 ? QColor(setup.teams[size_t(team)].colour) : kNoTeam,
+                                     s == m_selected));
         m_stations->addWidget(b);
         b->show();
     }
@@ -174,9 +177,8 @@ void Scoreboard::refresh()
     std::vector<int> teams;
     for (int t = 0; t < int(setup.teams.size()); ++t)
         teams.push_back(t);
-    std::stable_sort(teams.begin(), teams.end(), [&scores](int a, int b) {
-        return scores.teamTotal(a) > scores.teamTotal(b);
-    });
+    std::stable_sort(teams.begin(), teams.end(),
+                     [&scores](int a, int b) { return scores.teamTotal(a) > scores.teamTotal(b); });
     for (int t : teams) {
         auto *l = new QLabel(setup.teams[size_t(t)].name + QStringLiteral("　　") +
                                  QString::number(scores.teamTotal(t)),

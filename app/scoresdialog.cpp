@@ -10,11 +10,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 const std::array<std::pair<const char16_t *, const char *>, 8> &ScoresDialog::teamColours()
 {
@@ -51,8 +55,8 @@ ScoresDialog::ScoresDialog(Contest &contest, QWidget *owner) : QDialog(owner), m
     auto *pointsForm = new QFormLayout(points);
     pointsForm->addRow(QStringLiteral("每题分值："), m_points);
     pointsForm->addRow(QStringLiteral("答错扣分："), m_wrong);
-    pointsForm->addRow(new QLabel(QStringLiteral("题库第8列（H列）“分值”可给每题单独的分值。"),
-                                  points));
+    pointsForm->addRow(
+        new QLabel(QStringLiteral("题库第8列（H列）“分值”可给每题单独的分值。"), points));
 
     auto *teams = new QGroupBox(QStringLiteral("队伍"), this);
     auto *teamGrid = new QGridLayout(teams);
@@ -66,7 +70,7 @@ ScoresDialog::ScoresDialog(Contest &contest, QWidget *owner) : QDialog(owner), m
         for (const auto &[caption, hex] : teamColours()) {
             QPixmap chip(16, 16);
             chip.fill(QColor(QLatin1String(hex)));
-            colour->addItem(QIcon(chip), QString::fromUtf16(caption), QLatin1String(hex));
+            colour->addItem(QIcon(chip), QString::fromUtf16(caption), QString::fromLatin1(hex));
         }
         colour->setCurrentIndex(t % int(teamColours().size()));
         teamGrid->addWidget(new QLabel(QStringLiteral("%1").arg(t + 1), teams), t + 1, 0);
@@ -142,7 +146,8 @@ void ScoresDialog::showSetup(const ScoreSetup &setup)
     for (int s = 1; s <= ScoreSetup::kStations; ++s) {
         m_names[size_t(s - 1)]->setText(setup.names[size_t(s - 1)]);
         const int team = setup.teamOf(s);
-        m_stationTeams[size_t(s - 1)]->setCurrentIndex(team >= 0 && team < kTeamRows ? team + 1 : 0);
+        m_stationTeams[size_t(s - 1)]->setCurrentIndex(team >= 0 && team < kTeamRows ? team + 1
+                                                                                     : 0);
     }
 }
 
@@ -167,8 +172,9 @@ ScoreSetup ScoresDialog::fieldsSetup() const
     std::array<int, kTeamRows> teamOfRow{};
     for (int t = 0; t < kTeamRows; ++t) {
         const QString name = m_teamNames[size_t(t)]->text().trimmed();
-        const bool known = std::any_of(setup.teams.begin(), setup.teams.end(),
-                                       [&name](const ScoreTeam &team) { return team.name == name; });
+        const bool known =
+            std::any_of(setup.teams.begin(), setup.teams.end(),
+                        [&name](const ScoreTeam &team) { return team.name == name; });
         if (name.isEmpty() || known)
             continue;
         setup.teams.push_back({name, m_teamColours[size_t(t)]->currentData().toString()});
@@ -185,8 +191,8 @@ ScoreSetup ScoresDialog::fieldsSetup() const
 void ScoresDialog::save()
 {
     if (!m_contest.show().scores().save(fieldsSetup()))
-        m_contest.prompter().message(
-            this, QStringLiteral("记分设置没有保存成功：无法写入“") +
-                      m_contest.dir().path(QStringLiteral("data/jifen.txt")) +
-                      QStringLiteral("”。本次运行照常使用这些设置。"));
+        m_contest.prompter().message(this,
+                                     QStringLiteral("记分设置没有保存成功：无法写入“") +
+                                         m_contest.dir().path(QStringLiteral("data/jifen.txt")) +
+                                         QStringLiteral("”。本次运行照常使用这些设置。"));
 }

@@ -232,8 +232,9 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     m_timer4->start(300);
 
     // With scores on, the scoreboard line and its keys (after the buttons' own filters).
-    m_scoreLine = ScoreLine::forPage(m_contest.show(), *m_question, this,
-                                     {this, m_command1, m_command2, m_command3, m_command4, m_player});
+    m_scoreLine =
+        ScoreLine::forPage(m_contest.show(), *m_question, this,
+                           {this, m_command1, m_command2, m_command3, m_command4, m_player});
 
     // Start at the full screen size: where no window manager maximises the window (a bare
     // X server for screenshots), it still covers the screen.
@@ -423,8 +424,8 @@ void QuestionPage::layoutPage()
         m_command4->hide();
     m_player->setGeometry(pxRect(g.player));
     if (m_scoreLine)
-        m_scoreLine->placeBelow({m_label1, m_command1, m_command2, m_command3, m_command4, m_image2,
-                                 m_player});
+        m_scoreLine->placeBelow(
+            {m_label1, m_command1, m_command2, m_command3, m_command4, m_image2, m_player});
 
     if (!(windowState() & Qt::WindowMaximized) && !(windowState() & Qt::WindowMinimized))
         setWindowState(windowState() | Qt::WindowMaximized);

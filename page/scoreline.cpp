@@ -11,7 +11,7 @@
 namespace
 {
 
-constexpr int kMargin = 4;    // pixels between the band and what is above it or the edge
+constexpr int kMargin = 4;     // pixels between the band and what is above it or the edge
 constexpr int kMinHeight = 16; // below this the names cannot be read
 constexpr int kMaxHeight = 64;
 constexpr int kMinFontPixels = 9;
@@ -96,19 +96,19 @@ void ScoreLine::paintEvent(QPaintEvent *)
 {
     Scores &scores = m_show.scores();
     const ScoreSetup &setup = scores.setup();
-    const int winner =
-        m_question.status() == OpenQuestion::Status::Won ? m_question.station() : 0;
+    const int winner = m_question.status() == OpenQuestion::Status::Won ? m_question.station() : 0;
     std::vector<Entry> entries;
     for (int s : scores.shownStations()) {
         const int team = setup.teamOf(s);
-        entries.push_back({setup.stationName(s) + u' ' + QString::number(scores.total(s)),
-                           team >= 0 ? QColor(setup.teams[size_t(team)].colour)
-                                     : QColor(90, 90, 90),
-                           false, s == winner});
+        entries.push_back(
+            {setup.stationName(s) + u' ' + QString::number(scores.total(s)),
+             team >= 0 ? QColor(setup.teams[size_t(team)].colour) : QColor(90, 90, 90), false,
+             s == winner});
     }
     for (int t = 0; t < int(setup.teams.size()); ++t)
-        entries.push_back({setup.teams[size_t(t)].name + u' ' + QString::number(scores.teamTotal(t)),
-                           QColor(setup.teams[size_t(t)].colour), true, false});
+        entries.push_back(
+            {setup.teams[size_t(t)].name + u' ' + QString::number(scores.teamTotal(t)),
+             QColor(setup.teams[size_t(t)].colour), true, false});
     if (entries.empty())
         return;
 
@@ -137,9 +137,8 @@ void ScoreLine::paintEvent(QPaintEvent *)
     const bool squeezed = widthAt(pixels) > width();
     int x = 0;
     for (const Entry &e : entries) {
-        const QString text = squeezed ? fm.elidedText(e.text, Qt::ElideMiddle,
-                                                      slot - pixels - 2 * kMargin)
-                                      : e.text;
+        const QString text =
+            squeezed ? fm.elidedText(e.text, Qt::ElideMiddle, slot - pixels - 2 * kMargin) : e.text;
         const int w = squeezed ? slot : fm.horizontalAdvance(text) + pixels + 2 * kMargin;
         const QRectF chip(x + 1, 1, w - 2, h - 2);
         QPainterPath path;

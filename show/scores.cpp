@@ -114,7 +114,7 @@ std::optional<WrongAnswerRule> wrongAnswerRuleOf(const QString &name)
 QString scoreSetupText(const ScoreSetup &setup)
 {
     QStringList lines{QStringLiteral("# Quizmara 记分"),
-                      QStringLiteral("on\t") + (setup.enabled ? u'1' : u'0'),
+                      QStringLiteral("on\t") + QString::number(int(setup.enabled)),
                       QStringLiteral("points\t") + QString::number(setup.defaultPoints),
                       QStringLiteral("wrong\t") + wrongAnswerRuleName(setup.wrong)};
     for (const ScoreTeam &t : setup.teams)
@@ -135,8 +135,8 @@ ScoreSetup parseScoreSetup(const QString &text)
     ScoreSetup setup;
     // Stations name their team; the teams may be listed anywhere in the file.
     std::vector<std::pair<int, QString>> memberships;
-    const QStringList lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))
-                                  .split(u'\n');
+    const QStringList lines =
+        QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
     for (const QString &line : lines) {
         if (line.startsWith(u'#'))
             continue;
@@ -154,9 +154,8 @@ ScoreSetup parseScoreSetup(const QString &text)
         } else if (key == QLatin1String("team")) {
             const QString name = cleanName(f.value(1));
             const QString colour = f.value(2).trimmed();
-            const bool known =
-                std::any_of(setup.teams.begin(), setup.teams.end(),
-                            [&name](const ScoreTeam &t) { return t.name == name; });
+            const bool known = std::any_of(setup.teams.begin(), setup.teams.end(),
+                                           [&name](const ScoreTeam &t) { return t.name == name; });
             if (!name.isEmpty() && !known && int(setup.teams.size()) < ScoreSetup::kMaxTeams)
                 setup.teams.push_back(
                     {name, isColour(colour) ? colour.toLower() : QStringLiteral("#808080")});
@@ -183,7 +182,7 @@ std::optional<int> bankPoints(const QString &cell)
     const QString text = cell.trimmed();
     bool ok = false;
     const double v = text.toDouble(&ok);
-    if (!ok || v != double(qint64(v)) || v < 1 || v > ScoreSetup::kMaxPoints)
+    if (!ok || !(v >= 1 && v <= ScoreSetup::kMaxPoints) || v != double(int(v)))
         return std::nullopt;
     return int(v);
 }
@@ -191,15 +190,15 @@ std::optional<int> bankPoints(const QString &cell)
 ScoreKey scoreKeyFor(int qtKeyCombination)
 {
     const int key = qtKeyCombination & ~int(Qt::KeyboardModifierMask);
-    const auto mods = Qt::KeyboardModifiers(qtKeyCombination & int(Qt::KeyboardModifierMask));
+    const int mods = qtKeyCombination & int(Qt::KeyboardModifierMask);
     // The keypad's own flag and Shift (which makes "+" of "=") do not matter; any other
     // modifier makes it another key.
-    const auto others = mods & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    if (key == Qt::Key_Z && others == Qt::ControlModifier)
+    const int others = mods & ~int(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (key == Qt::Key_Z && others == int(Qt::ControlModifier))
         return ScoreKey::Undo;
-    if (others != Qt::NoModifier)
+    if (others != 0)
         return ScoreKey::None;
-    if (key == Qt::Key_Plus || (key == Qt::Key_Equal && !(mods & Qt::ShiftModifier)))
+    if (key == Qt::Key_Plus || (key == Qt::Key_Equal && !(mods & int(Qt::ShiftModifier))))
         return ScoreKey::Award;
     if (key == Qt::Key_Minus)
         return ScoreKey::Deduct;
@@ -221,8 +220,8 @@ QString scoreReasonName(ScoreChange::Reason reason)
 
 std::optional<ScoreChange::Reason> scoreReasonOf(const QString &name)
 {
-    for (auto r : {ScoreChange::Reason::Award, ScoreChange::Reason::Deduct,
-                   ScoreChange::Reason::Manual})
+    for (auto r :
+         {ScoreChange::Reason::Award, ScoreChange::Reason::Deduct, ScoreChange::Reason::Manual})
         if (name == scoreReasonName(r))
             return r;
     return std::nullopt;
@@ -259,8 +258,8 @@ QJsonObject scoreSetupFields(const ScoreSetup &setup)
         teamOf.append(setup.teamOf(s) + 1);
     }
     for (const ScoreTeam &t : setup.teams)
-        teams.append(QJsonObject{{QStringLiteral("name"), t.name},
-                                 {QStringLiteral("colour"), t.colour}});
+        teams.append(
+            QJsonObject{{QStringLiteral("name"), t.name}, {QStringLiteral("colour"), t.colour}});
     return {{QStringLiteral("on"), setup.enabled},
             {QStringLiteral("points"), setup.defaultPoints},
             {QStringLiteral("wrong"), wrongAnswerRuleName(setup.wrong)},
@@ -297,7 +296,8 @@ Scores::Scores(const InstallDir &dir, QObject *parent) : QObject(parent), m_dir(
 const ScoreSetup &Scores::setup()
 {
     if (!m_setup) {
-        const std::optional<QString> text = readSettingsFile(m_dir.path(QLatin1String(kSetupFile)));
+        const std::optional<QString> text =
+            readSettingsFile(m_dir.path(QString::fromLatin1(kSetupFile)));
         m_setup = text ? parseScoreSetup(*text) : ScoreSetup();
     }
     return *m_setup;
@@ -306,7 +306,7 @@ const ScoreSetup &Scores::setup()
 bool Scores::save(const ScoreSetup &setup)
 {
     // With a byte-order mark, so that the names read back as UTF-8 whatever they hold.
-    const bool written = writeFileAtomic(m_dir.path(QLatin1String(kSetupFile)),
+    const bool written = writeFileAtomic(m_dir.path(QString::fromLatin1(kSetupFile)),
                                          "\xEF\xBB\xBF" + scoreSetupText(setup).toUtf8());
     use(setup);
     return written;
@@ -384,9 +384,9 @@ bool Scores::deductWinner(const OpenQuestion &question, const QuestionTable *tab
     const bool text = question.kind() == OpenQuestion::Kind::Text;
     const int row = text ? question.bankRow() : -1;
     const int points = setup().deductionFor(questionPoints(table, row));
-    return apply({question.station(), -points, ScoreChange::Reason::Deduct, question.tileNumber(),
-                  row},
-                 &question);
+    return apply(
+        {question.station(), -points, ScoreChange::Reason::Deduct, question.tileNumber(), row},
+        &question);
 }
 
 bool Scores::adjust(int station, int delta)

@@ -148,8 +148,10 @@ TEST(Scoreboard, SortedByScoreWithTeamTotalsAndTheHostsChanges)
     board.findChild<QPushButton *>(QStringLiteral("jianfen"))->click();
     EXPECT_EQ(shown(), QStringList({QStringLiteral("四号　　10"), QStringLiteral("2号台　　3"),
                                     QStringLiteral("3号台　　0"), QStringLiteral("1号台　　-3")}));
-    EXPECT_EQ(board.findChild<QLabel *>(QStringLiteral("team2"))->text(), QStringLiteral("蓝队　　10"));
-    EXPECT_EQ(board.findChild<QLabel *>(QStringLiteral("team1"))->text(), QStringLiteral("红队　　0"));
+    EXPECT_EQ(board.findChild<QLabel *>(QStringLiteral("team2"))->text(),
+              QStringLiteral("蓝队　　10"));
+    EXPECT_EQ(board.findChild<QLabel *>(QStringLiteral("team1"))->text(),
+              QStringLiteral("红队　　0"));
     board.findChild<QPushButton *>(QStringLiteral("chexiao"))->click();
     EXPECT_EQ(contest.show().scores().total(1), 0);
     // The arrow keys walk the ranking: 四号, 2号台, 1号台, 3号台.
@@ -180,7 +182,8 @@ TEST(ScoresMenu, TheDialogSavesTheSetupAndTheScoreboardItemFollowsTheSwitch)
     dialog.findChild<QComboBox *>(QStringLiteral("dacuo"))->setCurrentIndex(2);
     dialog.findChild<QLineEdit *>(QStringLiteral("teamName2"))->setText(QStringLiteral("蓝队"));
     dialog.findChild<QComboBox *>(QStringLiteral("teamColour2"))->setCurrentIndex(1);
-    dialog.findChild<QLineEdit *>(QStringLiteral("stationName5"))->setText(QStringLiteral(" 李娜 "));
+    dialog.findChild<QLineEdit *>(QStringLiteral("stationName5"))
+        ->setText(QStringLiteral(" 李娜 "));
     QComboBox *team5 = dialog.findChild<QComboBox *>(QStringLiteral("stationTeam5"));
     EXPECT_EQ(team5->itemText(2), QStringLiteral("蓝队"));
     team5->setCurrentIndex(2);
@@ -196,8 +199,9 @@ TEST(ScoresMenu, TheDialogSavesTheSetupAndTheScoreboardItemFollowsTheSwitch)
     expected.team[4] = 1;
     EXPECT_EQ(contest.show().scores().setup(), expected);
     EXPECT_TRUE(bifen->isVisible());
-    EXPECT_EQ(parseScoreSetup(QString::fromUtf8(install.readFile(QStringLiteral("data/jifen.txt")))),
-              expected);
+    EXPECT_EQ(
+        parseScoreSetup(QString::fromUtf8(install.readFile(QStringLiteral("data/jifen.txt")))),
+        expected);
 
     // A fresh dialog shows what was saved; cancelling changes nothing.
     ScoresDialog again(contest);

@@ -1,3 +1,4 @@
+#include "app/mainscreen.h"
 #include "page/pagetext.h"
 #include "page/questionpage.h"
 #include "page/scoreline.h"
@@ -129,7 +130,7 @@ TEST_F(ScoreLineTest, TheLineNeverCoversTheTextOptionsStatusButtonsOrCountdown)
             const QRect band = line()->geometry();
             EXPECT_TRUE(p.rect().contains(band));
             EXPECT_GE(band.height(), 16);
-            QList<QWidget *> others{p.questionLabel(), p.statusLabel(),    p.answerButton(),
+            QList<QWidget *> others{p.questionLabel(),   p.statusLabel(), p.answerButton(),
                                     p.countdownButton(), p.closeButton(), p.buzzButton(),
                                     p.questionPicture()};
             for (QWidget *w : others)

@@ -21,11 +21,30 @@ namespace
 using Rows = std::vector<std::vector<QString>>;
 
 const Rows kWithPoints = {
-    {QStringLiteral("北京"), QStringLiteral("上海"), {}, {}, {}, QStringLiteral("A"),
-     QStringLiteral("首都是？"), QStringLiteral("20")},
-    {QStringLiteral("对"), QStringLiteral("错"), {}, {}, {}, QStringLiteral("A"),
-     QStringLiteral("地球是圆的"), {}},
-    {{}, {}, {}, {}, {}, QStringLiteral("长江"), QStringLiteral("最长的河"), QStringLiteral("分值")},
+    {QStringLiteral("北京"),
+     QStringLiteral("上海"),
+     {},
+     {},
+     {},
+     QStringLiteral("A"),
+     QStringLiteral("首都是？"),
+     QStringLiteral("20")},
+    {QStringLiteral("对"),
+     QStringLiteral("错"),
+     {},
+     {},
+     {},
+     QStringLiteral("A"),
+     QStringLiteral("地球是圆的"),
+     {}},
+    {{},
+     {},
+     {},
+     {},
+     {},
+     QStringLiteral("长江"),
+     QStringLiteral("最长的河"),
+     QStringLiteral("分值")},
     {{}, {}, {}, {}, {}, QStringLiteral("8"), QStringLiteral("二的三次方"), QStringLiteral("5")},
 };
 const std::vector<std::optional<int>> kPoints = {20, std::nullopt, std::nullopt, 5};
@@ -135,10 +154,9 @@ TEST(BankPoints, WhatCountsAsPoints)
         const char16_t *cell;
         std::optional<int> points;
     } cases[] = {
-        {u"10", 10},      {u" 15  ", 15},  {u"20.0", 20},    {u"10000", 10000},
-        {u"", {}},        {u"  ", {}},     {u"0", {}},       {u"-5", {}},
-        {u"2.5", {}},     {u"10001", {}},  {u"十", {}},      {u"分值", {}},
-        {u"1e2", 100},    {u"abc", {}},
+        {u"10", 10}, {u" 15  ", 15}, {u"20.0", 20}, {u"10000", 10000}, {u"", {}},
+        {u"  ", {}}, {u"0", {}},     {u"-5", {}},   {u"2.5", {}},      {u"10001", {}},
+        {u"十", {}}, {u"分值", {}},  {u"1e2", 100}, {u"abc", {}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(bankPoints(QString::fromUtf16(c.cell)), c.points)

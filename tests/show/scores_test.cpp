@@ -49,8 +49,8 @@ protected:
 
     OpenQuestion &open(int tile = 1)
     {
-        question = std::make_unique<OpenQuestion>(fakes.clock, show.cues(), show.state(),
-                                                  show.settings());
+        question =
+            std::make_unique<OpenQuestion>(fakes.clock, show.cues(), show.state(), show.settings());
         question->setQuestionText(QStringLiteral("题"));
         show.state().openTileNumber = tile;
         question->laidOut();
@@ -92,18 +92,48 @@ TEST_F(ScoresTest, AwardDeductAndUndoSequencesGiveTheirTotals)
         std::vector<int> teams;    // 红, 蓝
         size_t changes;
     } cases[] = {
-        {"award to the winner", WrongAnswerRule::None, {{Win, 2}, {Award}}, {0, 10, 0, 0}, {10, 0}, 1},
+        {"award to the winner",
+         WrongAnswerRule::None,
+         {{Win, 2}, {Award}},
+         {0, 10, 0, 0},
+         {10, 0},
+         1},
         {"a second press on the same page does nothing",
          WrongAnswerRule::Same,
          {{Win, 2}, {Award}, {Award}, {Deduct}},
          {0, 10, 0, 0},
          {10, 0},
          1},
-        {"no winner, no award", WrongAnswerRule::Same, {{Award}, {Deduct}}, {0, 0, 0, 0}, {0, 0}, 0},
-        {"a foul is no winner", WrongAnswerRule::Same, {{Win, -3}, {Award}}, {0, 0, 0, 0}, {0, 0}, 0},
-        {"wrong answer costs nothing", WrongAnswerRule::None, {{Win, 3}, {Deduct}}, {0, 0, 0, 0}, {0, 0}, 0},
-        {"wrong answer costs the same", WrongAnswerRule::Same, {{Win, 3}, {Deduct}}, {0, 0, -10, 0}, {0, -10}, 1},
-        {"wrong answer costs half", WrongAnswerRule::Half, {{Win, 1}, {Deduct}}, {-5, 0, 0, 0}, {-5, 0}, 1},
+        {"no winner, no award",
+         WrongAnswerRule::Same,
+         {{Award}, {Deduct}},
+         {0, 0, 0, 0},
+         {0, 0},
+         0},
+        {"a foul is no winner",
+         WrongAnswerRule::Same,
+         {{Win, -3}, {Award}},
+         {0, 0, 0, 0},
+         {0, 0},
+         0},
+        {"wrong answer costs nothing",
+         WrongAnswerRule::None,
+         {{Win, 3}, {Deduct}},
+         {0, 0, 0, 0},
+         {0, 0},
+         0},
+        {"wrong answer costs the same",
+         WrongAnswerRule::Same,
+         {{Win, 3}, {Deduct}},
+         {0, 0, -10, 0},
+         {0, -10},
+         1},
+        {"wrong answer costs half",
+         WrongAnswerRule::Half,
+         {{Win, 1}, {Deduct}},
+         {-5, 0, 0, 0},
+         {-5, 0},
+         1},
         {"undo frees the page for the right key",
          WrongAnswerRule::Same,
          {{Win, 1}, {Deduct}, {Undo}, {Award}},
@@ -116,7 +146,12 @@ TEST_F(ScoresTest, AwardDeductAndUndoSequencesGiveTheirTotals)
          {10, 0, 0, 0},
          {10, 0},
          1},
-        {"undo with nothing left does nothing", WrongAnswerRule::None, {{Undo}, {Undo}}, {0, 0, 0, 0}, {0, 0}, 0},
+        {"undo with nothing left does nothing",
+         WrongAnswerRule::None,
+         {{Undo}, {Undo}},
+         {0, 0, 0, 0},
+         {0, 0},
+         0},
         {"manual changes to any station, teams summed",
          WrongAnswerRule::None,
          {{Manual, 1, 7}, {Manual, 2, 3}, {Manual, 4, 20}, {Manual, 2, -5}},
@@ -177,13 +212,16 @@ TEST_F(ScoresTest, OffChangesNothingAndTheDeductionRulesRoundHalfUp)
     const struct {
         WrongAnswerRule rule;
         int points, deduction;
-    } rules[] = {{WrongAnswerRule::None, 15, 0}, {WrongAnswerRule::Same, 15, 15},
-                 {WrongAnswerRule::Half, 15, 8}, {WrongAnswerRule::Half, 1, 1},
+    } rules[] = {{WrongAnswerRule::None, 15, 0},
+                 {WrongAnswerRule::Same, 15, 15},
+                 {WrongAnswerRule::Half, 15, 8},
+                 {WrongAnswerRule::Half, 1, 1},
                  {WrongAnswerRule::Half, 20, 10}};
     for (const auto &r : rules) {
         ScoreSetup s;
         s.wrong = r.rule;
-        EXPECT_EQ(s.deductionFor(r.points), r.deduction) << wrongAnswerRuleName(r.rule).toStdString();
+        EXPECT_EQ(s.deductionFor(r.points), r.deduction)
+            << wrongAnswerRuleName(r.rule).toStdString();
     }
 }
 
@@ -267,7 +305,8 @@ TEST(ScoreSetupFile, ADamagedFileIsReadSafely)
          "on\tyes\npoints\t-3\nwrong\tsometimes\nstation\t13\tX\t\nstation\t0\tY\n", defaults},
         {"points out of range", "points\t100001\n", defaults},
         {"a station naming an unknown team has none", "station\t3\t三台\t无此队\n", named},
-        {"GB18030, CR LF lines", encodeLegacyText(QStringLiteral("on\t1\r\nstation\t3\t三台\r\n")), gbk},
+        {"GB18030, CR LF lines", encodeLegacyText(QStringLiteral("on\t1\r\nstation\t3\t三台\r\n")),
+         gbk},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,7 +323,9 @@ TEST(ScoreSetupFile, ADamagedFileIsReadSafely)
     // Teams beyond the limit, repeated names and bad colours.
     QString many;
     for (int t = 0; t < ScoreSetup::kMaxTeams + 3; ++t)
-        many += QStringLiteral("team\t队%1\t#12345%2\n").arg(t).arg(t % 2 ? QStringLiteral("6") : QStringLiteral("Z"));
+        many += QStringLiteral("team\t队%1\t#12345%2\n")
+                    .arg(t)
+                    .arg(t % 2 ? QStringLiteral("6") : QStringLiteral("Z"));
     many += QStringLiteral("team\t队0\t#000000\n");
     const ScoreSetup parsed = parseScoreSetup(many);
     ASSERT_EQ(int(parsed.teams.size()), ScoreSetup::kMaxTeams);
@@ -371,7 +412,7 @@ TEST(ScoresReport, PointsPerQuestionAndTotalsWithTeams)
     std::vector<Journal::Event> events;
     auto add = [&events](const char *kind, QJsonObject fields) {
         events.push_back({qint64(events.size() + 1), 1, QStringLiteral("2026-01-01T10:00:00.000"),
-                          0, QLatin1String(kind), fields});
+                          0, QString::fromLatin1(kind), fields});
     };
     ScoreSetup setup = twoTeams();
     add("show_started", {});
