@@ -226,6 +226,18 @@ void Scoreboard::resizeEvent(QResizeEvent *event)
     applyFonts();
 }
 
+bool Scoreboard::event(QEvent *event)
+{
+    // Ctrl+Z is also the main menu's stop of the sound; here it takes the score back.
+    if (event->type() == QEvent::ShortcutOverride &&
+        scoreKeyFor(static_cast<QKeyEvent *>(event)->keyCombination().toCombined()) !=
+            ScoreKey::None) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void Scoreboard::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();

@@ -33,6 +33,7 @@ public:
     std::vector<QPushButton *> stationButtons() const;
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -134,8 +134,10 @@ void ScoreLine::paintEvent(QPaintEvent *)
     p.setFont(f);
     const QFontMetrics fm(f);
     const int slot = width() / int(entries.size());
-    const bool squeezed = widthAt(pixels) > width();
-    int x = 0;
+    const int needed = widthAt(pixels);
+    const bool squeezed = needed > width();
+    // Centred along the bottom when there is room to spare.
+    int x = squeezed ? 0 : (width() - needed) / 2;
     for (const Entry &e : entries) {
         const QString text =
             squeezed ? fm.elidedText(e.text, Qt::ElideMiddle, slot - pixels - 2 * kMargin) : e.text;

@@ -5,6 +5,8 @@
 #include "questions/questiontable.h"
 #include "show/question.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QStringList>
@@ -306,8 +308,9 @@ const ScoreSetup &Scores::setup()
 bool Scores::save(const ScoreSetup &setup)
 {
     // With a byte-order mark, so that the names read back as UTF-8 whatever they hold.
-    const bool written = writeFileAtomic(m_dir.path(QString::fromLatin1(kSetupFile)),
-                                         "\xEF\xBB\xBF" + scoreSetupText(setup).toUtf8());
+    const QString file = m_dir.path(QString::fromLatin1(kSetupFile));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const bool written = writeFileAtomic(file, "\xEF\xBB\xBF" + scoreSetupText(setup).toUtf8());
     use(setup);
     return written;
 }

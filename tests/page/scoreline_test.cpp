@@ -125,6 +125,7 @@ TEST_F(ScoreLineTest, TheLineNeverCoversTheTextOptionsStatusButtonsOrCountdown)
             QuestionPage &p = open(longText, s.picture, size);
             s.act(p, install.clock);
             p.layoutPage();
+            ASSERT_EQ(p.size(), size);
             ASSERT_NE(line(), nullptr);
             ASSERT_TRUE(line()->isVisible());
             const QRect band = line()->geometry();

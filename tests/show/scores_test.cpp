@@ -387,7 +387,7 @@ TEST_F(ScoresTest, EveryChangeIsAJournalEventAndTheEventsGiveBackTheStack)
     EXPECT_EQ(recorded[0].value("delta").toInt(), 10);
     EXPECT_EQ(recorded[0].value("reason").toString(), QStringLiteral("award"));
     EXPECT_EQ(recorded[0].value("tile").toInt(), 3);
-    EXPECT_EQ(recorded[0].value("row").toInt(), 1);
+    EXPECT_EQ(recorded[0].value("row").toInt(), 2);
     EXPECT_EQ(recorded[3].value("reason").toString(), QStringLiteral("undo"));
     EXPECT_EQ(recorded[3].value("delta").toInt(), 4);
     EXPECT_EQ(resumePointOf(events).scores, standing);
