@@ -1,3 +1,4 @@
+#include "app/reportfile.h"
 #include "app/scoreboard.h"
 #include "app/scoresdialog.h"
 #include "app/showjournal.h"
@@ -209,4 +210,39 @@ TEST(ScoresMenu, TheDialogSavesTheSetupAndTheScoreboardItemFollowsTheSwitch)
     again.findChild<QCheckBox *>(QStringLiteral("qiyong"))->setChecked(false);
     again.findChild<QPushButton *>(QStringLiteral("quxiao"))->click();
     EXPECT_TRUE(contest.show().scores().enabled());
+}
+
+TEST(ScoresReport, TheReportGivesPointsAndTotalsOnlyForAShowThatKeptScores)
+{
+    ShowReport plain;
+    plain.show = 1;
+    plain.questions.push_back({});
+    plain.questions.back().kind = QStringLiteral("text");
+    plain.questions.back().tile = 2;
+    ShowReport scored = plain;
+    scored.show = 2;
+    scored.scored = true;
+    scored.scoreSetup = teamsOfTwo();
+    scored.scoreSetup.names[0] = QStringLiteral("张伟");
+    scored.questions.back().points = {{1, 10}, {3, -10}};
+    scored.totals = {10, 0, -10, 0};
+
+    const QString onlyPlain = reportHtml({plain});
+    EXPECT_FALSE(onlyPlain.contains(QStringLiteral("得分")));
+    EXPECT_FALSE(onlyPlain.contains(QStringLiteral("比分")));
+    EXPECT_TRUE(reportCsv({plain}).endsWith("countdown\r\n1,2,text,,,0,,,,\r\n"));
+
+    const QString both = reportHtml({plain, scored});
+    EXPECT_EQ(both.count(QStringLiteral("<th>得分</th>")), 1);
+    EXPECT_TRUE(both.contains(QStringLiteral("<td>张伟 +10、3号台 -10</td>")));
+    // Totals highest first, then the teams.
+    const qsizetype first =
+        both.indexOf(QStringLiteral("张伟"), both.indexOf(QStringLiteral("<h3>比分</h3>")));
+    const qsizetype last = both.indexOf(QStringLiteral("3号台"), first);
+    EXPECT_LT(first, last);
+    EXPECT_TRUE(both.contains(QStringLiteral("红队</td><td align=right>10</td>")));
+    EXPECT_TRUE(both.contains(QStringLiteral("蓝队</td><td align=right>-10</td>")));
+    const QString csv = QString::fromUtf8(reportCsv({plain, scored}));
+    EXPECT_TRUE(csv.contains(QStringLiteral("countdown,points\r\n")));
+    EXPECT_TRUE(csv.contains(QStringLiteral(",张伟 +10、3号台 -10\r\n")));
 }
