@@ -7,6 +7,7 @@
 #include "app/presenterconsole.h"
 #include "app/randompick.h"
 #include "app/reportfile.h"
+#include "app/scoreboard.h"
 #include "app/showjournal.h"
 #include "app/textboard.h"
 #include "app/tileclick.h"
@@ -101,9 +102,11 @@ int main(int argc, char **argv)
                                  QStringLiteral("N"));
     parser.addOption(pickTicks);
     // The list views and the file questions.
-    QCommandLineOption view(QStringLiteral("view"),
-                            QStringLiteral("Once started, show the bank list or a file board: banks, pictures, media or custom."),
-                            QStringLiteral("VIEW"));
+    QCommandLineOption view(
+        QStringLiteral("view"),
+        QStringLiteral("Once started, show the bank list or a file board: banks, pictures, media "
+                       "or custom (scores: the scoreboard)."),
+        QStringLiteral("VIEW"));
     QCommandLineOption openFile(QStringLiteral("open-file"),
                                 QStringLiteral("With --view pictures or media, click tile N of that board."),
                                 QStringLiteral("N"));
@@ -149,6 +152,11 @@ int main(int argc, char **argv)
         QStringLiteral("resume"),
         QStringLiteral("When the last show broke off, put it back without asking."));
     parser.addOption(resume);
+    QCommandLineOption scoresDemo(
+        QStringLiteral("scores-demo"),
+        QStringLiteral("Scores on for this run, with sample stations, teams and points (nothing "
+                       "saved); --view scores shows the scoreboard."));
+    parser.addOption(scoresDemo);
     parser.addPositionalArgument(QStringLiteral("bank"),
                                  QStringLiteral("With --answer-sheet: the bank file."));
     parser.process(app);
@@ -198,6 +206,8 @@ int main(int argc, char **argv)
 
     ShowJournal journal(contest);
     journal.start();
+    if (parser.isSet(scoresDemo))
+        startScoresDemo(contest.show());
 
     const QString shotFile = parser.value(screenshot);
     QObject::connect(&main, &MainScreen::startupFinished, &app, [&] {
@@ -230,6 +240,10 @@ int main(int argc, char **argv)
             const QString v = parser.value(view);
             if (v == QLatin1String("banks")) {
                 BankList::of(contest).showBankList();
+            } else if (v == QLatin1String("scores")) {
+                shown = Scoreboard::showFor(contest);
+                if (parser.isSet(size))
+                    shown->resize(main.size());
             } else {
                 const FileKind kind = v == QLatin1String("media")    ? FileKind::Media
                                       : v == QLatin1String("custom") ? FileKind::Custom

@@ -7,6 +7,8 @@
 #include "app/padbuzzers.h"
 #include "app/presenterconsole.h"
 #include "app/reportfile.h"
+#include "app/scoreboard.h"
+#include "app/scoresdialog.h"
 #include "app/tileclick.h"
 #include "common/artwork.h"
 #include "common/textfile.h"
@@ -17,6 +19,7 @@
 #include "setup/settingsscreen.h"
 #include "setup/settingsvalues.h"
 #include "show/boardstate.h"
+#include "show/scores.h"
 #include "sound/cueplayer.h"
 #include "stage/contest.h"
 
@@ -260,6 +263,18 @@ void MainScreen::buildMenus()
     wen->addSeparator();
     item(wen, "bisaibaogao", QStringLiteral("比赛报告"), nullptr,
          [this] { writeCurrentShowReport(m_contest, this); });
+    item(wen, "jifen", QStringLiteral("记分"), nullptr, [this] {
+        auto *dialog = new ScoresDialog(m_contest, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+    // The scoreboard only with scores on.
+    Scores &scores = m_contest.show().scores();
+    QAction *board = item(wen, "bifen", QStringLiteral("比分"), nullptr,
+                          [this] { Scoreboard::showFor(m_contest); });
+    board->setVisible(scores.enabled());
+    connect(&scores, &Scores::setupChanged, board,
+            [board, &scores] { board->setVisible(scores.enabled()); });
     CuePlayer &cues = m_contest.cues();
     QAction *stop =
         item(wen, "saet5", QStringLiteral("暂停播放"), "Ctrl+Z", [&cues] { cues.stopSound(); });

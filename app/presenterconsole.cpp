@@ -11,6 +11,7 @@
 #include "show/buzzers.h"
 #include "show/cueplayer.h"
 #include "show/question.h"
+#include "show/scores.h"
 #include "show/settings.h"
 #include "stage/contest.h"
 
@@ -142,6 +143,7 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     m_cueLabel = textLabel(this, "consoleCue", 11);
     m_curtainLabel = textLabel(this, "consoleCurtain", 12, true);
     m_typedLabel = textLabel(this, "consoleTyped", 12);
+    m_scoresLabel = textLabel(this, "consoleScores", 12);
 
     auto *left = new QVBoxLayout;
     left->addWidget(m_questionLabel, 3);
@@ -153,6 +155,7 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     m_boardGrid = new QGridLayout;
     m_boardGrid->setSpacing(2);
     right->addLayout(m_boardGrid);
+    right->addWidget(m_scoresLabel);
     right->addWidget(m_cueLabel);
     right->addWidget(m_curtainLabel);
     right->addWidget(m_typedLabel);
@@ -217,6 +220,9 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     connect(&show, &Show::curtainRequested, this,
             [this](int which) { toggleCurtain(which == 1 ? Curtain::Black : Curtain::Hold); });
     connect(&show, &Show::bankChanged, this, &PresenterConsole::rebuildBoard);
+    connect(&show.scores(), &Scores::changed, this, &PresenterConsole::refresh);
+    connect(&show.scores(), &Scores::restored, this, &PresenterConsole::refresh);
+    connect(&show.scores(), &Scores::setupChanged, this, &PresenterConsole::refresh);
     connect(&show.board(), &BoardState::captionChanged, this, &PresenterConsole::refresh);
     connect(&show.cues(), &CuePlayer::cuePlayed, this, [this](const QString &file, bool looped) {
         m_lastCue = looped ? file + QStringLiteral("（循环）") : file;
@@ -413,6 +419,19 @@ QString PresenterConsole::lastCueText() const
     return m_lastCue.isEmpty() ? QString() : QStringLiteral("最近音效：") + m_lastCue;
 }
 
+QString PresenterConsole::scoresText() const
+{
+    Scores &scores = m_contest.show().scores();
+    if (!scores.enabled())
+        return QString();
+    QStringList lines;
+    for (int station : scores.rankedStations())
+        lines << QStringLiteral("%1  %2分")
+                     .arg(scores.setup().stationName(station))
+                     .arg(scores.total(station));
+    return QStringLiteral("比分：\n") + lines.join(QLatin1Char('\n'));
+}
+
 Curtain PresenterConsole::curtain() const
 {
     return m_curtain->curtain();
@@ -426,6 +445,8 @@ void PresenterConsole::refresh()
     m_countdownLabel->setText(countdownText());
     m_buzzLabel->setText(buzzText());
     m_cueLabel->setText(lastCueText());
+    m_scoresLabel->setText(scoresText());
+    m_scoresLabel->setVisible(!m_scoresLabel->text().isEmpty());
     m_typedLabel->setText(QStringLiteral("打开第几题：") + m_typed);
     const Curtain c = curtain();
     m_curtainLabel->setText(c == Curtain::Black  ? QStringLiteral("观众屏幕：黑屏")

@@ -64,6 +64,8 @@ public:
     QString countdownText() const;
     QString buzzText() const;
     QString lastCueText() const;
+    // The scores, highest first, while scores are on.
+    QString scoresText() const;
     QString tileCaption(int n) const;
 
     // The host's controls.
@@ -99,7 +101,7 @@ private:
     QString m_typed;
     QString m_lastCue;
     QLabel *m_questionLabel, *m_answerLabel, *m_nextLabel, *m_countdownLabel, *m_buzzLabel,
-        *m_cueLabel, *m_typedLabel, *m_curtainLabel;
+        *m_cueLabel, *m_typedLabel, *m_curtainLabel, *m_scoresLabel;
     QGridLayout *m_boardGrid;
     QList<QLabel *> m_tiles;
 };

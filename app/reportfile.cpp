@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -60,6 +61,39 @@ QString csvField(const QString &text)
     return u'"' + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
 }
 
+// The totals: every station, highest first, in its team's colour; then the teams.
+QString scoresHtml(const ShowReport &r)
+{
+    const ScoreSetup &setup = r.scoreSetup;
+    QString out = QStringLiteral("<h3>比分</h3>\n<table border=1 cellspacing=0 cellpadding=4>\n"
+                                 "<tr><th>抢答台</th><th>队伍</th><th>总分</th></tr>\n");
+    auto swatch = [](const QString &colour) {
+        return QStringLiteral("<span style=\"color:%1\">&#9632;</span> ")
+            .arg(colour.toHtmlEscaped());
+    };
+    for (const auto &[station, total] : rankedTotals(r)) {
+        const int team = setup.teamOf(station);
+        out += QStringLiteral("<tr><td>") + html(setup.stationName(station)) +
+               QStringLiteral("</td><td>") +
+               (team >= 0 ? swatch(setup.teams[size_t(team)].colour) +
+                                html(setup.teams[size_t(team)].name)
+                          : QString()) +
+               QStringLiteral("</td><td align=right>%1</td></tr>\n").arg(total);
+    }
+    out += QStringLiteral("</table>\n");
+    const auto teams = rankedTeamTotals(r);
+    if (!teams.empty()) {
+        out += QStringLiteral("<table border=1 cellspacing=0 cellpadding=4>\n"
+                              "<tr><th>队伍</th><th>总分</th></tr>\n");
+        for (const auto &[team, total] : teams)
+            out += QStringLiteral("<tr><td>") + swatch(setup.teams[size_t(team)].colour) +
+                   html(setup.teams[size_t(team)].name) +
+                   QStringLiteral("</td><td align=right>%1</td></tr>\n").arg(total);
+        out += QStringLiteral("</table>\n");
+    }
+    return out;
+}
+
 } // namespace
 
 QString reportHtml(const std::vector<ShowReport> &reports)
@@ -80,9 +114,11 @@ QString reportHtml(const std::vector<ShowReport> &reports)
             out += QStringLiteral("<p>本场没有出题。</p>\n");
         } else {
             out += QStringLiteral(
-                "<table border=1 cellspacing=0 cellpadding=4 width=100%>\n<tr><th>题号</th>"
-                "<th>题型</th><th>题目</th><th>答案</th><th>公布答案</th><th>抢答</th>"
-                "<th>犯规</th><th>计时</th></tr>\n");
+                       "<table border=1 cellspacing=0 cellpadding=4 width=100%>\n<tr><th>题号</th>"
+                       "<th>题型</th><th>题目</th><th>答案</th><th>公布答案</th><th>抢答</th>"
+                       "<th>犯规</th><th>计时</th>") +
+                   (r.scored ? QStringLiteral("<th>得分</th>") : QString()) +
+                   QStringLiteral("</tr>\n");
             for (const ReportQuestion &q : r.questions) {
                 QString body = html(questionCell(q));
                 if (q.bankChanged)
@@ -92,18 +128,22 @@ QString reportHtml(const std::vector<ShowReport> &reports)
                     if (!q.options[c].isEmpty())
                         body += QStringLiteral("<br>") + letters[c] + QStringLiteral("、") +
                                 html(q.options[c]);
-                out += QStringLiteral("<tr><td align=center>") + QString::number(q.tile) +
-                       QStringLiteral("</td><td>") + html(kindCaption(q.kind)) +
-                       QStringLiteral("</td><td>") + body + QStringLiteral("</td><td><b>") +
-                       html(answerCell(q)) + QStringLiteral("</b></td><td align=center>") +
-                       (q.answerShown ? QStringLiteral("是") : QStringLiteral("否")) +
-                       QStringLiteral("</td><td>") + html(buzzCell(q)) +
-                       QStringLiteral("</td><td>") + html(foulsText(q)) +
-                       QStringLiteral("</td><td>") + html(countdownResultText(q)) +
-                       QStringLiteral("</td></tr>\n");
+                out +=
+                    QStringLiteral("<tr><td align=center>") + QString::number(q.tile) +
+                    QStringLiteral("</td><td>") + html(kindCaption(q.kind)) +
+                    QStringLiteral("</td><td>") + body + QStringLiteral("</td><td><b>") +
+                    html(answerCell(q)) + QStringLiteral("</b></td><td align=center>") +
+                    (q.answerShown ? QStringLiteral("是") : QStringLiteral("否")) +
+                    QStringLiteral("</td><td>") + html(buzzCell(q)) + QStringLiteral("</td><td>") +
+                    html(foulsText(q)) + QStringLiteral("</td><td>") +
+                    html(countdownResultText(q)) +
+                    (r.scored ? QStringLiteral("</td><td>") + html(pointsText(q, r)) : QString()) +
+                    QStringLiteral("</td></tr>\n");
             }
             out += QStringLiteral("</table>\n");
         }
+        if (r.scored)
+            out += scoresHtml(r);
         if (!r.picks.empty()) {
             out += QStringLiteral("<h3>随机选题</h3>\n<ul>\n");
             for (const ReportPick &p : r.picks)
@@ -128,23 +168,30 @@ QString reportHtml(const std::vector<ShowReport> &reports)
 
 QByteArray reportCsv(const std::vector<ShowReport> &reports)
 {
-    QString out = QStringLiteral(
-        "show,tile,kind,question,answer,answer_shown,winner,margin_ms,fouls,countdown\r\n");
+    // The points column only when some show kept scores.
+    const bool scored =
+        std::any_of(reports.begin(), reports.end(), [](const ShowReport &r) { return r.scored; });
+    QString out =
+        QStringLiteral(
+            "show,tile,kind,question,answer,answer_shown,winner,margin_ms,fouls,countdown") +
+        (scored ? QStringLiteral(",points") : QString()) + QStringLiteral("\r\n");
     for (const ShowReport &r : reports) {
         for (const ReportQuestion &q : r.questions) {
             QStringList fouls;
             for (int station : q.fouls)
                 fouls.append(stationName(station));
-            const QStringList row{QString::number(r.show),
-                                  QString::number(q.tile),
-                                  q.kind,
-                                  questionCell(q),
-                                  answerCell(q),
-                                  q.answerShown ? QStringLiteral("1") : QStringLiteral("0"),
-                                  q.winner ? stationName(q.winner) : QString(),
-                                  q.winner && q.marginMs ? QString::number(*q.marginMs) : QString(),
-                                  fouls.join(u' '),
-                                  countdownResultText(q)};
+            QStringList row{QString::number(r.show),
+                            QString::number(q.tile),
+                            q.kind,
+                            questionCell(q),
+                            answerCell(q),
+                            q.answerShown ? QStringLiteral("1") : QStringLiteral("0"),
+                            q.winner ? stationName(q.winner) : QString(),
+                            q.winner && q.marginMs ? QString::number(*q.marginMs) : QString(),
+                            fouls.join(u' '),
+                            countdownResultText(q)};
+            if (scored)
+                row.append(pointsText(q, r));
             QStringList fields;
             for (const QString &f : row)
                 fields.append(csvField(f));

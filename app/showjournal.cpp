@@ -8,6 +8,7 @@
 #include "show/question.h"
 #include "show/recorder.h"
 #include "show/resume.h"
+#include "show/scores.h"
 #include "show/settings.h"
 #include "show/settingsvalues.h"
 #include "stage/contest.h"
@@ -62,14 +63,21 @@ bool ShowJournal::offerResume(bool yes)
         Journal::readEvents(journalFile(m_contest.dir().root()), *m_journal->unfinishedShow()));
     if (point.isEmpty())
         return false;
+    const QString what =
+        point.bank.isEmpty()
+            ? QStringLiteral("（恢复比分）")
+            : QStringLiteral("（恢复题库“") + point.bank +
+                  (point.tile ? QStringLiteral("”和第%1题的题目页）").arg(point.tile)
+                              : QStringLiteral("”的题板）"));
     if (!yes && !m_contest.prompter().question(
                     m_contest.mainWindow(),
-                    QStringLiteral("上次比赛没有正常结束，是否恢复到中断时的状态？\n"
-                                   "（恢复题库“") +
-                        point.bank +
-                        (point.tile ? QStringLiteral("”和第%1题的题目页）").arg(point.tile)
-                                    : QStringLiteral("”的题板）"))))
+                    QStringLiteral("上次比赛没有正常结束，是否恢复到中断时的状态？\n") + what))
         return false;
+    // The scores stand whatever becomes of the board.
+    if (!point.scores.empty())
+        m_contest.show().scores().restore(point.scores);
+    if (point.bank.isEmpty())
+        return true;
     if (!TextBoard::of(m_contest).pickBank(point.bank))
         return false;
     if (!point.tile)

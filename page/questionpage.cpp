@@ -3,6 +3,7 @@
 #include "page/mediaplayer.h"
 #include "page/pagetext.h"
 #include "show/buzzers.h"
+#include "page/scoreline.h"
 #include "show/settings.h"
 #include "stage/contest.h"
 #include "stage/looks.h"
@@ -246,6 +247,11 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     m_label1->setPalette(text);
     m_timer4->start(300);
 
+    // With scores on, the scoreboard line and its keys (after the buttons' own filters).
+    m_scoreLine =
+        ScoreLine::forPage(m_contest.show(), *m_question, this,
+                           {this, m_command1, m_command2, m_command3, m_command4, m_player});
+
     // Start at the full screen size: where no window manager maximises the window (a bare
     // X server for screenshots), it still covers the screen.
     if (const QScreen *s = owner ? owner->screen() : QGuiApplication::primaryScreen())
@@ -440,6 +446,9 @@ void QuestionPage::layoutPage()
     if (!m_question->buzzKeysOn())
         m_command4->hide();
     m_player->setGeometry(pxRect(g.player));
+    if (m_scoreLine)
+        m_scoreLine->placeBelow(
+            {m_label1, m_command1, m_command2, m_command3, m_command4, m_image2, m_player});
 
     if (!(windowState() & Qt::WindowMaximized) && !(windowState() & Qt::WindowMinimized))
         setWindowState(windowState() | Qt::WindowMaximized);

@@ -14,6 +14,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class QuestionTable;
+class ScoreLine;
 
 // The question page ("Form2"): one question shown full screen to the audience, with the
 // answer reveal, the answer countdown and buzz-in from the keyboard. The main screen makes
@@ -146,4 +147,5 @@ private:
     QPushButton *m_reopen;
     QLabel *m_buzzNote;
     QTimer *m_timer1, *m_timer2, *m_timer3, *m_timer4;
+    ScoreLine *m_scoreLine = nullptr; // with scores on
 };

@@ -77,7 +77,7 @@ BankFileRead readBankFile(const QString &path, const std::function<void(int row)
     const QByteArray bytes = f.readAll();
     read.encoding = legacyTextEncodingName(bytes);
     const QString text = decodeLegacyText(bytes);
-    read.text = read.kind == BankKind::Csv ? csvToBankText(text) : text;
+    read.text = read.kind == BankKind::Csv ? csvToBankText(text, true) : text;
     return read;
 }
 

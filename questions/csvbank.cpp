@@ -32,7 +32,7 @@ QString cellText(QString field)
 
 } // namespace
 
-QString csvToBankText(const QString &csv)
+QString csvToBankText(const QString &csv, bool points)
 {
     QStringView text(csv);
     const QChar sep = separatorOf(text);
@@ -54,6 +54,9 @@ QString csvToBankText(const QString &csv)
             if (c < record.size())
                 out.append(record[c]);
         }
+        // A row without points keeps its seven fields.
+        if (points && record.size() > kBankColumns && !record[kBankColumns].isEmpty())
+            out.append(QLatin1Char('\t') + record[kBankColumns]);
         out.append(QLatin1String("\r\n"));
         record.clear();
         anything = false;

@@ -133,6 +133,12 @@ std::optional<QString> readWorkbookBank(const QString &path,
                 bytes.append('\t');
             appendCell(bytes, t->getCellText(c, r));
         }
+        // Column H holds a question's points; a row without them keeps its seven fields.
+        const char *points = t->getCellText(7, r);
+        if (points && *points) {
+            bytes.append('\t');
+            appendCell(bytes, points);
+        }
         bytes.append("\r\n", 2);
         if (afterRow)
             afterRow(r);

@@ -12,7 +12,8 @@
 // file to use instead (tests point it at a build's library or at a missing file).
 
 // The bank text of the first sheet of the workbook at `path`: per sheet row the texts of
-// columns A to G joined with TAB, each row ending with CR LF. `afterRow(r)` runs after
+// columns A to G, and H (the points) when it is not empty, joined with TAB, each row
+// ending with CR LF. `afterRow(r)` runs after
 // row r (from 0) has been read; the caller shows progress and lets the window repaint.
 // A TAB inside a cell arrives as a space and a CR LF as a line feed, so that every cell
 // stays in its column.

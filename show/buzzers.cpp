@@ -2,6 +2,7 @@
 
 #include "common/installdir.h"
 #include "common/textfile.h"
+#include "show/scores.h"
 
 #include <QUrl>
 
@@ -253,6 +254,8 @@ void BuzzerSetup::setReopenWithout(bool on)
 
 bool BuzzerSetup::reservedKey(int qtKey)
 {
+    if (scoreKeyFor(qtKey) != ScoreKey::None)
+        return true;
     switch (qtKey) {
     case 0:
     case Qt::Key_K:

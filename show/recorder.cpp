@@ -5,11 +5,13 @@
 #include "show/journal.h"
 #include "show/lotdrawing.h"
 #include "show/question.h"
+#include "show/scores.h"
 #include "show/settings.h"
 #include "show/show.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace
@@ -85,6 +87,7 @@ ShowRecorder::ShowRecorder(Show &show, Journal &journal, QObject *parent)
                                   {QStringLiteral("smallest"), smallest},
                                   {QStringLiteral("largest"), largest}});
             });
+    followScores();
     connect(&show.cues(), &CuePlayer::cuePlayed, this, [this](const QString &file, bool looped) {
         m_journal.append(QStringLiteral("cue"),
                          {{QStringLiteral("file"), file}, {QStringLiteral("looped"), looped}});
@@ -97,6 +100,36 @@ void ShowRecorder::end()
         return;
     m_ended = true;
     m_journal.endShow();
+}
+
+void ShowRecorder::followScores()
+{
+    // The names and teams the report gives the stations: as they stand when the show
+    // starts with scores on, and whenever the host saves them.
+    Scores &scores = m_show.scores();
+    auto setup = [this, &scores] {
+        m_journal.append(QStringLiteral("score_setup"), scoreSetupFields(scores.setup()));
+    };
+    if (scores.enabled())
+        setup();
+    connect(&scores, &Scores::setupChanged, this, setup);
+    // An undo is an event of its own: the change taken back, its delta turned round.
+    connect(&scores, &Scores::changed, this, [this](const ScoreChange &change, bool undone) {
+        QJsonObject fields = scoreChangeFields(change);
+        if (undone) {
+            fields.insert(QStringLiteral("delta"), -change.delta);
+            fields.insert(QStringLiteral("reason"), QStringLiteral("undo"));
+        }
+        m_journal.append(QStringLiteral("score"), fields);
+    });
+    // A show put back after a break: every change it had, so that a second break finds
+    // them here.
+    connect(&scores, &Scores::restored, this, [this, &scores] {
+        QJsonArray changes;
+        for (const ScoreChange &c : scores.changes())
+            changes.append(scoreChangeFields(c));
+        m_journal.append(QStringLiteral("scores_restored"), {{QStringLiteral("changes"), changes}});
+    });
 }
 
 void ShowRecorder::bankChosen()

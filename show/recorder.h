@@ -10,8 +10,8 @@ class Show;
 // Writes what happens in the show to its journal, one event per happening, as it happens:
 // settings saved, a bank chosen, the board built or reset, a tile opened, the reveal, the
 // countdown's phases, buzz-in and every press, the page closed, the random pick, lots,
-// cues and media. A journal that fails goes off on its own and the show goes on; whoever
-// opened it tells the host.
+// cues and media, and every change of the scores. A journal that fails goes off on its own and the
+// show goes on; whoever opened it tells the host.
 class ShowRecorder : public QObject
 {
     Q_OBJECT
@@ -25,6 +25,7 @@ public:
 private:
     void follow(OpenQuestion *question);
     void bankChosen();
+    void followScores();
 
     Show &m_show;
     Journal &m_journal;

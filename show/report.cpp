@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -103,6 +104,53 @@ void fillText(ReportQuestion &q, Banks &banks, int row, const QString &hash)
         q.options.removeLast();
 }
 
+// A score event: a change made on the open page (or the scoreboard), one taken back, or
+// the changes a show put back after a break brought with it.
+void takeScore(ShowReport &r, const Journal::Event &e, ReportQuestion *open,
+               std::vector<std::pair<ScoreChange, int>> &stack)
+{
+    auto add = [&r](const ScoreChange &c, int sign) {
+        r.totals[size_t(c.station - 1)] += sign * c.delta;
+    };
+    if (e.kind == QLatin1String("scores_restored")) {
+        for (const auto &[change, question] : stack)
+            add(change, -1);
+        stack.clear();
+        for (const QJsonValue &v : e.fields.value(QStringLiteral("changes")).toArray())
+            if (const auto change = scoreChangeOf(v.toObject())) {
+                stack.emplace_back(*change, -1);
+                add(*change, 1);
+            }
+        return;
+    }
+    if (e.fields.value(QStringLiteral("reason")).toString() == QLatin1String("undo")) {
+        if (stack.empty())
+            return;
+        const auto [change, question] = stack.back();
+        stack.pop_back();
+        add(change, -1);
+        if (question >= 0) {
+            auto &points = r.questions[size_t(question)].points;
+            for (auto it = points.rbegin(); it != points.rend(); ++it)
+                if (it->first == change.station && it->second == change.delta) {
+                    points.erase(std::next(it).base());
+                    break;
+                }
+        }
+        return;
+    }
+    const auto change = scoreChangeOf(e.fields);
+    if (!change)
+        return;
+    int question = -1;
+    if (open && change->reason != ScoreChange::Reason::Manual) {
+        question = int(open - r.questions.data());
+        open->points.emplace_back(change->station, change->delta);
+    }
+    stack.emplace_back(*change, question);
+    add(*change, 1);
+}
+
 } // namespace
 
 std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &events,
@@ -112,6 +160,8 @@ std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &even
     Banks banks(installRoot);
     QString bank;
     ReportQuestion *open = nullptr;
+    // The score changes that stand, each with the question it was made on (-1: none).
+    std::vector<std::pair<ScoreChange, int>> scoreStack;
     auto field = [](const Journal::Event &e, const char *name) {
         return e.fields.value(QLatin1String(name));
     };
@@ -122,6 +172,7 @@ std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &even
             reports.back().started = wallText(e.wall);
             bank.clear();
             open = nullptr;
+            scoreStack.clear();
         }
         ShowReport &r = reports.back();
         const QString &kind = e.kind;
@@ -150,6 +201,11 @@ std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &even
             open = &r.questions.back();
         } else if (kind == QLatin1String("page_closed")) {
             open = nullptr;
+        } else if (kind == QLatin1String("score_setup")) {
+            r.scoreSetup = scoreSetupOf(e.fields);
+        } else if (kind == QLatin1String("score") || kind == QLatin1String("scores_restored")) {
+            r.scored = true;
+            takeScore(r, e, open, scoreStack);
         } else if (kind == QLatin1String("random_pick")) {
             r.picks.push_back({field(e, "ticks").toInt(), field(e, "tile").toInt()});
         } else if (kind == QLatin1String("lot_drawn")) {
@@ -262,4 +318,38 @@ QString showTitle(const ShowReport &report)
         .arg(report.show)
         .arg(report.started, report.ended.isEmpty() ? QStringLiteral("未正常结束")
                                                     : report.ended + QStringLiteral(" 结束"));
+}
+
+QString pointsText(const ReportQuestion &q, const ShowReport &report)
+{
+    QStringList parts;
+    for (const auto &[station, delta] : q.points)
+        parts.append(report.scoreSetup.stationName(station) + u' ' +
+                     (delta > 0 ? QStringLiteral("+%1").arg(delta) : QString::number(delta)));
+    return parts.join(QStringLiteral("、"));
+}
+
+std::vector<std::pair<int, int>> rankedTotals(const ShowReport &report)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int s : shownStationsOf(report.scoreSetup, report.totals))
+        out.emplace_back(s, report.totals[size_t(s - 1)]);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto &a, const auto &b) { return a.second > b.second; });
+    return out;
+}
+
+std::vector<std::pair<int, int>> rankedTeamTotals(const ShowReport &report)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int t = 0; t < int(report.scoreSetup.teams.size()); ++t) {
+        int total = 0;
+        for (int s = 1; s <= ScoreSetup::kStations; ++s)
+            if (report.scoreSetup.teamOf(s) == t)
+                total += report.totals[size_t(s - 1)];
+        out.emplace_back(t, total);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto &a, const auto &b) { return a.second > b.second; });
+    return out;
 }

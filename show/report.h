@@ -1,6 +1,7 @@
 #pragma once
 
 #include "show/journal.h"
+#include "show/scores.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,10 @@ struct ReportQuestion {
     enum class Countdown { None, Running, Stopped, TimeUp };
     Countdown countdown = Countdown::None;
     std::optional<int> remainingHundredths; // where a stopped countdown stood
+
+    // Points given (positive) or taken on this question's page: station and amount, in
+    // the order given, without those taken back.
+    std::vector<std::pair<int, int>> points;
 };
 
 struct ReportPick {
@@ -54,8 +59,11 @@ struct ShowReport {
     std::vector<ReportQuestion> questions;
     std::vector<ReportPick> picks;
     std::vector<ReportLot> lots;
-    // Scores go here once the show keeps them: a per-team list filled from their events,
-    // drawn as a section of its own after the questions.
+    // The scores, when the show kept any: the stations' names and teams as last set up,
+    // and every station's total at the end (or the break).
+    bool scored = false;
+    ScoreSetup scoreSetup;
+    StationTotals totals{};
 };
 
 // The shows of `events` (one journal's, in seq order) with their questions; text
@@ -72,3 +80,9 @@ QString foulsText(const ReportQuestion &q);           // "F5 犯规、F2 犯规"
 QString countdownResultText(const ReportQuestion &q); // "时间到", "停在 12.34 秒"
 QString bankChangedText();                            // "（题库已改动）"
 QString showTitle(const ShowReport &report);
+// "张伟 +10、3号台 -5"
+QString pointsText(const ReportQuestion &q, const ShowReport &report);
+// The stations with their totals, highest first: those set up or with points.
+std::vector<std::pair<int, int>> rankedTotals(const ShowReport &report);
+// The teams with their totals, highest first: index into scoreSetup.teams and total.
+std::vector<std::pair<int, int>> rankedTeamTotals(const ShowReport &report);

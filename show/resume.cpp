@@ -1,5 +1,6 @@
 #include "show/resume.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 ResumePoint resumePointOf(const std::vector<Journal::Event> &events)
@@ -25,6 +26,18 @@ ResumePoint resumePointOf(const std::vector<Journal::Event> &events)
             point.timeUp = false;
             point.buzzStation = 0;
             countdownStart.reset();
+        } else if (e.kind == QLatin1String("score")) {
+            if (f.value(QStringLiteral("reason")).toString() == QLatin1String("undo")) {
+                if (!point.scores.empty())
+                    point.scores.pop_back();
+            } else if (const auto change = scoreChangeOf(f)) {
+                point.scores.push_back(*change);
+            }
+        } else if (e.kind == QLatin1String("scores_restored")) {
+            point.scores.clear();
+            for (const QJsonValue &c : f.value(QStringLiteral("changes")).toArray())
+                if (const auto change = scoreChangeOf(c.toObject()))
+                    point.scores.push_back(*change);
         } else if (point.tile == 0) {
             continue;
         } else if (e.kind == QLatin1String("page_closed")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "show/journal.h"
+#include "show/scores.h"
 
 #include <QString>
 
@@ -9,7 +10,7 @@
 
 // Where a show that ended without its clean end stood, read back from its journal: the
 // bank and board last shown and the question page that was open, with what the audience
-// saw on it.
+// saw on it, and the scores.
 struct ResumePoint {
     QString bank; // the bank of 文字题 whose board was last built or picked
     int tile = 0; // the text tile whose page was open; 0: no page open
@@ -21,8 +22,10 @@ struct ResumePoint {
     // A countdown that was still running: how long it had run by the last event (-1: none).
     qint64 countdownRunningMs = -1;
     int buzzStation = 0; // the station that won (positive) or fouled (negative); 0: none
+    // The score changes that stood, oldest first: the totals and the undo stack.
+    std::vector<ScoreChange> scores;
 
-    bool isEmpty() const { return bank.isEmpty(); }
+    bool isEmpty() const { return bank.isEmpty() && scores.empty(); }
 };
 
 ResumePoint resumePointOf(const std::vector<Journal::Event> &events);

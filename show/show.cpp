@@ -6,6 +6,7 @@
 #include "show/journal.h"
 #include "show/lotdrawing.h"
 #include "show/question.h"
+#include "show/scores.h"
 #include "show/settings.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@ Show::Show(const QString &installRoot, const Seams &seams)
       m_settings(std::make_unique<ShowSettings>(m_dir)), m_board(std::make_unique<BoardState>())
 {
     m_lots = std::make_unique<LotDrawing>(m_dir, *m_cues, seams.random);
+    m_scores = std::make_unique<Scores>(m_dir);
 }
 
 Show::~Show() = default;

@@ -17,6 +17,7 @@ class CuePlayer;
 class Journal;
 class LotDrawing;
 class OpenQuestion;
+class Scores;
 class ShowSettings;
 
 // The show as it stands, apart from any window: the install folder, the seams to time,
@@ -47,6 +48,8 @@ public:
     BoardState &board() { return *m_board; }
     // Which buzzer is which station, and the buzz-in's rules: read the first time asked.
     BuzzerSetup &buzzers();
+    // The stations' scores (off unless the host turns them on).
+    Scores &scores() { return *m_scores; }
 
     // The settings, loaded the first time anything asks (through `loadSettings`, which
     // the application points at the settings screen, made hidden and loaded once a run).
@@ -154,6 +157,7 @@ private:
     std::unique_ptr<BoardState> m_board;
     std::unique_ptr<LotDrawing> m_lots;
     std::unique_ptr<BuzzerSetup> m_buzzers;
+    std::unique_ptr<Scores> m_scores;
     bool m_settingsAsked = false;
     double m_doubleClickSeconds = 0.4;
     bool m_markerFailureReported = false;

@@ -3,6 +3,7 @@
 
 #include "show/cueplayer.h"
 #include "show/question.h"
+#include "show/scores.h"
 
 #include <QAction>
 #include <QLabel>
@@ -214,4 +215,20 @@ TEST(PresenterConsole, KeysRunTheShow)
     EXPECT_EQ(muted.count(), 1);
     c.key(w, Qt::Key_C);
     EXPECT_EQ(c.page(), nullptr);
+}
+
+TEST(PresenterConsole, ShowsTheScoresWhileTheyAreOn)
+{
+    ConsoleInstall c;
+    Scores &scores = c.contest().show().scores();
+    EXPECT_EQ(c.console->scoresText(), QString());
+    ScoreSetup setup;
+    setup.enabled = true;
+    scores.use(setup);
+    ASSERT_TRUE(scores.adjust(3, 10));
+    ASSERT_TRUE(scores.adjust(7, 20));
+    const QString text = c.console->scoresText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("比分：\n7号台  20分\n3号台  10分\n")))
+        << text.toStdString();
+    EXPECT_EQ(c.console->findChild<QLabel *>(QStringLiteral("consoleScores"))->text(), text);
 }

@@ -52,6 +52,7 @@ TEST(MainScreenMenus, TreeMatchesTheDesignedNamesCaptionsAndShortcuts)
             "zdinyi|自定义题|\natuot|说明|\n-\nsjhiu|自定义填列表|\nchudwei|初始化自定义填|\n-\n"
             "faall|初始化所有题目(不可恢复)|\n-\n"
             "bisaibaogao|比赛报告|\n"
+            "jifen|记分|\nbifen|比分|\n"
             "saet5|暂停播放|Ctrl+Z\n"
             "sonde3|即时音效|\n"
             "sanlinag|闪亮登场|\ncaoren|隆重登场|\n-\n"
