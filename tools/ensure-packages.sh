@@ -12,6 +12,7 @@ QUIZMARA_PACKAGES=(
   mingw-w64 clang libclang-rt-14-dev
   zlib1g-dev libz-mingw-w64-dev
   libsqlite3-dev sqlite3
+  dpkg-dev lintian file appstream librsvg2-bin desktop-file-utils
 )
 
 ensure_packages() {
