@@ -278,7 +278,7 @@ void MainScreen::addSampleQuestionsItem(const QString &sampleFolder)
 {
     if (findChild<QAction *>(QStringLiteral("zairushilitiku")))
         return;
-    QAction *a = new QAction(QStringLiteral("载入示例题库"), this);
+    QAction *a = new QAction(QStringLiteral("载入示例题库"), m_mainMenu);
     a->setObjectName(QStringLiteral("zairushilitiku"));
     m_mainMenu->insertAction(m_sampleAnchor, a);
     connect(a, &QAction::triggered, this,

@@ -177,9 +177,13 @@ QString sharedDataFolder(const QString &programFolder)
     const QDir program(programFolder);
     if (program.dirName() != QLatin1String("quizmara"))
         return {};
-    const QString shared =
-        QDir::cleanPath(program.absoluteFilePath(QStringLiteral("../../share/quizmara")));
-    return QFileInfo(shared).isDir() ? shared : QString();
+    // <prefix>/lib/quizmara, or <prefix>/lib/<multiarch triplet>/quizmara as on Debian.
+    for (const char *up : {"../../share/quizmara", "../../../share/quizmara"}) {
+        const QString shared = QDir::cleanPath(program.absoluteFilePath(QString::fromLatin1(up)));
+        if (QFileInfo(shared).isDir())
+            return shared;
+    }
+    return {};
 }
 
 QStringList copyMissingFiles(const QString &from, const QString &to, QStringList *failed)

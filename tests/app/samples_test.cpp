@@ -47,7 +47,7 @@ TEST(SampleQuestionsItem, InMainMenuOnlyWhenAddedCopiesMissingFilesAndSaysWhich)
     const qsizetype at = names.indexOf(QStringLiteral("zairushilitiku"));
     EXPECT_EQ(names.value(at - 1), QStringLiteral("faall"));
     EXPECT_EQ(names.value(at + 1), QStringLiteral("-"));
-    QAction *item = menu->findChild<QAction *>(QStringLiteral("zairushilitiku"));
+    QAction *item = main.findChild<QAction *>(QStringLiteral("zairushilitiku"));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->text(), QStringLiteral("载入示例题库"));
 

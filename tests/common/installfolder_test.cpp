@@ -102,11 +102,13 @@ TEST(InstallFolderChoice, SystemFoldersAreNeverWritableTheProgramsOwnFolderIs)
 TEST(InstallFolderChoice, SharedDataIsFoundBesideAnInstalledProgramOnly)
 {
     QTemporaryDir prefix;
-    QDir(prefix.path()).mkpath(QStringLiteral("lib/quizmara"));
-    QDir(prefix.path()).mkpath(QStringLiteral("lib/other"));
+    for (const char *dir : {"lib/quizmara", "lib/x86_64-linux-gnu/quizmara", "lib/other"})
+        QDir(prefix.path()).mkpath(QString::fromLatin1(dir));
     EXPECT_EQ(sharedDataFolder(prefix.filePath("lib/quizmara")), QString()) << "nothing shipped";
     QDir(prefix.path()).mkpath(QStringLiteral("share/quizmara"));
     EXPECT_EQ(sharedDataFolder(prefix.filePath("lib/quizmara")), prefix.filePath("share/quizmara"));
+    EXPECT_EQ(sharedDataFolder(prefix.filePath("lib/x86_64-linux-gnu/quizmara")),
+              prefix.filePath("share/quizmara"));
     EXPECT_EQ(sharedDataFolder(prefix.filePath("lib/other")), QString()) << "a build folder";
 }
 

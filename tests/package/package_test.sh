@@ -22,8 +22,9 @@ echo "package: $DEB"
 listing=$(dpkg-deb -c "$DEB")
 paths=$(awk '{ p = $6; sub(/^\.\//, "/", p); print p }' <<<"$listing")
 ID=example.quizmara.Quizmara
+LIB=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quizmara
 expected=(
-  /usr/lib/quizmara/quizmara /usr/lib/quizmara/libtabulix.so /usr/lib/quizmara/libtabulix_qtui.so
+  "$LIB/quizmara" "$LIB/libtabulix.so" "$LIB/libtabulix_qtui.so"
   /usr/bin/quizmara
   /usr/share/applications/$ID.desktop /usr/share/metainfo/$ID.metainfo.xml
   /usr/share/icons/hicolor/scalable/apps/$ID.svg
@@ -43,20 +44,20 @@ done
 for p in "${expected[@]}"; do
   grep -qxF "$p" <<<"$paths" || fail "the package lacks $p"
 done
-grep -q '^l.* \./usr/bin/quizmara -> \.\./lib/quizmara/quizmara$' <<<"$listing" ||
-  fail "/usr/bin/quizmara is not a link to ../lib/quizmara/quizmara"
+grep -qF " ./usr/bin/quizmara -> ..${LIB#/usr}/quizmara" <<<"$listing" ||
+  fail "/usr/bin/quizmara is not a link to ..${LIB#/usr}/quizmara"
 # Everything under /usr; the host's folders (settings, banks) are never shipped outside demo/.
 bad=$(grep -v -e '^/usr/$' -e '^/usr/' -e '^/$' <<<"$paths")
 [ -z "$bad" ] || fail "files outside /usr: $bad"
 bad=$(grep -E '^/usr/share/quizmara/(data|文字题|图片题|音视频题|自定义题)/' <<<"$paths")
 [ -z "$bad" ] || fail "sample questions or settings outside demo/: $bad"
-bad=$(grep -E '^/usr/lib/' <<<"$paths" | grep -v -e '^/usr/lib/$' -e '^/usr/lib/quizmara/')
+bad=$(grep -E '^/usr/lib/' <<<"$paths" | grep -v -e '^/usr/lib/$' -e "^${LIB%quizmara}\$" -e "^$LIB/")
 [ -z "$bad" ] || fail "files in /usr/lib outside its quizmara folder: $bad"
 bad=$(awk '$2 != "root/root"' <<<"$listing")
 [ -z "$bad" ] || fail "files not owned by root: $bad"
 bad=$(awk '$1 ~ /^-/ && $1 != "-rw-r--r--" && $1 != "-rwxr-xr-x"' <<<"$listing")
 [ -z "$bad" ] || fail "files with unusual modes: $bad"
-[ "$(awk '$6 == "./usr/lib/quizmara/quizmara" { print $1 }' <<<"$listing")" = "-rwxr-xr-x" ] ||
+[ "$(awk -v p=".$LIB/quizmara" '$6 == p { print $1 }' <<<"$listing")" = "-rwxr-xr-x" ] ||
   fail "the program is not executable"
 # The sound folder holds every cue the demo folder gets.
 cues=$(grep -c '^/usr/share/quizmara/sound/.*\.wav$' <<<"$paths")
@@ -112,7 +113,7 @@ install_run() {
   [ -z "$(ls -A "$user_folder/文字题" 2>/dev/null)" ] || fail "sample banks were laid out unasked"
   [ "$(stat -c %U "$user_folder/sound/打开.wav" 2>/dev/null)" = "$user" ] ||
     fail "the user folder does not belong to the user"
-  extra=$(find /usr/lib/quizmara /usr/share/quizmara -newer "$DEB" -type f 2>/dev/null)
+  extra=$(find "$LIB" /usr/share/quizmara -newer "$DEB" -type f 2>/dev/null)
   [ -z "$extra" ] || fail "written under /usr: $extra"
   dpkg --verify quizmara || fail "dpkg --verify reports changed files"
 
@@ -121,7 +122,7 @@ install_run() {
     [ -f "$f" ] || [ -L "$f" ] || continue
     fail "left after removal: $f"
   done <<<"$list"
-  for d in /usr/lib/quizmara /usr/share/quizmara /usr/share/doc/quizmara; do
+  for d in "$LIB" /usr/share/quizmara /usr/share/doc/quizmara; do
     [ ! -e "$d" ] || fail "left after removal: $d"
   done
   rm -rf "$home"
