@@ -9,10 +9,13 @@ BUILD=$2
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The compile flags of the test build, so that ccache reuses its objects.
-DEB=$(QUIZMARA_PACKAGE_FLAGS=plain QUIZMARA_PACKAGE_BUILD_DIR="$BUILD" "$SRC/package" 2>"$BUILD.log" | tail -1)
+# The compile flags of the test build, so that ccache reuses its objects (unless
+# QUIZMARA_PACKAGE_FLAGS says otherwise).
+mkdir -p "$BUILD"
+DEB=$(QUIZMARA_PACKAGE_FLAGS=${QUIZMARA_PACKAGE_FLAGS:-plain} QUIZMARA_PACKAGE_BUILD_DIR="$BUILD" \
+  "$SRC/package" 2>"$BUILD/package.log" | tail -1)
 if [ ! -f "$DEB" ]; then
-  tail -30 "$BUILD.log"
+  tail -30 "$BUILD/package.log"
   echo "FAIL: ./package made no .deb"
   exit 1
 fi
