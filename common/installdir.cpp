@@ -159,15 +159,13 @@ InstallFolderChoice chooseInstallFolder(const InstallFolderPlaces &places)
 bool programFolderWritable(const QString &folder)
 {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
-#ifndef Q_OS_WIN
-    if (clean == QLatin1String("/usr") || clean.startsWith(QLatin1String("/usr/")))
-        return false;
-#endif
 #ifdef Q_OS_WIN
     // Without an NTFS permission lookup a folder reads as writable: try it.
     QTemporaryFile probe(clean + QStringLiteral("/.quizmara-probe-XXXXXX"));
     return probe.open();
 #else
+    if (clean == QLatin1String("/usr") || clean.startsWith(QLatin1String("/usr/")))
+        return false;
     return QFileInfo(clean).isWritable();
 #endif
 }
