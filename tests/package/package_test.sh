@@ -87,11 +87,24 @@ else
 fi
 
 # --- Install, start as an ordinary user, remove -----------------------------------------
+# dpkg, waiting while another package manager holds its lock.
+dpkg_waiting() {
+  local i err
+  for i in $(seq 60); do
+    err=$(dpkg "$@" 2>&1 >/dev/null) && return 0
+    grep -q "lock" <<<"$err" || { echo "$err"; return 1; }
+    sleep 5
+  done
+  echo "$err"
+  return 1
+}
+
 install_run() {
   local user=quizmara-test home list
   id "$user" >/dev/null 2>&1 || useradd -m "$user" || { fail "cannot create user $user"; return; }
-  if ! dpkg -i "$DEB"; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -f -y -qq || { fail "cannot install its dependencies"; }
+  if ! dpkg_waiting -i "$DEB"; then
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -f -y -qq ||
+      fail "cannot install its dependencies"
   fi
   dpkg-query -W -f='${Status}' quizmara 2>/dev/null | grep -q "install ok installed" ||
     { fail "dpkg -i did not install quizmara"; return; }
@@ -120,7 +133,7 @@ install_run() {
   [ -z "$extra" ] || fail "written under /usr: $extra"
   dpkg --verify quizmara || fail "dpkg --verify reports changed files"
 
-  dpkg -r quizmara || fail "dpkg -r failed"
+  dpkg_waiting -r quizmara || fail "dpkg -r failed"
   while IFS= read -r f; do
     [ -f "$f" ] || [ -L "$f" ] || continue
     fail "left after removal: $f"
@@ -138,7 +151,7 @@ elif dpkg-query -W -f='${Status}' quizmara 2>/dev/null | grep -q "install ok ins
 elif ! command -v xvfb-run >/dev/null || ! command -v runuser >/dev/null; then
   echo "SKIPPED: install, start and removal (no xvfb-run or runuser)"
 else
-  trap 'dpkg-query -W -f="\${Status}" quizmara 2>/dev/null | grep -q "install ok" && dpkg -r quizmara >/dev/null' EXIT
+  trap 'dpkg-query -W -f="\${Status}" quizmara 2>/dev/null | grep -q "install ok" && dpkg_waiting -r quizmara' EXIT
   install_run
 fi
 
