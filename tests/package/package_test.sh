@@ -66,6 +66,28 @@ bad=$(awk '$1 ~ /^-/ && $1 != "-rw-r--r--" && $1 != "-rwxr-xr-x"' <<<"$listing")
 cues=$(grep -c '^/usr/share/quizmara/sound/.*\.wav$' <<<"$paths")
 [ "$cues" -ge 30 ] || fail "only $cues cues in /usr/share/quizmara/sound"
 
+# --- The files themselves ----------------------------------------------------------------
+tree=$(mktemp -d)
+dpkg-deb -x "$DEB" "$tree"
+desktop-file-validate "$tree/usr/share/applications/$ID.desktop" || fail "the desktop entry is not valid"
+for key in "Name=Quizmara" "Name\[zh_CN\]=" "GenericName=" "GenericName\[zh_CN\]=" "Comment=" \
+  "Comment\[zh_CN\]=" "Exec=quizmara" "Icon=$ID"; do
+  grep -q "^$key" "$tree/usr/share/applications/$ID.desktop" || fail "the desktop entry lacks $key"
+done
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$tree/usr/share/metainfo/$ID.metainfo.xml" >/dev/null ||
+    fail "the metainfo does not validate"
+fi
+for size in 16 48 256; do
+  file "$tree/usr/share/icons/hicolor/${size}x${size}/apps/$ID.png" |
+    grep -q "PNG image data, $size x $size" || fail "the ${size}px icon is not a ${size}x${size} PNG"
+done
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/quizmara.1.gz" 2>"$tree/man.err")
+grep -q "QUIZMARA_HOME" <<<"$manual" || fail "the manual page does not read"
+[ ! -s "$tree/man.err" ] || fail "the manual page has groff warnings: $(cat "$tree/man.err")"
+gzip -l "$tree/usr/share/man/man1/quizmara.1.gz" >/dev/null || fail "the manual page is not gzip"
+rm -rf "$tree"
+
 # --- Control data ----------------------------------------------------------------------
 depends=$(dpkg-deb -f "$DEB" Depends)
 echo "Depends: $depends"
