@@ -14,6 +14,7 @@
 #include "app/translations.h"
 #include "common/cuelog.h"
 #include "common/fonts.h"
+#include "common/installdir.h"
 #include "common/seams_qt.h"
 #include "page/questionpage.h"
 #include "setup/bankboard.h"
@@ -24,6 +25,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -48,7 +50,9 @@ int main(int argc, char **argv)
         qputenv("TABULIX_MESSAGES", "stderr");
     }
     QApplication app(argc, argv);
+    // No organisation name: the user's data folder is then exactly ~/.local/share/Quizmara.
     QApplication::setApplicationName(QStringLiteral("Quizmara"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.quizmara.Quizmara"));
     installFontSubstitutions();
     installQtTranslations();
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
@@ -170,11 +174,17 @@ int main(int argc, char **argv)
                                      parser.value(answerSheet));
     }
 
-    QString root = parser.value(home);
-    if (root.isEmpty())
-        root = qEnvironmentVariable("QUIZMARA_HOME");
-    if (root.isEmpty())
-        root = QCoreApplication::applicationDirPath();
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const InstallFolderChoice place =
+        chooseInstallFolder({parser.value(home), qEnvironmentVariable("QUIZMARA_HOME"),
+                             programFolder, programFolderWritable(programFolder),
+                             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)});
+    const QString root = place.root;
+    const QString shared = sharedDataFolder(programFolder);
+    if (place.userFolder) {
+        for (const QString &problem : layOutUserFolder(root, shared))
+            std::fprintf(stderr, "quizmara: %s\n", qPrintable(problem));
+    }
     if (!QDir(root).exists()) {
         std::fprintf(stderr, "quizmara: install folder %s does not exist\n", qPrintable(root));
         return 2;
@@ -200,6 +210,9 @@ int main(int argc, char **argv)
     if (parser.isSet(checkBank))
         return runBankCheckCommand(contest, parser.value(checkBank), parser.isSet(checkJson));
     MainScreen &main = contest.mainScreen();
+    // Installed: the sample questions ship read-only and are copied in on request.
+    if (!shared.isEmpty())
+        main.addSampleQuestionsItem(shared + QStringLiteral("/demo"));
 
     if (parser.isSet(delay))
         main.setStartupDelay(qMax(0, parser.value(delay).toInt()));

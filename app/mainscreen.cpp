@@ -11,6 +11,7 @@
 #include "app/scoresdialog.h"
 #include "app/tileclick.h"
 #include "common/artwork.h"
+#include "common/installdir.h"
 #include "common/textfile.h"
 #include "lots/lotdrawscreen.h"
 #include "questions/bankfile.h"
@@ -260,7 +261,8 @@ void MainScreen::buildMenus()
     item(zdinyi, "chudwei", QStringLiteral("初始化自定义填"), nullptr, nullptr);
     wen->addSeparator();
     item(wen, "faall", QStringLiteral("初始化所有题目(不可恢复)"), nullptr, nullptr);
-    wen->addSeparator();
+    m_mainMenu = wen;
+    m_sampleAnchor = wen->addSeparator();
     item(wen, "bisaibaogao", QStringLiteral("比赛报告"), nullptr,
          [this] { writeCurrentShowReport(m_contest, this); });
     item(wen, "jifen", QStringLiteral("记分"), nullptr, [this] {
@@ -294,6 +296,34 @@ void MainScreen::buildMenus()
         item(chti, "chongjiag", QStringLiteral("抽签"), "Ctrl+K", [this] { showLotDrawScreen(); });
     // K on a question page asks for the lot drawing as the menu item does.
     connect(&m_contest.show(), &Show::lotDrawRequested, lots, &QAction::trigger);
+}
+
+void MainScreen::addSampleQuestionsItem(const QString &sampleFolder)
+{
+    if (findChild<QAction *>(QStringLiteral("zairushilitiku")))
+        return;
+    QAction *a = new QAction(QStringLiteral("载入示例题库"), m_mainMenu);
+    a->setObjectName(QStringLiteral("zairushilitiku"));
+    m_mainMenu->insertAction(m_sampleAnchor, a);
+    connect(a, &QAction::triggered, this,
+            [this, sampleFolder] { loadSampleQuestions(sampleFolder); });
+}
+
+QStringList MainScreen::loadSampleQuestions(const QString &sampleFolder)
+{
+    QStringList failed;
+    const QStringList added = copyMissingFiles(sampleFolder, m_contest.dir().root(), &failed);
+    QString text;
+    if (!added.isEmpty())
+        text = QStringLiteral("已载入示例题：\n") + added.join(QLatin1Char('\n'));
+    else if (failed.isEmpty())
+        text = QStringLiteral("示例题都已在安装目录中，没有添加文件。");
+    if (!failed.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                QStringLiteral("无法复制：\n") + failed.join(QLatin1Char('\n'));
+    fillBankMenu();
+    m_contest.prompter().message(this, text);
+    return added;
 }
 
 void MainScreen::fillBankMenu()

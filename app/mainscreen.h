@@ -54,6 +54,13 @@ public:
     void kindPickerClicked(int picture);
     bool kindPickerShowing() const;
 
+    // Adds the main menu's "载入示例题库", which copies the sample questions of `sampleFolder`
+    // (an installed program's read-only demo/) into the install folder.
+    void addSampleQuestionsItem(const QString &sampleFolder);
+    // What that item does: copies every sample file the install folder lacks, never
+    // replacing a host's file, and says what was added. Returns the relative paths added.
+    QStringList loadSampleQuestions(const QString &sampleFolder);
+
     // Lists the text-bank folder again and updates the bank menu items.
     void fillBankMenu();
 
@@ -110,6 +117,8 @@ private:
                 *m_command10 = nullptr;
     QTimer *m_timer1 = nullptr, *m_timer2 = nullptr;
     QMenu *m_bankMenu = nullptr;
+    QMenu *m_mainMenu = nullptr;
+    QAction *m_sampleAnchor = nullptr;
     QList<QAction *> m_wuke;
     QPointer<LotDrawScreen> m_lotDraw;
     QPointer<RollCallScreen> m_rollCall;

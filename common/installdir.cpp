@@ -3,8 +3,11 @@
 #include "common/textfile.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -133,4 +136,105 @@ int InstallDir::removeStaleWriteTemporaries() const
             removed += ::removeStaleWriteTemporaries(p);
     }
     return removed;
+}
+
+QStringList installFolderNames()
+{
+    return {QStringLiteral("data"),    QStringLiteral("image"),  QStringLiteral("sound"),
+            QStringLiteral("文字题"),  QStringLiteral("图片题"), QStringLiteral("音视频题"),
+            QStringLiteral("自定义题")};
+}
+
+InstallFolderChoice chooseInstallFolder(const InstallFolderPlaces &places)
+{
+    if (!places.homeOption.isEmpty())
+        return {places.homeOption, false};
+    if (!places.homeEnvironment.isEmpty())
+        return {places.homeEnvironment, false};
+    if (places.programFolderWritable || places.userFolder.isEmpty())
+        return {places.programFolder, false};
+    return {places.userFolder, true};
+}
+
+bool programFolderWritable(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+#ifdef Q_OS_WIN
+    // Without an NTFS permission lookup a folder reads as writable: try it.
+    QTemporaryFile probe(clean + QStringLiteral("/.quizmara-probe-XXXXXX"));
+    return probe.open();
+#else
+    if (clean == QLatin1String("/usr") || clean.startsWith(QLatin1String("/usr/")))
+        return false;
+    return QFileInfo(clean).isWritable();
+#endif
+}
+
+QString sharedDataFolder(const QString &programFolder)
+{
+    const QDir program(programFolder);
+    if (program.dirName() != QLatin1String("quizmara"))
+        return {};
+    // <prefix>/lib/quizmara, or <prefix>/lib/<multiarch triplet>/quizmara as on Debian.
+    for (const char *up : {"../../share/quizmara", "../../../share/quizmara"}) {
+        const QString shared = QDir::cleanPath(program.absoluteFilePath(QString::fromLatin1(up)));
+        if (QFileInfo(shared).isDir())
+            return shared;
+    }
+    return {};
+}
+
+QStringList copyMissingFiles(const QString &from, const QString &to, QStringList *failed)
+{
+    QStringList copied;
+    const QDir source(from);
+    if (!source.exists())
+        return copied;
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QStringList relatives;
+    while (it.hasNext())
+        relatives.append(source.relativeFilePath(it.next()));
+    relatives.sort();
+    for (const QString &rel : relatives) {
+        const QString target = resolvePathCaseInsensitive(to + QLatin1Char('/') + rel);
+        if (QFileInfo::exists(target))
+            continue;
+        if (QDir().mkpath(QFileInfo(target).absolutePath()) &&
+            QFile::copy(source.filePath(rel), target)) {
+            // Copies of read-only shipped files must stay the host's to change.
+            QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+            copied.append(rel);
+        } else if (failed) {
+            failed->append(rel);
+        }
+    }
+    return copied;
+}
+
+QStringList layOutUserFolder(const QString &root, const QString &sharedData)
+{
+    if (QFileInfo::exists(root))
+        return {};
+    QStringList problems;
+    const QString building = QDir::cleanPath(root) + QStringLiteral(".new");
+    QDir(building).removeRecursively(); // left by a start cut short
+    for (const QString &sub : installFolderNames()) {
+        if (!QDir().mkpath(building + QLatin1Char('/') + sub))
+            problems.append(QStringLiteral("cannot create folder ") + building + QLatin1Char('/') +
+                            sub);
+    }
+    if (!sharedData.isEmpty()) {
+        QStringList failed;
+        for (const QString &sub : {QStringLiteral("image"), QStringLiteral("sound")})
+            copyMissingFiles(sharedData + QLatin1Char('/') + sub, building + QLatin1Char('/') + sub,
+                             &failed);
+        for (const QString &f : failed)
+            problems.append(QStringLiteral("cannot copy ") + f);
+    }
+    if (problems.isEmpty() && !QDir().rename(building, root))
+        problems.append(QStringLiteral("cannot rename ") + building + QStringLiteral(" to ") +
+                        root);
+    if (!problems.isEmpty())
+        QDir(building).removeRecursively();
+    return problems;
 }

@@ -50,3 +50,42 @@ bool isHiddenListingName(const QString &name);
 
 // Sorted folder listing with patterns, as InstallDir::listFiles, for an absolute folder.
 QStringList listFilesIn(const QString &absoluteFolder, const QString &patterns = QString());
+
+// The folders every install folder has.
+QStringList installFolderNames();
+
+// Where the install folder is found, in order: --home, QUIZMARA_HOME, the program's own
+// folder when the program may write there, else the user's data folder.
+struct InstallFolderPlaces {
+    QString homeOption;
+    QString homeEnvironment;
+    QString programFolder;
+    bool programFolderWritable = false;
+    QString userFolder;
+};
+struct InstallFolderChoice {
+    QString root;
+    // The user's data folder was chosen: it is laid out on its first start.
+    bool userFolder = false;
+};
+InstallFolderChoice chooseInstallFolder(const InstallFolderPlaces &places);
+
+// May the program keep its data in its own folder? Only when the folder is writable and
+// is not a system install (below /usr), where not even a copy started by root writes.
+bool programFolderWritable(const QString &folder);
+
+// The read-only data an installed program ships: <prefix>/share/quizmara for a program in
+// <prefix>/lib/quizmara or <prefix>/lib/<triplet>/quizmara, holding image/, sound/ and the
+// sample questions in demo/. Empty when the program is not installed that way.
+QString sharedDataFolder(const QString &programFolder);
+
+// Copies every file below `from` to the same place below `to` unless a file of that name
+// (in any case) is already there, creating folders as needed. Returns the relative paths
+// copied; the ones that could not be copied go to `failed`.
+QStringList copyMissingFiles(const QString &from, const QString &to, QStringList *failed);
+
+// Lays out a user folder that does not exist yet: the standard folders, and the pictures and
+// cues of `sharedData` (not its sample questions). Built beside `root` and renamed into
+// place, so a start cut short leaves no half-made folder. An existing folder is left as it
+// is: the host's edits and deletions stand. Returns the problems met; empty on success.
+QStringList layOutUserFolder(const QString &root, const QString &sharedData);
