@@ -11,6 +11,7 @@
 #include "app/showjournal.h"
 #include "app/textboard.h"
 #include "app/tileclick.h"
+#include "setup/rollcallscreen.h"
 #include "app/translations.h"
 #include "common/cuelog.h"
 #include "common/fonts.h"
@@ -21,6 +22,7 @@
 #include "setup/settingsscreen.h"
 #include "stage/contest.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -109,7 +111,7 @@ int main(int argc, char **argv)
     QCommandLineOption view(
         QStringLiteral("view"),
         QStringLiteral("Once started, show the bank list or a file board: banks, pictures, media "
-                       "or custom (scores: the scoreboard)."),
+                       "or custom (scores: the scoreboard; buzzers: the buzzer check)."),
         QStringLiteral("VIEW"));
     QCommandLineOption openFile(QStringLiteral("open-file"),
                                 QStringLiteral("With --view pictures or media, click tile N of that board."),
@@ -253,6 +255,9 @@ int main(int argc, char **argv)
             const QString v = parser.value(view);
             if (v == QLatin1String("banks")) {
                 BankList::of(contest).showBankList();
+            } else if (v == QLatin1String("buzzers")) {
+                main.findChild<QAction *>(QStringLiteral("qiangdaqijiance"))->trigger();
+                shown = main.rollCallScreen();
             } else if (v == QLatin1String("scores")) {
                 shown = Scoreboard::showFor(contest);
                 if (parser.isSet(size))
