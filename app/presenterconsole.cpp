@@ -61,7 +61,7 @@ QString tileQuestion(Contest &contest, int n)
     return questionPageText(table.cell(row, 6), options);
 }
 
-QString stationList(const std::vector<OpenQuestion::Press> &presses)
+QString pressOrder(const std::vector<OpenQuestion::Press> &presses)
 {
     QStringList parts;
     for (const OpenQuestion::Press &p : presses) {
@@ -405,7 +405,7 @@ QString PresenterConsole::buzzText() const
     if (const auto margin = m_question->winnerMargin())
         text += QLatin1Char('\n') +
                 buzzMarginText(m_question->station(), m_question->runnerUp(), *margin);
-    const QString order = stationList(m_question->presses());
+    const QString order = pressOrder(m_question->presses());
     if (!order.isEmpty())
         text += QStringLiteral("\n按键顺序：") + order;
     const QString note = m_question->buzzNote();
@@ -452,10 +452,14 @@ void PresenterConsole::refresh()
     m_curtainLabel->setText(c == Curtain::Black  ? QStringLiteral("观众屏幕：黑屏")
                             : c == Curtain::Hold ? QStringLiteral("观众屏幕：定格")
                                                  : QStringLiteral("观众屏幕：正常"));
+    // Only the tiles whose state changed are restyled: a style sheet costs.
     const BoardState &board = m_contest.show().board();
     for (int n = 1; n <= m_tiles.size(); ++n) {
         QLabel *tile = m_tiles[n - 1];
         const bool used = board.isUsed(n);
+        if (tile->property("used").isValid() && tile->property("used").toBool() == used)
+            continue;
+        tile->setProperty("used", used);
         tile->setText(used ? BoardState::usedCaption() : QString::number(n));
         tile->setStyleSheet(used ? QStringLiteral("background:#909090; color:white;")
                                  : QStringLiteral("background:#ffe14d; color:black;"));

@@ -36,6 +36,8 @@ constexpr double kOpeningAfter = 2.65;
 // How long an early press locks its station out under the lockout rule.
 constexpr double kLockoutSeconds = 0.25;
 
+} // namespace
+
 QString stationList(const std::vector<int> &stations)
 {
     QStringList names;
@@ -43,8 +45,6 @@ QString stationList(const std::vector<int> &stations)
         names << QString::number(station) + QStringLiteral("号台");
     return names.join(QStringLiteral("、"));
 }
-
-} // namespace
 
 QString answerLine(const QString &answer)
 {

@@ -37,6 +37,8 @@ QString buzzWinText(int station);
 QString buzzFoulText(int station);
 // The winner's lead over the next station to press: "F3 抢答成功，领先 F7 14 毫秒".
 QString buzzMarginText(int winner, int next, qint64 ms);
+// Stations named for the host: "5号台、3号台".
+QString stationList(const std::vector<int> &stations);
 // The note beside the buzz-in under the fairer rules: who pressed early and who has
 // already answered, "犯规：5号台、3号台；已答：2号台"; empty when there is none.
 QString buzzNoteText(const std::vector<int> &early, const std::vector<int> &answered);

@@ -1,5 +1,7 @@
 #include "show/rollcall.h"
 
+#include "show/question.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -10,14 +12,6 @@ namespace
 bool validStation(int n)
 {
     return n >= 1 && n <= RollCall::kStations;
-}
-
-QString stationNames(const std::vector<int> &stations)
-{
-    QStringList names;
-    for (int n : stations)
-        names << QString::number(n) + QStringLiteral("号台");
-    return names.join(QStringLiteral("、"));
 }
 
 } // namespace
@@ -139,19 +133,19 @@ QString RollCall::summary() const
     QString text =
         QStringLiteral("已响应 %1/%2 台。").arg(kStations - int(silent.size())).arg(kStations);
     if (!silent.empty())
-        text += QStringLiteral("未响应：") + stationNames(silent) + QStringLiteral("。");
+        text += QStringLiteral("未响应：") + stationList(silent) + QStringLiteral("。");
     const std::vector<int> held = heldStations();
     if (!held.empty())
-        text += QStringLiteral("按住不放：") + stationNames(held) + QStringLiteral("。");
+        text += QStringLiteral("按住不放：") + stationList(held) + QStringLiteral("。");
     if (m_togetherStart) {
         text += QStringLiteral("同时按下测试中：请所有选手一起按下抢答器。");
     } else if (m_came) {
         const std::vector<int> missed = togetherMissed();
         text += QStringLiteral("同时按下：");
         text += m_came->empty() ? QStringLiteral("一个也没有收到")
-                                : QStringLiteral("收到 ") + stationNames(*m_came);
+                                : QStringLiteral("收到 ") + stationList(*m_came);
         if (!missed.empty() && !m_came->empty())
-            text += QStringLiteral("，没有收到 ") + stationNames(missed);
+            text += QStringLiteral("，没有收到 ") + stationList(missed);
         text += QStringLiteral("。");
     }
     return text;

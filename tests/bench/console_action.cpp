@@ -1,0 +1,149 @@
+// A control on the host's console until both windows show its effect: the audience's question
+// page and the console, each painted once, on a 20 x 20 board at 1920 x 1080 (offscreen).
+// "frames" is the time over one frame of a 60 Hz display (16.7 ms).
+//   BM_ConsoleOpenTile   the console's "open tile N" to the page and the console painted
+//   BM_ConsoleReveal     the console's "答案" to the page (answer line) and the console painted
+//   bench_console_action
+#include "app/mainscreen.h"
+#include "app/presenterconsole.h"
+#include "app/textboard.h"
+#include "app/tileclick.h"
+#include "common/textfile.h"
+#include "page/questionpage.h"
+#include "setup/settingsscreen.h"
+#include "show/boardstate.h"
+#include "stage/contest.h"
+
+#include "tests/bench/support/quiet_seams.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+namespace
+{
+
+using namespace bench;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+using Steady = std::chrono::steady_clock;
+
+struct Setup {
+    QTemporaryDir dir;
+    NoPrompter prompter;
+    ZeroClock clock;
+    FixedRandom random;
+    NoShell shell;
+    SilentWave wave;
+    std::unique_ptr<Contest> contest;
+    PresenterConsole *console = nullptr;
+
+    Setup()
+    {
+        makeInstallFolders(dir.path());
+        QString bank;
+        for (int i = 1; i <= 400; ++i)
+            bank += QStringLiteral("选项甲\t选项乙\t选项丙\t选项丁\t选项戊\tA\t第%"
+                                   "1个问题：下列哪一项说法是正确的？"
+                                   "请从五个选项中选出唯一正确的答案。\r\n")
+                        .arg(i);
+        writeFileAtomic(dir.filePath(QStringLiteral("文字题/大题库.txt")), encodeLegacyText(bank));
+        contest = std::make_unique<Contest>(dir.path(),
+                                            Contest::Seams{prompter, clock, random, shell, wave});
+        MainScreen &main = contest->mainScreen();
+        main.resize(1920, 1080);
+        main.show();
+        SettingsScreen &s = contest->settings();
+        const std::pair<const char *, const char *> fields[] = {
+            {"Text6", "20"}, {"Text7", "20"}, {"Text11", "1"}, {"Text13", "400"}};
+        for (const auto &[name, value] : fields)
+            s.findChild<QLineEdit *>(QLatin1String(name))->setText(QLatin1String(value));
+        TextBoard::of(*contest).pickBank(QStringLiteral("大题库.txt"));
+        TileClick::of(*contest).setAnimated(false);
+        PresenterConsole::setOn(*contest, true, false);
+        console = PresenterConsole::of(*contest);
+        console->resize(1280, 800);
+        QCoreApplication::processEvents();
+    }
+
+    // Closes the page and makes tile k unused again, outside the timing.
+    void reset(int k)
+    {
+        closeQuestionPages(contest->mainScreen());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        contest->show().board().setCaption(k, QString::number(k));
+    }
+    // Both windows painted once.
+    void paintBoth()
+    {
+        QPixmap page = TileClick::of(*contest).openPage()->grab();
+        QPixmap host = console->grab();
+        benchmark::DoNotOptimize(page);
+        benchmark::DoNotOptimize(host);
+    }
+};
+
+Setup &setup()
+{
+    static Setup s;
+    return s;
+}
+
+void BM_ConsoleOpenTile(benchmark::State &state)
+{
+    Setup &s = setup();
+    double total = 0;
+    int k = 0;
+    for (auto _ : state) {
+        k = k % 400 + 1;
+        s.reset(k);
+        const auto t0 = Steady::now();
+        s.console->openTile(k);
+        QuestionPage *page = TileClick::of(*s.contest).openPage();
+        if (!page || !page->isVisible() ||
+            !s.console->questionText().startsWith(QStringLiteral("第%1题").arg(k))) {
+            state.SkipWithError("the console did not open the tile");
+            break;
+        }
+        s.paintBoth();
+        total += std::chrono::duration<double>(Steady::now() - t0).count();
+    }
+    state.counters["frames"] = total / double(state.iterations()) / kFrameSeconds;
+}
+BENCHMARK(BM_ConsoleOpenTile)->Unit(benchmark::kMillisecond);
+
+void BM_ConsoleReveal(benchmark::State &state)
+{
+    Setup &s = setup();
+    double total = 0;
+    int k = 0;
+    for (auto _ : state) {
+        k = k % 400 + 1;
+        s.reset(k);
+        s.console->openTile(k);
+        s.paintBoth();
+        const auto t0 = Steady::now();
+        s.console->reveal();
+        QuestionPage *page = TileClick::of(*s.contest).openPage();
+        if (!page || !page->questionLabel()->text().contains(QStringLiteral("正确答案"))) {
+            state.SkipWithError("the console's reveal did not reach the page");
+            break;
+        }
+        s.paintBoth();
+        total += std::chrono::duration<double>(Steady::now() - t0).count();
+    }
+    state.counters["frames"] = total / double(state.iterations()) / kFrameSeconds;
+}
+BENCHMARK(BM_ConsoleReveal)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return bench::runOffscreen(argc, argv);
+}
