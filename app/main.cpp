@@ -87,7 +87,9 @@ int main(int argc, char **argv)
         QStringLiteral("console-screenshot"),
         QStringLiteral("With --screenshot: also save the host's console as a PNG."),
         QStringLiteral("FILE"));
-    parser.addOptions({presenter, consoleShot});
+    QCommandLineOption stageLook(QStringLiteral("stage-look"),
+                                 QStringLiteral("The question page's stage look for this run."));
+    parser.addOptions({presenter, consoleShot, stageLook});
     parser.addOption(bank);
     // Question page views for screenshots.
     QCommandLineOption pageDemo(QStringLiteral("page-demo"),
@@ -231,6 +233,8 @@ int main(int argc, char **argv)
             return;
         }
         QWidget *shown = &main;
+        if (parser.isSet(stageLook))
+            contest.show().setStageLook(true, false);
         PadBuzzers::startIfTaught(contest);
         if (parser.isSet(presenter) || parser.isSet(consoleShot) ||
             PresenterConsole::savedOn(contest))

@@ -16,6 +16,7 @@
 #include "stage/contest.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -197,6 +198,15 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     addItem("jingying", "consoleMute", QStringLiteral("静音 (M)"));
     addItem("RNDS", "consolePick", QStringLiteral("随机选题 (R)"));
     addItem("chongjiag", "consoleLots", QStringLiteral("抽签 (K)"));
+    auto *stage = new QCheckBox(QStringLiteral("舞台样式"), this);
+    stage->setObjectName(QStringLiteral("consoleStageLook"));
+    stage->setFocusPolicy(Qt::NoFocus);
+    stage->setToolTip(
+        QStringLiteral("题目页：题目放到最大，角上大号倒计时，揭晓时标出正确选项（下一题起生效）"));
+    stage->setChecked(m_contest.show().stageLook());
+    connect(stage, &QCheckBox::toggled, this,
+            [this](bool on) { m_contest.show().setStageLook(on, true); });
+    menuItems->addWidget(stage);
     auto *effects = new QToolButton(this);
     effects->setObjectName(QStringLiteral("consoleEffects"));
     effects->setFocusPolicy(Qt::NoFocus);
@@ -363,15 +373,7 @@ QString PresenterConsole::answerText() const
 {
     if (!m_question)
         return QString();
-    QString answer;
-    if (m_question->kind() == OpenQuestion::Kind::Text) {
-        const QuestionTable &table = m_contest.show().bankTable();
-        const int row = m_question->bankRow();
-        if (row >= 0 && row < table.rowCount())
-            answer = trimSpaces(table.cell(row, 5));
-    } else {
-        answer = m_contest.state().answerText;
-    }
+    const QString answer = m_question->correctAnswer();
     const bool shown = m_question->answerRevealed() ||
                        m_question->questionText().contains(QStringLiteral("正确答案："));
     return QStringLiteral("正确答案：%1%2")

@@ -176,6 +176,15 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     m_buzzNote->setAutoFillBackground(true);
     m_buzzNote->setPalette(yellow);
     m_buzzNote->hide();
+    // The stage look's countdown, large in the page's top right corner.
+    m_stageCountdown = new QLabel(this);
+    m_stageCountdown->setObjectName(QStringLiteral("stageCountdown"));
+    m_stageCountdown->setTextFormat(Qt::PlainText);
+    m_stageCountdown->setAlignment(Qt::AlignCenter);
+    m_stageCountdown->setFont(songti(72));
+    m_stageCountdown->setAutoFillBackground(true);
+    m_stageCountdown->setPalette(yellow);
+    m_stageCountdown->hide();
     m_reopen = yellowButton(this, "reopenBuzzIn", QStringLiteral("其他台重新抢答"));
     m_reopen->setFixedSize(fm.horizontalAdvance(m_reopen->text()) + 28, buttonSize.height());
     m_reopen->installEventFilter(this);
@@ -210,6 +219,7 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
         new OpenQuestion(m_contest.clock(), m_contest.cues(), m_contest.state(), settings, this);
     m_question->setTableSource([&contest] { return &contest.show().bankTable(); });
     m_question->setEarlyPressRule(m_contest.show().buzzers().earlyPress());
+    m_stageLook = m_contest.show().stageLook();
     m_contest.show().setOpenQuestion(m_question);
     connect(m_question, &OpenQuestion::questionChanged, this, &QuestionPage::showQuestionText);
     connect(m_question, &OpenQuestion::revealed, this, &QuestionPage::showRevealedAnswer);
@@ -277,8 +287,61 @@ void QuestionPage::setQuestionText(const QString &text)
 
 void QuestionPage::showQuestionText()
 {
-    m_label1->setText(m_question->questionText());
+    const bool highlight = m_stageLook && isTextQuestion() && m_question->answerRevealed();
+    m_label1->setTextFormat(highlight ? Qt::RichText : Qt::PlainText);
+    m_label1->setText(highlight ? stageAnswerHtml() : m_question->questionText());
     fitQuestionText();
+}
+
+QString QuestionPage::stageAnswerHtml() const
+{
+    // The correct options' letters marked, and the answer line in red.
+    const QString answer = m_question->correctAnswer().toUpper();
+    QStringList lines;
+    for (const QString &line : m_question->questionText().split(QStringLiteral("\r\n"))) {
+        const QChar letter = line.isEmpty() ? QChar() : line.front().toUpper();
+        if (line.startsWith(QStringLiteral("正确答案："))) {
+            lines << QStringLiteral("<span style=\"color:#c00000;\">%1</span>")
+                         .arg(line.toHtmlEscaped());
+        } else if (letter >= QLatin1Char('A') && letter <= QLatin1Char('E') && line.size() > 1 &&
+                   !line[1].isLetterOrNumber() && answer.contains(letter)) {
+            lines << QStringLiteral("<span style=\"background-color:#ffe14d; color:#c00000;\">"
+                                    "%1</span>%2")
+                         .arg(QString(line.front()).toHtmlEscaped(), line.mid(1).toHtmlEscaped());
+        } else {
+            lines << line.toHtmlEscaped();
+        }
+    }
+    return lines.join(QStringLiteral("<br>"));
+}
+
+void QuestionPage::layoutStage()
+{
+    // The countdown in the top right corner; the question fills what is left above the
+    // buttons, clear of both.
+    const QFontMetrics fm(m_stageCountdown->font());
+    const QSize box(fm.horizontalAdvance(QStringLiteral("-00.00")) + 40, fm.height() + 20);
+    const int margin = 20;
+    m_stageCountdown->setGeometry(width() - box.width() - margin, margin, box.width(),
+                                  box.height());
+    // Beside the countdown or below it: whichever holds the question larger.
+    const QRect text = m_label1->geometry();
+    const int bottom = m_command1->y() - margin;
+    const QRect beside(text.left(), text.top(),
+                       qMax(1, m_stageCountdown->x() - margin - text.left()),
+                       qMax(1, bottom - text.top()));
+    const int below = m_stageCountdown->geometry().bottom() + margin;
+    const QRect under(text.left(), below, text.width(), qMax(1, bottom - below));
+    auto largest = [&](const QRect &r) {
+        QFont f = ::questionFont(m_contest.show().settings());
+        return fittingPointSize(200, [&](int points) {
+            f.setPointSize(points);
+            return textFitsBox(f, r.size(), m_question->questionText());
+        });
+    };
+    m_label1->setGeometry(largest(under) > largest(beside) ? under : beside);
+    fitQuestionText();
+    showCountdown();
 }
 
 void QuestionPage::fitQuestionText()
@@ -287,8 +350,18 @@ void QuestionPage::fitQuestionText()
         return;
     const QFont chosen = ::questionFont(m_contest.show().settings());
     const QSize box = m_label1->size();
-    const QString text = m_label1->text();
+    const QString text = m_stageLook ? m_question->questionText() : m_label1->text();
     auto fits = [&](const QFont &f) { return textFitsBox(f, box, text); };
+    if (m_stageLook) {
+        // As large as the page holds (the chosen face, up to 200 points).
+        QFont f = chosen;
+        f.setPointSize(fittingPointSize(200, [&](int points) {
+            f.setPointSize(points);
+            return fits(f);
+        }));
+        m_label1->setFont(f);
+        return;
+    }
     if (fits(chosen)) {
         m_label1->setFont(chosen); // the chosen size exactly, fractions included
         return;
@@ -440,6 +513,8 @@ void QuestionPage::layoutPage()
         QRect(buzz.left() - reopen.width() - 100, buzz.top(), reopen.width(), reopen.height())));
     showReopen();
     showBuzzNote();
+    if (m_stageLook)
+        layoutStage();
 
     // The automatic countdown and an audio-video question's playback hint.
     m_question->laidOut();
@@ -533,6 +608,18 @@ void QuestionPage::placeStatus()
 void QuestionPage::showCountdown()
 {
     m_command2->setText(m_question->countdownCaption());
+    if (m_stageLook && m_laidOut) {
+        const OpenQuestion::Countdown phase = m_question->countdown();
+        m_stageCountdown->setVisible(phase != OpenQuestion::Countdown::Idle);
+        m_stageCountdown->setText(m_question->countdownCaption());
+        // Red from the warning on, and once the time is up.
+        const bool late = phase == OpenQuestion::Countdown::TimeUp ||
+                          m_question->warning() == CountdownWarnArmed::Fired;
+        QPalette p = m_stageCountdown->palette();
+        p.setColor(QPalette::WindowText, late ? QColor(192, 0, 0) : QColor(0x10, 0x1c, 0x3c));
+        m_stageCountdown->setPalette(p);
+        m_stageCountdown->raise();
+    }
     if (!m_question->countdownRunning())
         m_timer1->stop();
     else if (!m_timer1->isActive())

@@ -103,6 +103,8 @@ public:
     void reopenBuzzIn();
     QPushButton *reopenButton() const { return m_reopen; }
     QLabel *buzzNoteLabel() const { return m_buzzNote; }
+    // The stage look's countdown (hidden without it).
+    QLabel *stageCountdownLabel() const { return m_stageCountdown; }
     // A mouse button released over the background or Label1: left plays, right pauses,
     // middle starts the medium again from its beginning. Only with the player showing.
     void mediaMouseUp(Qt::MouseButton button);
@@ -128,6 +130,8 @@ private:
     void placeStatus();
     void showStatusTip();
     void showReopen();
+    void layoutStage();
+    QString stageAnswerHtml() const;
     void showBuzzNote();
     void stopAllTimers();
     // A text question too long for Label1 at the chosen size is drawn at the largest size
@@ -146,6 +150,8 @@ private:
     QPushButton *m_command1, *m_command2, *m_command3, *m_command4;
     QPushButton *m_reopen;
     QLabel *m_buzzNote;
+    QLabel *m_stageCountdown;
+    bool m_stageLook = false;
     QTimer *m_timer1, *m_timer2, *m_timer3, *m_timer4;
     ScoreLine *m_scoreLine = nullptr; // with scores on
 };

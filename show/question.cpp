@@ -237,6 +237,16 @@ void OpenQuestion::reveal()
     emit revealed();
 }
 
+QString OpenQuestion::correctAnswer() const
+{
+    if (m_kind != Kind::Text)
+        return m_state.answerText;
+    const QuestionTable *table = m_table ? m_table() : nullptr;
+    const int row = bankRow();
+    return table && row >= 0 && row < table->rowCount() ? trimSpaces(table->cell(row, 5))
+                                                        : QString();
+}
+
 void OpenQuestion::countdownClick()
 {
     bool statusMoves = hideHint();

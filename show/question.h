@@ -103,6 +103,9 @@ public:
     // the row has no answer to add). Picture and audio-video answers are written anew at
     // every reveal and leave this false.
     bool answerRevealed() const { return m_answerRevealed; }
+    // The correct answer: a text question's from its bank row (empty outside the table),
+    // a picture's or audio-video question's from its answer file.
+    QString correctAnswer() const;
 
     // --- The countdown --------------------------------------------------------------
     Countdown countdown() const { return m_countdown; }

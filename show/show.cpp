@@ -1,5 +1,7 @@
 #include "show/show.h"
 
+#include "common/textfile.h"
+
 #include "show/boardstate.h"
 #include "show/buzzers.h"
 #include "show/cueplayer.h"
@@ -42,6 +44,23 @@ BuzzerSetup &Show::buzzers()
         m_buzzers->load();
     }
     return *m_buzzers;
+}
+
+bool Show::stageLook()
+{
+    if (!m_stageLook) {
+        const auto text = readSettingsFile(m_dir.path(QStringLiteral("data/stagelook.txt")));
+        m_stageLook = text && text->trimmed() == QLatin1String("1");
+    }
+    return *m_stageLook;
+}
+
+void Show::setStageLook(bool on, bool remember)
+{
+    m_stageLook = on;
+    if (remember)
+        writeTextFile(m_dir.path(QStringLiteral("data/stagelook.txt")),
+                      on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 ShowSettings &Show::settingsToLoad()

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BoardState;
 class BuzzerSetup;
@@ -114,6 +115,11 @@ public:
     void setPresenterConsole(bool on) { m_presenterConsole = on; }
     void requestCurtain(int which) { emit curtainRequested(which); }
 
+    // The question page's stage look (data/stagelook.txt, 1: on): the question as large as
+    // the page holds, the countdown large in its corner, the answer's letters highlighted.
+    bool stageLook();
+    void setStageLook(bool on, bool remember);
+
     // What the boards, the pick and the page report of what they did, for whoever listens
     // to the whole show (the journal). The board's command: "build", "rebuild", "reset",
     // "init-text", "init-picture", "init-media", "init-custom", "init-all". A tile's kind:
@@ -163,6 +169,7 @@ private:
     bool m_markerFailureReported = false;
     bool m_closing = false;
     bool m_presenterConsole = false;
+    std::optional<bool> m_stageLook;
     QuestionTable m_bankTable;
     QPointer<OpenQuestion> m_openQuestion;
     QPointer<Journal> m_journal;

@@ -904,3 +904,55 @@ TEST_F(PageTest, UnderTheClassicRuleThereIsNoNoteAndNoReopening)
     EXPECT_EQ(status(), QStringLiteral("2号台抢答成功"));
     EXPECT_FALSE(p.reopenButton()->isVisible());
 }
+
+TEST_F(PageTest, TheStageLookInEachStateOfThePage)
+{
+    table = buildQuestionTable(QStringLiteral("甲\t乙\t丙\t\t\tB\t哪一个？"));
+    auto redText = [](QLabel *l) {
+        return l->palette().color(QPalette::WindowText) == QColor(192, 0, 0);
+    };
+    for (bool stage : {false, true}) {
+        SCOPED_TRACE(stage ? "stage look" : "classic");
+        contest.show().setStageLook(stage, false);
+        delete page.data();
+        QuestionPage &p = open(1);
+        p.setQuestionText(QStringLiteral("哪一个？\r\nA．甲\r\nB．乙\r\nC．丙"));
+        QLabel *text = p.questionLabel();
+        QLabel *corner = p.stageCountdownLabel();
+        const double chosen = text->font().pointSizeF();
+        EXPECT_FALSE(corner->isVisible()) << "no countdown yet";
+        if (stage) {
+            EXPECT_GT(text->font().pointSizeF(), 30) << "as large as the page holds";
+            for (QWidget *w :
+                 {static_cast<QWidget *>(p.answerButton()),
+                  static_cast<QWidget *>(p.countdownButton()),
+                  static_cast<QWidget *>(p.closeButton()), static_cast<QWidget *>(p.buzzButton()),
+                  static_cast<QWidget *>(corner)})
+                EXPECT_FALSE(text->geometry().intersects(w->geometry()))
+                    << w->objectName().toStdString();
+        } else {
+            EXPECT_EQ(text->font().pointSizeF(), chosen);
+        }
+
+        p.countdownClick();
+        runCountdown(1.0);
+        EXPECT_EQ(corner->isVisible(), stage);
+        if (stage) {
+            EXPECT_EQ(corner->text(), QStringLiteral("14.00"));
+            EXPECT_FALSE(redText(corner));
+        }
+        runCountdown(5.0); // into the warning
+        if (stage)
+            EXPECT_TRUE(redText(corner));
+
+        p.revealAnswer();
+        EXPECT_TRUE(text->text().contains(QStringLiteral("正确答案：B")));
+        EXPECT_EQ(text->textFormat(), stage ? Qt::RichText : Qt::PlainText);
+        EXPECT_EQ(text->text().contains(QStringLiteral(
+                      "<span style=\"background-color:#ffe14d; color:#c00000;\">B</span>．乙")),
+                  stage)
+            << text->text().toStdString();
+        EXPECT_FALSE(text->text().contains(QStringLiteral("\">A</span>")))
+            << text->text().toStdString();
+    }
+}
