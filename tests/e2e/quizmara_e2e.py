@@ -661,12 +661,50 @@ def scenario_buzzer_keys(d):
         raise Defect("the page does not name station 3 as the winner; OCR read: " + text)
 
 
+def scenario_console_answer(d):
+    """With the host's console on, the answer of the open question is on the console and
+    not on the audience's page until it is revealed; then it is on both."""
+    home = d.make_demo({"chang.txt": 5, "kuan.txt": 4, "youxiao.txt": 1, "daozhi.txt": 20})
+    env = dict(d.env, QT_QPA_PLATFORM="xcb",
+               QUIZMARA_TABULIX=os.path.join(d.bindir, "libtabulix.so"))
+    seen = {}
+    for revealed in (False, True):
+        stem = "revealed" if revealed else "hidden"
+        page, console = (os.path.join(d.scratch, f"{stem}-{w}.png") for w in ("page", "console"))
+        cmd = [os.path.join(d.bindir, "quizmara"), "--home", home, "--size", "1280x800",
+               "--screenshot", page, "--console-screenshot", console,
+               "--bank", DEMO_BANK, "--open-tile", str(3 if not revealed else 4)]
+        if revealed:
+            cmd.append("--reveal")
+        p = subprocess.run(cmd, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        if p.returncode != 0 or not (os.path.exists(page) and os.path.exists(console)):
+            raise Broken("the screenshot run failed: " + p.stderr.decode("utf-8", "replace")[-400:])
+        for name, path in (("page", page), ("console", console)):
+            ppm = os.path.join(d.scratch, f"{stem}-{name}.ppm")
+            subprocess.run(["convert", path, ppm], check=True, timeout=30)
+            with open(ppm, "rb") as f:
+                img = Image(f.read())
+            seen[(stem, name)] = d.ocr(img, (0, 0, img.w, img.h), f"{stem}-{name}")
+    evidence("OCR", [f"{k}: {v}" for k, v in seen.items()])
+    # Tile 3 asks for the capital (北京); tile 4 is the whale (错).
+    if "北京" not in seen[("hidden", "console")]:
+        raise Broken("the console's OCR does not find the answer 北京 of tile 3, so it cannot "
+                     "tell whether the page shows it")
+    if "北京" in seen[("hidden", "page")] or "正确答案" in seen[("hidden", "page")]:
+        raise Defect("the audience's page shows the answer before it is revealed")
+    if "正确答案" not in seen[("revealed", "page")]:
+        raise Defect("the page does not show the answer once it is revealed")
+    if "观众已看到" not in seen[("revealed", "console")]:
+        raise Defect("the console does not say the audience has seen the answer")
+
+
 SCENARIOS = {
     "double-close": scenario_double_close,
     "keys-no-reveal": scenario_keys_no_reveal,
     "alt-f4-warning": scenario_alt_f4_warning,
     "effects-on-page": scenario_effects_on_page,
     "buzzer-keys": scenario_buzzer_keys,
+    "console-answer": scenario_console_answer,
 }
 
 
