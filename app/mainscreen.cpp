@@ -266,7 +266,8 @@ void MainScreen::buildMenus()
     item(wen, "bisaibaogao", QStringLiteral("比赛报告"), nullptr,
          [this] { writeCurrentShowReport(m_contest, this); });
     item(wen, "jifen", QStringLiteral("记分"), nullptr, [this] {
-        auto *dialog = new ScoresDialog(m_contest, this);
+        // Over the host's console while it is on, never on the audience's screen.
+        auto *dialog = new ScoresDialog(m_contest, m_contest.prompter().dialogParentFor(this));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     });
@@ -512,7 +513,8 @@ RollCallScreen *MainScreen::rollCallScreen() const
 void MainScreen::showRollCall()
 {
     if (!m_rollCall) {
-        m_rollCall = new RollCallScreen(m_contest.show().buzzers(), m_contest.clock(), this);
+        m_rollCall = new RollCallScreen(m_contest.show().buzzers(), m_contest.clock(),
+                                        m_contest.prompter().dialogParentFor(this));
         m_rollCall->setAttribute(Qt::WA_DeleteOnClose);
     }
     // The pads are listened to from now on, so that their buttons can be taught.

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -34,6 +35,8 @@ namespace
 {
 
 const char *const kSwitchFile = "data/presenter.txt";
+// The name of the screen the audience sees (the projector).
+const char *const kScreenFile = "data/audiencescreen.txt";
 
 QLabel *textLabel(QWidget *parent, const char *name, int points, bool bold = false)
 {
@@ -207,6 +210,11 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     connect(stage, &QCheckBox::toggled, this,
             [this](bool on) { m_contest.show().setStageLook(on, true); });
     menuItems->addWidget(stage);
+    m_screens = new QComboBox(this);
+    m_screens->setObjectName(QStringLiteral("consoleAudienceScreen"));
+    m_screens->setFocusPolicy(Qt::NoFocus);
+    connect(m_screens, &QComboBox::activated, this, &PresenterConsole::chooseAudienceScreen);
+    menuItems->addWidget(m_screens);
     auto *effects = new QToolButton(this);
     effects->setObjectName(QStringLiteral("consoleEffects"));
     effects->setFocusPolicy(Qt::NoFocus);
@@ -285,19 +293,65 @@ void PresenterConsole::setOn(Contest &contest, bool on, bool remember)
     PresenterConsole *console = of(contest);
     if (on && !console) {
         console = new PresenterConsole(contest, contest.mainScreen());
-        // With a second screen the console goes there; the main screen keeps the first.
-        const QList<QScreen *> screens = QGuiApplication::screens();
-        QScreen *audience = contest.mainScreen().screen();
-        for (QScreen *s : screens) {
-            if (s != audience) {
-                console->move(s->availableGeometry().topLeft());
-                break;
-            }
-        }
         console->show();
+        console->placeWindows();
     } else if (!on && console) {
         console->setCurtain(Curtain::Open);
+        const bool wasFullScreen = console->m_audienceFullScreen;
         delete console;
+        if (wasFullScreen)
+            contest.mainScreen().showMaximized();
+    }
+}
+
+QScreen *PresenterConsole::audienceScreen() const
+{
+    const auto saved = readSettingsFile(m_contest.dir().path(QString::fromLatin1(kScreenFile)));
+    for (QScreen *s : QGuiApplication::screens()) {
+        if (saved && s->name() == saved->trimmed())
+            return s;
+    }
+    return m_main.screen();
+}
+
+void PresenterConsole::chooseAudienceScreen(int index)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (index < 0 || index >= screens.size())
+        return;
+    writeTextFile(m_contest.dir().path(QString::fromLatin1(kScreenFile)), screens[index]->name());
+    placeWindows();
+}
+
+void PresenterConsole::placeWindows()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *audience = audienceScreen();
+    {
+        const QSignalBlocker quiet(m_screens);
+        m_screens->clear();
+        for (int i = 0; i < screens.size(); ++i) {
+            const QRect g = screens[i]->geometry();
+            m_screens->addItem(QStringLiteral("观众屏幕：%1 %2×%3")
+                                   .arg(screens[i]->name())
+                                   .arg(g.width())
+                                   .arg(g.height()));
+            if (screens[i] == audience)
+                m_screens->setCurrentIndex(i);
+        }
+    }
+    // With one screen nothing moves: the console is a window the host places.
+    if (screens.size() < 2 || !audience)
+        return;
+    // The audience's window full screen on its screen, the console on another.
+    m_main.setGeometry(audience->geometry());
+    m_main.showFullScreen();
+    m_audienceFullScreen = true;
+    for (QScreen *s : screens) {
+        if (s != audience) {
+            setGeometry(s->availableGeometry());
+            break;
+        }
     }
 }
 
@@ -500,8 +554,7 @@ void PresenterConsole::closePage()
 
 void PresenterConsole::setCurtain(Curtain curtain)
 {
-    // The audience's screen: the one the main screen is on.
-    QScreen *screen = m_main.screen();
+    QScreen *screen = audienceScreen();
     m_curtain->cover(curtain, screen ? screen->geometry() : m_main.frameGeometry());
     refresh();
 }

@@ -10,7 +10,9 @@ class MainScreen;
 class OpenQuestion;
 class QGridLayout;
 class QLabel;
+class QComboBox;
 class QPushButton;
+class QScreen;
 class QuestionPage;
 
 // What covers the audience's screen at the host's word: nothing, black, or the main
@@ -78,6 +80,12 @@ public:
     void toggleCurtain(Curtain curtain);
     Curtain curtain() const;
     AudienceCurtain &audienceCurtain() { return *m_curtain; }
+    // The screen the audience sees: the one chosen on the console (data/audiencescreen.txt),
+    // else the one the main screen is on. With two screens or more the main screen goes full
+    // screen there and the console to another; with one nothing moves.
+    QScreen *audienceScreen() const;
+    void chooseAudienceScreen(int index);
+    void placeWindows();
     // The number typed for the next tile to open.
     QString typedTile() const { return m_typed; }
 
@@ -103,5 +111,7 @@ private:
     QLabel *m_questionLabel, *m_answerLabel, *m_nextLabel, *m_countdownLabel, *m_buzzLabel,
         *m_cueLabel, *m_typedLabel, *m_curtainLabel, *m_scoresLabel;
     QGridLayout *m_boardGrid;
+    QComboBox *m_screens;
+    bool m_audienceFullScreen = false;
     QList<QLabel *> m_tiles;
 };

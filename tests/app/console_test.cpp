@@ -1,13 +1,17 @@
 #include "app/presenterconsole.h"
 #include "tile_fixture.h"
 
+#include "setup/rollcallscreen.h"
+
 #include "show/cueplayer.h"
 #include "show/question.h"
 #include "show/scores.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -231,4 +235,52 @@ TEST(PresenterConsole, ShowsTheScoresWhileTheyAreOn)
     EXPECT_TRUE(text.startsWith(QStringLiteral("比分：\n7号台  20分\n3号台  10分\n")))
         << text.toStdString();
     EXPECT_EQ(c.console->findChild<QLabel *>(QStringLiteral("consoleScores"))->text(), text);
+}
+
+// Run by the test "app_two_screens", on an offscreen desktop of two screens.
+TEST(PresenterConsoleTwoScreens, TheAudienceWindowFillsItsScreenAndTheConsoleTakesTheOther)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        GTEST_SKIP() << "one screen: the two-screen run covers this";
+    ConsoleInstall c;
+    auto named = [&](const char *name) {
+        for (QScreen *s : screens)
+            if (s->name() == QLatin1String(name))
+                return s;
+        return static_cast<QScreen *>(nullptr);
+    };
+    // The main screen starts where the desktop puts it, on the projector at 0,0.
+    QScreen *projector = named("Projector"), *laptop = named("Laptop");
+    ASSERT_TRUE(projector && laptop);
+    EXPECT_TRUE(c.main().isFullScreen());
+    EXPECT_EQ(c.main().screen(), projector);
+    EXPECT_EQ(c.console->screen(), laptop);
+    EXPECT_EQ(c.console->audienceScreen(), projector);
+
+    c.console->openTile(2);
+    ASSERT_NE(c.page(), nullptr);
+    EXPECT_EQ(c.page()->screen(), projector);
+    c.console->setCurtain(Curtain::Black);
+    EXPECT_EQ(c.console->audienceCurtain().geometry(), projector->geometry());
+    c.console->setCurtain(Curtain::Open);
+    c.contest().prompter().message(c.page(), QStringLiteral("提示"));
+    EXPECT_EQ(c.install.prompter.parents.last(), c.console);
+    EXPECT_EQ(c.install.prompter.parents.last()->screen(), laptop);
+    // The setup screens as well.
+    c.main().findChild<QAction *>(QStringLiteral("qiangdaqijiance"))->trigger();
+    ASSERT_NE(c.main().rollCallScreen(), nullptr);
+    EXPECT_EQ(c.main().rollCallScreen()->parentWidget(), c.console);
+    c.main().rollCallScreen()->close();
+    c.console->closePage();
+
+    // The host picks the other screen as the audience's: the windows swap, and it is kept.
+    c.console->chooseAudienceScreen(int(screens.indexOf(laptop)));
+    EXPECT_EQ(c.main().screen(), laptop);
+    EXPECT_TRUE(c.main().isFullScreen());
+    EXPECT_EQ(c.console->screen(), projector);
+    EXPECT_EQ(c.install.readFile(QStringLiteral("data/audiencescreen.txt")), QByteArray("Laptop"));
+
+    PresenterConsole::setOn(c.contest(), false);
+    EXPECT_FALSE(c.main().isFullScreen());
 }

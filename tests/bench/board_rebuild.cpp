@@ -10,6 +10,7 @@
 #include "setup/settingsscreen.h"
 #include "stage/contest.h"
 
+#include "tests/bench/support/big_board.h"
 #include "tests/bench/support/quiet_seams.h"
 
 #include <benchmark/benchmark.h>
@@ -56,16 +57,7 @@ struct Setup {
 
         contest = std::make_unique<Contest>(dir.path(),
                                             Contest::Seams{prompter, clock, random, shell, wave});
-        MainScreen &main = contest->mainScreen();
-        main.resize(1920, 1080);
-        main.show();
-        SettingsScreen &s = contest->settings();
-        const std::pair<const char *, const char *> fields[] = {
-            {"Text6", "20"}, {"Text7", "20"}, {"Text11", "1"}, {"Text13", "400"}};
-        for (const auto &[name, value] : fields)
-            s.findChild<QLineEdit *>(QLatin1String(name))->setText(QLatin1String(value));
-        TextBoard::of(*contest).pickBank(QStringLiteral("大题库.txt"));
-        QCoreApplication::processEvents();
+        showBigBoard(*contest);
     }
 };
 

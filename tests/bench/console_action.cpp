@@ -14,6 +14,7 @@
 #include "show/boardstate.h"
 #include "stage/contest.h"
 
+#include "tests/bench/support/big_board.h"
 #include "tests/bench/support/quiet_seams.h"
 
 #include <benchmark/benchmark.h>
@@ -45,24 +46,10 @@ struct Setup {
     Setup()
     {
         makeInstallFolders(dir.path());
-        QString bank;
-        for (int i = 1; i <= 400; ++i)
-            bank += QStringLiteral("选项甲\t选项乙\t选项丙\t选项丁\t选项戊\tA\t第%"
-                                   "1个问题：下列哪一项说法是正确的？"
-                                   "请从五个选项中选出唯一正确的答案。\r\n")
-                        .arg(i);
-        writeFileAtomic(dir.filePath(QStringLiteral("文字题/大题库.txt")), encodeLegacyText(bank));
+        writeBigBank(dir.path());
         contest = std::make_unique<Contest>(dir.path(),
                                             Contest::Seams{prompter, clock, random, shell, wave});
-        MainScreen &main = contest->mainScreen();
-        main.resize(1920, 1080);
-        main.show();
-        SettingsScreen &s = contest->settings();
-        const std::pair<const char *, const char *> fields[] = {
-            {"Text6", "20"}, {"Text7", "20"}, {"Text11", "1"}, {"Text13", "400"}};
-        for (const auto &[name, value] : fields)
-            s.findChild<QLineEdit *>(QLatin1String(name))->setText(QLatin1String(value));
-        TextBoard::of(*contest).pickBank(QStringLiteral("大题库.txt"));
+        showBigBoard(*contest);
         TileClick::of(*contest).setAnimated(false);
         PresenterConsole::setOn(*contest, true, false);
         console = PresenterConsole::of(*contest);
