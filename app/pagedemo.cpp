@@ -40,11 +40,7 @@ QuestionPage *showDemoPage(Contest &contest, const PageDemo &demo)
         // A tile used already (or no board): the same page, filled from the table.
         page = new QuestionPage(contest, &contest.mainScreen());
         const QuestionTable &table = BankBoard::of(contest).questionTable();
-        const int row = contest.settings().rangeStart() + demo.tile - 2;
-        QStringList options;
-        for (int c = 0; c < 5; ++c)
-            options.append(table.cell(row, c));
-        page->setQuestionText(questionPageText(table.cell(row, 6), options));
+        page->setQuestionText(rowPageText(table, int(contest.show().tileRow(demo.tile))));
         page->setWindowTitle(QStringLiteral("第") + QString::number(demo.tile) +
                              QStringLiteral("答题："));
         contest.state().openTileNumber = demo.tile;

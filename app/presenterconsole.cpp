@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <climits>
+
 namespace
 {
 
@@ -52,17 +54,11 @@ QLabel *textLabel(QWidget *parent, const char *name, int points, bool bold = fal
     return l;
 }
 
-// The bank row of tile n and the question written on it, as the page would show it.
+// The question of tile n, as the page shows it.
 QString tileQuestion(Contest &contest, int n)
 {
-    const QuestionTable &table = contest.show().bankTable();
-    const int row = contest.show().settings().rangeStart() + n - 2;
-    if (row < 0 || row >= table.rowCount())
-        return QString();
-    QStringList options;
-    for (int c = 0; c < 5; ++c)
-        options << table.cell(row, c);
-    return questionPageText(table.cell(row, 6), options);
+    const qint64 row = contest.show().tileRow(n);
+    return row < 0 || row > INT_MAX ? QString() : rowPageText(contest.show().bankTable(), int(row));
 }
 
 QString pressOrder(const std::vector<OpenQuestion::Press> &presses)

@@ -135,7 +135,7 @@ void TileClick::click(int n)
                 playSurprise();
                 break;
             case Show::TileChoice::Open:
-                openQuestion(n, int(qint64(settings.rangeStart()) + n - 2));
+                openQuestion(n, int(m_contest.show().tileRow(n)));
                 opened = openPage() != nullptr;
                 break;
             }
@@ -151,7 +151,7 @@ bool TileClick::reopen(int n)
 {
     if (!m_main.textTiles().existing(n) || !m_contest.show().tileHasQuestion(n))
         return false;
-    openQuestion(n, m_contest.show().settings().rangeStart() + n - 2);
+    openQuestion(n, int(m_contest.show().tileRow(n)));
     saveBoardMarker();
     if (!openPage())
         return false;
@@ -161,7 +161,7 @@ bool TileClick::reopen(int n)
 
 void TileClick::noteOpened(int n)
 {
-    const int row = m_contest.show().settings().rangeStart() + n - 2;
+    const int row = int(m_contest.show().tileRow(n));
     m_contest.show().noteTileOpened(QStringLiteral("text"), n, row,
                                     m_contest.show().bankTable().cell(row, 6));
 }
@@ -169,13 +169,9 @@ void TileClick::noteOpened(int n)
 void TileClick::openQuestion(int n, int row)
 {
     closeQuestionPages(m_main);
-    const QuestionTable &table = m_contest.show().bankTable();
-    QStringList options;
-    for (int c = 0; c < 5; ++c)
-        options.append(table.cell(row, c));
     auto *page = new QuestionPage(m_contest, &m_main);
     m_page = page;
-    page->setQuestionText(questionPageText(table.cell(row, 6), options));
+    page->setQuestionText(rowPageText(m_contest.show().bankTable(), row));
     page->answerButton()->setText(QStringLiteral("答案"));
 
     if (m_animated)

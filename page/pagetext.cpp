@@ -21,6 +21,16 @@ QString questionPageText(const QString &question, const QStringList &optionsAToE
     return text;
 }
 
+QString rowPageText(const QuestionTable &table, int row)
+{
+    if (row < 0 || row >= table.rowCount())
+        return QString();
+    QStringList options;
+    for (int c = 0; c < 5; ++c)
+        options.append(table.cell(row, c));
+    return questionPageText(table.cell(row, 6), options);
+}
+
 int virtualKeyCode(int qtKey)
 {
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)

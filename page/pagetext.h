@@ -17,6 +17,9 @@
 // The text of a text question: the question, then options A to E, one per line (CR LF),
 // trimmed of surrounding spaces, with runs of line breaks (empty lines) collapsed to one.
 QString questionPageText(const QString &question, const QStringList &optionsAToE);
+// The same for a row of a bank (question in column G, options in A to E); empty for a row
+// outside the table.
+QString rowPageText(const QuestionTable &table, int row);
 
 // Windows virtual-key code of a Qt key as the key handler expects it: F1..F12 give
 // 112..123, K gives 75; 0 for any other key.

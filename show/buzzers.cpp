@@ -267,9 +267,6 @@ bool BuzzerSetup::reservedKey(int qtKey)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-    case Qt::Key_Minus:
     case Qt::Key_Shift:
     case Qt::Key_Control:
     case Qt::Key_Alt:

@@ -75,9 +75,14 @@ void Show::setBankTable(QuestionTable table)
     emit bankChanged();
 }
 
+qint64 Show::tileRow(int n)
+{
+    return qint64(settings().rangeStart()) + n - 2;
+}
+
 bool Show::tileHasQuestion(int n)
 {
-    const qint64 row = qint64(settings().rangeStart()) + n - 2;
+    const qint64 row = tileRow(n);
     return row >= 0 && row < m_bankTable.rowCount() &&
            !trimSpaces(m_bankTable.cell(int(row), 6)).isEmpty();
 }

@@ -81,6 +81,9 @@ public:
     // Tile n (from 1) of the text board has a question behind it: its row lies in the
     // table and holds a question text.
     bool tileHasQuestion(int n);
+    // The bank row tile n of the text board stands for: RangeStart + n - 2 (it may lie
+    // outside the table).
+    qint64 tileRow(int n);
     // What a click on tile n of the text board does once the board can take one: a used
     // tile only surprises, a tile without a question behind it is marked used and
     // surprises, any other opens the question of its bank row.
