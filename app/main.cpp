@@ -4,6 +4,7 @@
 #include "app/mainscreen.h"
 #include "app/padbuzzers.h"
 #include "app/pagedemo.h"
+#include "app/phonebuzzers.h"
 #include "app/presenterconsole.h"
 #include "app/randompick.h"
 #include "app/reportfile.h"
@@ -11,14 +12,15 @@
 #include "app/showjournal.h"
 #include "app/textboard.h"
 #include "app/tileclick.h"
-#include "setup/rollcallscreen.h"
 #include "app/translations.h"
 #include "common/cuelog.h"
 #include "common/fonts.h"
 #include "common/installdir.h"
 #include "common/seams_qt.h"
 #include "page/questionpage.h"
+#include "phone/server.h"
 #include "setup/bankboard.h"
+#include "setup/rollcallscreen.h"
 #include "setup/settingsscreen.h"
 #include "stage/contest.h"
 
@@ -30,9 +32,33 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+namespace
+{
+
+// Arms the page's buzz-in once `stations` stations have a phone, once.
+void armWhenPhonesJoin(PhoneBuzzers &phones, QuestionPage *page, int stations)
+{
+    auto armed = std::make_shared<bool>(false);
+    QObject::connect(
+        &phones.server(), &PhoneServer::rosterChanged, page, [&phones, page, stations, armed] {
+            const PhoneProtocol *protocol = phones.server().protocol();
+            if (*armed || !protocol)
+                return;
+            const auto joined = protocol->phones();
+            if (std::count_if(joined.begin(), joined.end(),
+                              [](const auto &p) { return p.station > 0; }) >= stations) {
+                *armed = true;
+                page->armBuzzIn();
+            }
+        });
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -165,6 +191,24 @@ int main(int argc, char **argv)
         QStringLiteral("Scores on for this run, with sample stations, teams and points (nothing "
                        "saved); --view scores shows the scoreboard."));
     parser.addOption(scoresDemo);
+    QCommandLineOption phoneBuzzers(
+        QStringLiteral("phone-buzzers"),
+        QStringLiteral("Phone buzzers on for this run: phones on the network join the page "
+                       "the program serves (see --phone-port, --phone-code)."));
+    QCommandLineOption phonePort(
+        QStringLiteral("phone-port"),
+        QStringLiteral("With --phone-buzzers: the port (default: the setting, 8765)."),
+        QStringLiteral("P"));
+    QCommandLineOption phoneCode(
+        QStringLiteral("phone-code"),
+        QStringLiteral("With --phone-buzzers: the four-digit join code (default: random)."),
+        QStringLiteral("NNNN"));
+    QCommandLineOption phoneArm(
+        QStringLiteral("phone-arm"),
+        QStringLiteral("With --phone-buzzers and --open-tile: arm the buzz-in on that page once N "
+                       "stations have a phone (browser tests)."),
+        QStringLiteral("N"));
+    parser.addOptions({phoneBuzzers, phonePort, phoneCode, phoneArm});
     parser.addPositionalArgument(QStringLiteral("bank"),
                                  QStringLiteral("With --answer-sheet: the bank file."));
     parser.process(app);
@@ -236,6 +280,16 @@ int main(int argc, char **argv)
         if (parser.isSet(stageLook))
             contest.show().setStageLook(true, false);
         PadBuzzers::startIfTaught(contest);
+        if (parser.isSet(phoneBuzzers)) {
+            if (PhoneBuzzers::of(contest).start(parser.value(phonePort).toInt(),
+                                                parser.value(phoneCode))) {
+                std::printf("phone buzzers: %s\n",
+                            qPrintable(PhoneBuzzers::of(contest).server().url()));
+                std::fflush(stdout);
+            }
+        } else {
+            PhoneBuzzers::startIfOn(contest);
+        }
         if (parser.isSet(presenter) || parser.isSet(consoleShot) ||
             PresenterConsole::savedOn(contest))
             PresenterConsole::setOn(contest, true, false);
@@ -307,6 +361,9 @@ int main(int argc, char **argv)
                 }
                 if (parser.isSet(reveal))
                     page->revealAnswer();
+                if (parser.isSet(phoneArm))
+                    armWhenPhonesJoin(PhoneBuzzers::of(contest), page,
+                                      parser.value(phoneArm).toInt());
             }
         } else if (parser.isSet(pageDemo)) {
             PageDemo demo;

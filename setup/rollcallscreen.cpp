@@ -158,12 +158,40 @@ void RollCallScreen::refresh()
 {
     for (int n = 1; n <= RollCall::kStations; ++n) {
         QLabel *tile = m_tiles[n - 1];
-        tile->setText(stationName(n) + QLatin1Char('\n') + bindingText(n) + QLatin1Char('\n') +
-                      m_check.stateText(n));
-        tile->setStyleSheet(tileStyle(m_check, n));
+        QString text = stationName(n) + QLatin1Char('\n') + bindingText(n);
+        if (!m_phoneNotes[n - 1].isEmpty())
+            text += QLatin1Char('\n') + m_phoneNotes[n - 1];
+        tile->setText(text + QLatin1Char('\n') + m_check.stateText(n));
+        QString style = tileStyle(m_check, n);
+        // A phone too slow for a fair buzz-in: a thick red frame.
+        if (m_phoneSlow[n - 1])
+            style.replace(QStringLiteral("2px solid #606060"), QStringLiteral("5px solid #e00000"));
+        tile->setStyleSheet(style);
     }
     m_together->setEnabled(!m_check.togetherRunning());
     m_status->setText(statusText());
+}
+
+void RollCallScreen::phonePressed(int station)
+{
+    if (station < 1 || station > RollCall::kStations)
+        return;
+    // A phone sends its press alone: it is down and up at once.
+    const double now = m_clock.now();
+    m_check.down(station, now);
+    m_check.up(station, now);
+    refresh();
+}
+
+void RollCallScreen::setPhoneNote(int station, const QString &note, bool slow)
+{
+    if (station < 1 || station > RollCall::kStations)
+        return;
+    if (m_phoneNotes[station - 1] == note && m_phoneSlow[station - 1] == slow)
+        return;
+    m_phoneNotes[station - 1] = note;
+    m_phoneSlow[station - 1] = slow;
+    refresh();
 }
 
 QString RollCallScreen::statusText() const

@@ -38,6 +38,12 @@ public:
     // A game pad's button (wired by the application to the pad layer).
     void padDown(const QString &pad, const QString &padName, int button, const QString &buttonName);
     void padUp(const QString &pad, int button);
+    // A phone on the venue's network as a station's buzzer (wired by the application to
+    // the phone buzzers): its press lights the station; its note ("手机 23 毫秒") goes under
+    // the keys, and a phone whose round trip is above the bound is flagged.
+    void phonePressed(int station);
+    void setPhoneNote(int station, const QString &note, bool slow);
+    bool phoneSlow(int station) const { return m_phoneSlow[station - 1]; }
 
 signals:
     // The setup could not be written to data/buzzers.txt.
@@ -67,4 +73,6 @@ private:
     QPushButton *m_together;
     QLabel *m_status;
     QTimer *m_tick;
+    std::array<QString, RollCall::kStations> m_phoneNotes{};
+    std::array<bool, RollCall::kStations> m_phoneSlow{};
 };

@@ -4,6 +4,7 @@
 #include "common/pictures.h"
 #include "common/textfile.h"
 #include "setup/bankboard.h"
+#include "setup/phonegroup.h"
 #include "setup/settingsvalues.h"
 #include "show/settings.h"
 #include "stage/contest.h"
@@ -316,6 +317,7 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     auto *left = new QVBoxLayout;
     left->addWidget(basic);
     left->addWidget(looks);
+    left->addWidget(makePhoneGroup(contest.show().phoneSettings(), this));
     left->addStretch(1);
     auto *main = new QHBoxLayout(this);
     main->setMenuBar(menuBar);

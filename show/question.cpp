@@ -407,9 +407,27 @@ bool OpenQuestion::press(int station, double secondsAgo)
         return false;
     // Timed before anything it sets off (a countdown's stop, the cues).
     const double now = m_clock.now() - qMax(0.0, secondsAgo);
+    if (m_hold) {
+        m_hold(station, now);
+        return false;
+    }
     const qint64 ms = msFromOpen(now);
     const Outcome outcome = decidePress(station, now);
     m_presses.push_back({station, ms, outcome});
+    emit pressed(station, ms, outcome);
+    return outcome == Outcome::Won || outcome == Outcome::Foul;
+}
+
+bool OpenQuestion::judge(int station, double arrivedAt, double correction)
+{
+    if (station < 1 || station > 12)
+        return false;
+    const double made = arrivedAt - qMax(0.0, correction);
+    const qint64 ms = msFromOpen(made);
+    const Outcome outcome =
+        m_armed && made < m_state.buzzSequenceStart ? Outcome::Ignored : decidePress(station, made);
+    m_presses.push_back({station, ms, outcome, msFromOpen(arrivedAt),
+                         std::llround(qMax(0.0, correction) * 1000.0)});
     emit pressed(station, ms, outcome);
     return outcome == Outcome::Won || outcome == Outcome::Foul;
 }

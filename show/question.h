@@ -79,6 +79,10 @@ public:
         int station;       // 1 to 12
         qint64 msFromOpen; // negative before the opening
         Outcome outcome;
+        // A press judged through judge(): when it reached the program (ms from the opening,
+        // as msFromOpen) and how much earlier than that it was made (a phone's one-way delay).
+        std::optional<qint64> arrivalMs = std::nullopt;
+        qint64 correctionMs = 0;
         bool operator==(const Press &) const = default;
     };
 
@@ -194,6 +198,16 @@ public:
     // after the opening but was made before it is early. True when the press won or
     // fouled; false when it changed nothing of the result.
     bool press(int station, double secondsAgo = 0.0);
+    // Buzzers that reach the program late by different amounts (phones on the network):
+    // while a hold is set, every press() goes to it with the moment it arrived, instead of
+    // being judged at once, and the hold hands the presses back through judge() in the
+    // order they were made. Null (the default): presses are judged at once.
+    using PressHold = std::function<void(int station, double arrivedAt)>;
+    void setPressHold(PressHold hold) { m_hold = std::move(hold); }
+    // Judges a press that arrived at `arrivedAt` (clock seconds) and was made `correction`
+    // seconds before that. A press made before the current buzz-in was armed is no part
+    // of it (Ignored). True when it won or fouled.
+    bool judge(int station, double arrivedAt, double correction);
     // The page goes (its close button, the window's close box, Alt+F4): everything stops,
     // and a page the audience saw takes the sound with it and notes the moment, unless the
     // next question replaces it.
@@ -271,6 +285,8 @@ private:
     std::vector<int> m_answered;            // kept out since a reopening
     std::array<double, 13> m_lockedUntil{}; // by station; 0: not locked
     std::array<bool, 13> m_excluded{};      // may not answer this question
+
+    PressHold m_hold;
 
     bool m_quiet = false;
     bool m_closed = false;

@@ -193,6 +193,11 @@ void ShowRecorder::follow(OpenQuestion *question)
                                    {QStringLiteral("station"), station},
                                    {QStringLiteral("ms"), ms},
                                    {QStringLiteral("outcome"), QLatin1String(names[int(outcome)])}};
+                // A phone's press: when it arrived, and its correction for the network.
+                if (const OpenQuestion::Press &p = question->presses().back(); p.arrivalMs) {
+                    fields.insert(QStringLiteral("arrival_ms"), *p.arrivalMs);
+                    fields.insert(QStringLiteral("correction_ms"), p.correctionMs);
+                }
                 // With the winner, the lead over the next station, once there is one.
                 if (outcome == OpenQuestion::Outcome::TooLate)
                     if (const auto margin = question->winnerMargin())

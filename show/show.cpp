@@ -7,6 +7,7 @@
 #include "show/cueplayer.h"
 #include "show/journal.h"
 #include "show/lotdrawing.h"
+#include "show/phonesettings.h"
 #include "show/question.h"
 #include "show/scores.h"
 #include "show/settings.h"
@@ -61,6 +62,15 @@ void Show::setStageLook(bool on, bool remember)
     if (remember)
         writeTextFile(m_dir.path(QStringLiteral("data/stagelook.txt")),
                       on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+PhoneSettings &Show::phoneSettings()
+{
+    if (!m_phone) {
+        m_phone = std::make_unique<PhoneSettings>(m_dir);
+        m_phone->load();
+    }
+    return *m_phone;
 }
 
 ShowSettings &Show::settingsToLoad()

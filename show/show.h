@@ -18,6 +18,7 @@ class CuePlayer;
 class Journal;
 class LotDrawing;
 class OpenQuestion;
+class PhoneSettings;
 class Scores;
 class ShowSettings;
 
@@ -51,6 +52,8 @@ public:
     BuzzerSetup &buzzers();
     // The stations' scores (off unless the host turns them on).
     Scores &scores() { return *m_scores; }
+    // Phone buzzers' settings (data/phone.txt), loaded the first time anything asks.
+    PhoneSettings &phoneSettings();
 
     // The settings, loaded the first time anything asks (through `loadSettings`, which
     // the application points at the settings screen, made hidden and loaded once a run).
@@ -166,6 +169,7 @@ private:
     std::unique_ptr<BoardState> m_board;
     std::unique_ptr<LotDrawing> m_lots;
     std::unique_ptr<BuzzerSetup> m_buzzers;
+    std::unique_ptr<PhoneSettings> m_phone;
     std::unique_ptr<Scores> m_scores;
     bool m_settingsAsked = false;
     double m_doubleClickSeconds = 0.4;

@@ -9,11 +9,12 @@ import re
 import sys
 
 FOLDERS = ["common", "show", "stage", "setup", "questions", "app", "page", "sound", "lots",
-           "buzzers"]
+           "buzzers", "phone"]
 # The widget-free layers and what each may include besides itself.
 MODEL = {"common": set(), "questions": {"common"}, "show": {"common", "questions"}}
 # Input sources that sit beside the screens and what each may include besides itself.
-SOURCES = {"buzzers": {"common", "questions", "show", "stage"}}
+SOURCES = {"buzzers": {"common", "questions", "show", "stage"},
+           "phone": {"common", "questions", "show"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"', re.M)
 
 
