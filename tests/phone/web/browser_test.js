@@ -7,24 +7,39 @@ const puppeteer = require("puppeteer-core");
 
 const [quizmara, home, port] = process.argv.slice(2);
 const WAIT = { timeout: 60000 };
+const pageLog = []; // the pages' own messages and errors, shown when something fails
+const pages = [];
 
 function fail(message) {
   console.error("phone browser test: " + message);
   process.exitCode = 1;
 }
 
+let step = "starting";
 async function phase(page, want) {
+  step = `waiting for "${want}"`;
   await page.waitForFunction((w) => document.body.dataset.phase === w, WAIT, want);
 }
 
 async function join(browser, url, station) {
   const context = await browser.createBrowserContext(); // its own storage: its own token
   const page = await context.newPage();
+  pages.push([station, page]);
+  page.on("console", (m) => pageLog.push(`[station ${station}] ${m.text()}`));
+  page.on("pageerror", (e) => pageLog.push(`[station ${station}] error: ${e.message}`));
   await page.goto(url);
+  // Every phase the page shows, with its words, as it shows them.
+  await page.evaluate(() => {
+    window.seen = [];
+    new MutationObserver(() => window.seen.push(document.body.dataset.phase + ":" +
+      document.getElementById("phase").textContent))
+      .observe(document.body, { attributes: true, attributeFilter: ["data-phase"] });
+  });
   await page.waitForSelector(`#pick option[value="${station}"]`, WAIT);
   await page.select("#pick", String(station));
   await page.click("#join");
-  await phase(page, "waiting");
+  step = `joining station ${station}`;
+  await page.waitForFunction(() => window.seen.some((s) => s.startsWith("waiting:")), WAIT);
   const shown = await page.$eval("#station", (e) => e.textContent);
   if (!shown.includes(String(station))) fail(`station ${station} shows "${shown}"`);
   return page;
@@ -53,10 +68,13 @@ async function main() {
     const first = await join(browser, local, 3);
     const second = await join(browser, local, 7);
     // Both joined: the program arms the buzz-in.
+    step = "waiting for the count";
     for (const page of [first, second]) {
-      await page.waitForFunction(() => ["③", "②", "①"].includes(document.getElementById("phase").textContent), WAIT);
+      await page.waitForFunction(() => window.seen.some((s) => s.startsWith("open:")), WAIT);
+      const seen = await page.evaluate(() => window.seen);
+      for (const digit of ["③", "②", "①"])
+        if (!seen.includes("count:" + digit)) fail(`the count ${digit} not seen: ${seen}`);
     }
-    await phase(first, "open");
     await first.click("#buzz");
     await phase(first, "won");
     await phase(second, "decided");
@@ -64,7 +82,14 @@ async function main() {
     await phase(second, "too_late");
     console.log("phone browser test: joined, counted, won, too late");
   } catch (e) {
-    fail(e.message);
+    fail(`${step}: ${e.message}`);
+    for (const line of pageLog) console.error("  " + line);
+    for (const [station, page] of pages) {
+      const seen = await page.evaluate(() => [document.body.dataset.phase,
+        document.getElementById("phase").textContent, document.getElementById("note").textContent,
+        window.seen]);
+      console.error(`  [station ${station}] shows ${JSON.stringify(seen)}`);
+    }
   } finally {
     if (browser) await browser.close();
     program.kill("SIGTERM");
