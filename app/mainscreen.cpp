@@ -1,4 +1,5 @@
 #include "app/mainscreen.h"
+
 #include "app/textboard.h"
 
 #include "app/bankcheck_ui.h"
@@ -12,6 +13,7 @@
 #include "app/tileclick.h"
 #include "common/artwork.h"
 #include "common/installdir.h"
+#include "common/language.h"
 #include "common/textfile.h"
 #include "lots/lotdrawscreen.h"
 #include "questions/bankfile.h"
@@ -26,6 +28,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -289,6 +292,9 @@ void MainScreen::buildMenus()
     wen->addSeparator();
     item(wen, "guangfang", QStringLiteral("官方网站"), nullptr,
          [this] { openSite(m_contest.homePageAddress()); });
+    // The same words in both languages, so the host finds the way back.
+    item(wen, "yingwenzhongwen", QStringLiteral("English / 中文"), nullptr,
+         [this] { switchLanguage(); });
     item(wen, "gusb", QStringLiteral("关闭"), nullptr, [this] { requestClose(); });
 
     QMenu *chti = menu(nullptr, bar, "chti", QStringLiteral("随机选择"));
@@ -297,6 +303,24 @@ void MainScreen::buildMenus()
         item(chti, "chongjiag", QStringLiteral("抽签"), "Ctrl+K", [this] { showLotDrawScreen(); });
     // K on a question page asks for the lot drawing as the menu item does.
     connect(&m_contest.show(), &Show::lotDrawRequested, lots, &QAction::trigger);
+}
+
+void MainScreen::switchLanguage()
+{
+    // Every screen is built in the language chosen at start, so the change waits for the
+    // next start rather than leaving half the windows in the old language.
+    const Language next =
+        currentLanguage() == Language::English ? Language::Chinese : Language::English;
+    const QString folder = m_contest.dir().root();
+    if (!saveLanguage(folder, next)) {
+        m_contest.prompter().message(this, tr("无法保存语言设置：%1")
+                                               .arg(QDir::toNativeSeparators(
+                                                   folder + QStringLiteral("/data/language.txt"))));
+        return;
+    }
+    m_contest.prompter().message(this, next == Language::English
+                                           ? tr("下次启动时界面将使用英文（English）。")
+                                           : tr("下次启动时界面将使用中文。"));
 }
 
 void MainScreen::addSampleQuestionsItem(const QString &sampleFolder)
