@@ -309,9 +309,10 @@ void MainScreen::switchLanguage()
 {
     // Every screen is built in the language chosen at start, so the change waits for the
     // next start rather than leaving half the windows in the old language.
-    const Language next =
-        currentLanguage() == Language::English ? Language::Chinese : Language::English;
+    // Chosen twice before a restart: back to what it was.
     const QString folder = m_contest.dir().root();
+    const Language pending = savedLanguage(folder).value_or(currentLanguage());
+    const Language next = pending == Language::English ? Language::Chinese : Language::English;
     if (!saveLanguage(folder, next)) {
         m_contest.prompter().message(this, tr("无法保存语言设置：%1")
                                                .arg(QDir::toNativeSeparators(

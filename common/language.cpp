@@ -11,6 +11,7 @@ namespace
 {
 
 Language g_current = Language::Chinese;
+QTranslator *g_translator = nullptr;
 
 QString languageFile(const QString &installFolder)
 {
@@ -70,7 +71,7 @@ Language chooseLanguage(const QString &installFolder)
 
 bool installLanguage(Language language)
 {
-    g_current = Language::Chinese;
+    removeLanguage();
     if (language == Language::Chinese)
         return true;
     initTranslationResource();
@@ -80,8 +81,19 @@ bool installLanguage(Language language)
         delete own;
         return false;
     }
+    g_translator = own;
     g_current = Language::English;
     return true;
+}
+
+void removeLanguage()
+{
+    if (g_translator) {
+        QCoreApplication::removeTranslator(g_translator);
+        delete g_translator;
+        g_translator = nullptr;
+    }
+    g_current = Language::Chinese;
 }
 
 Language currentLanguage()

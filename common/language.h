@@ -27,6 +27,8 @@ Language chooseLanguage(const QString &installFolder);
 // remembers the language for currentLanguage(). False when the English translation could
 // not be loaded: the program then stays in Chinese.
 bool installLanguage(Language language);
+// Takes the program's translation out again: back to Chinese.
+void removeLanguage();
 Language currentLanguage();
 
 // "zh" or "en".

@@ -14,6 +14,7 @@ QUIZMARA_PACKAGES=(
   libsqlite3-dev sqlite3
   libsdl2-dev
   dpkg-dev lintian file appstream librsvg2-bin desktop-file-utils
+  qt6-l10n-tools
 )
 
 ensure_packages() {

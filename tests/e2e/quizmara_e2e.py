@@ -214,7 +214,8 @@ class Desktop:
         self.program = None
         self.shots = 0
         self.env = dict(os.environ)
-        self.env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8",
+        # The program's own language whatever the machine's: the scenarios read Chinese.
+        self.env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", LANGUAGE="zh_CN",
                         XDG_CONFIG_HOME=os.path.join(scratch, "config"),
                         XDG_CACHE_HOME=os.path.join(scratch, "cache"),
                         XDG_RUNTIME_DIR=os.path.join(scratch, "runtime"))
