@@ -619,7 +619,7 @@
     </message>
     <message>
         <source>准备抢答 (Q)</source>
-        <translation>Ready to buzz (Q)</translation>
+        <translation>Start buzz-in (Q)</translation>
     </message>
     <message>
         <source>计时 (T)</source>
@@ -950,7 +950,7 @@
     </message>
     <message>
         <source>答案</source>
-        <translation>Show answer</translation>
+        <translation>Answer</translation>
     </message>
 </context>
 </TS>
