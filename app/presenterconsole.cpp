@@ -437,8 +437,10 @@ QString PresenterConsole::nextText() const
     const int from = m_question ? m_question->tileNumber() + 1 : 1;
     for (int n = from; n <= count; ++n) {
         if (!show.board().isUsed(n) && show.tileHasQuestion(n))
-            return tr("下一题（第%1题）：").arg(n) +
-                   tileQuestion(m_contest, n).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            return tr("下一题（第%1题）：%2")
+                .arg(QString::number(n),
+                     tileQuestion(m_contest, n)
+                         .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
     return tr("下一题：没有了");
 }

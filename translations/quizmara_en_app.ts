@@ -619,7 +619,7 @@
     </message>
     <message>
         <source>准备抢答 (Q)</source>
-        <translation>Ready to buzz (Q)</translation>
+        <translation>Start buzz-in (Q)</translation>
     </message>
     <message>
         <source>计时 (T)</source>
@@ -690,10 +690,6 @@
         <translation>Correct answer: %1 (hidden from the audience)</translation>
     </message>
     <message>
-        <source>下一题（第%1题）：</source>
-        <translation>Next (question %1):</translation>
-    </message>
-    <message>
         <source>下一题：没有了</source>
         <translation>Next: none left</translation>
     </message>
@@ -732,6 +728,10 @@
     <message>
         <source>%1，%2</source>
         <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>下一题（第%1题）：%2</source>
+        <translation>Next (question %1): %2</translation>
     </message>
 </context>
 <context>
@@ -950,7 +950,7 @@
     </message>
     <message>
         <source>答案</source>
-        <translation>Show answer</translation>
+        <translation>Answer</translation>
     </message>
 </context>
 </TS>
