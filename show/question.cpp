@@ -37,6 +37,15 @@ constexpr double kOpeningAfter = 2.65;
 // How long an early press locks its station out under the lockout rule.
 constexpr double kLockoutSeconds = 0.25;
 
+// One list item after another, as the interface language writes a list.
+QString listed(const QStringList &items)
+{
+    QString text = items.value(0);
+    for (qsizetype i = 1; i < items.size(); ++i)
+        text = OpenQuestion::tr("%1、%2").arg(text, items[i]);
+    return text;
+}
+
 } // namespace
 
 QString stationList(const std::vector<int> &stations)
@@ -44,7 +53,7 @@ QString stationList(const std::vector<int> &stations)
     QStringList names;
     for (int station : stations)
         names << OpenQuestion::tr("%1号台").arg(station);
-    return names.join(OpenQuestion::tr("、"));
+    return listed(names);
 }
 
 QString labelledAnswer(const QString &answer)
@@ -109,7 +118,7 @@ QString buzzNoteText(const std::vector<int> &early, const std::vector<int> &answ
         parts << OpenQuestion::tr("犯规：%1").arg(stationList(early));
     if (!answered.empty())
         parts << OpenQuestion::tr("已答：%1").arg(stationList(answered));
-    return parts.join(OpenQuestion::tr("；"));
+    return parts.size() < 2 ? parts.value(0) : OpenQuestion::tr("%1；%2").arg(parts[0], parts[1]);
 }
 
 OpenQuestion::OpenQuestion(Clock &clock, CuePlayer &cues, ContestState &state,

@@ -152,6 +152,15 @@ void takeScore(ShowReport &r, const Journal::Event &e, ReportQuestion *open,
     add(*change, 1);
 }
 
+// One list item after another, as the interface language writes a list.
+QString listed(const QStringList &items)
+{
+    QString text = items.value(0);
+    for (qsizetype i = 1; i < items.size(); ++i)
+        text = QCoreApplication::translate("Report", "%1、%2").arg(text, items[i]);
+    return text;
+}
+
 } // namespace
 
 std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &events,
@@ -297,7 +306,7 @@ QString foulsText(const ReportQuestion &q)
     QStringList parts;
     for (int station : q.fouls)
         parts.append(QCoreApplication::translate("Report", "%1 犯规").arg(stationName(station)));
-    return parts.join(QCoreApplication::translate("Report", "、"));
+    return listed(parts);
 }
 
 QString countdownResultText(const ReportQuestion &q)
@@ -341,7 +350,7 @@ QString pointsText(const ReportQuestion &q, const ShowReport &report)
     for (const auto &[station, delta] : q.points)
         parts.append(report.scoreSetup.stationName(station) + u' ' +
                      (delta > 0 ? QStringLiteral("+%1").arg(delta) : QString::number(delta)));
-    return parts.join(QCoreApplication::translate("Report", "、"));
+    return listed(parts);
 }
 
 std::vector<std::pair<int, int>> rankedTotals(const ShowReport &report)

@@ -302,10 +302,6 @@
         <translation>Station %1</translation>
     </message>
     <message>
-        <source>、</source>
-        <translation>, </translation>
-    </message>
-    <message>
         <source>%1号台抢答成功</source>
         <translation>Station %1 buzzed first</translation>
     </message>
@@ -326,12 +322,16 @@
         <translation>Answered: %1</translation>
     </message>
     <message>
-        <source>；</source>
-        <translation>; </translation>
-    </message>
-    <message>
         <source>正确答案：%1</source>
         <translation>Correct answer: %1</translation>
+    </message>
+    <message>
+        <source>%1、%2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1; %2</translation>
     </message>
 </context>
 <context>
@@ -399,10 +399,6 @@
         <translation>%1 foul</translation>
     </message>
     <message>
-        <source>、</source>
-        <translation>, </translation>
-    </message>
-    <message>
         <source>计时中</source>
         <translation>Running</translation>
     </message>
@@ -433,6 +429,10 @@
     <message>
         <source>第 %1 场比赛：%2 开始，%3</source>
         <translation>Show %1: started %2, %3</translation>
+    </message>
+    <message>
+        <source>%1、%2</source>
+        <translation>%1, %2</translation>
     </message>
 </context>
 <context>
