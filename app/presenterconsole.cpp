@@ -424,8 +424,8 @@ QString PresenterConsole::answerText() const
     if (!m_question)
         return QString();
     const QString answer = m_question->correctAnswer();
-    const bool shown = m_question->answerRevealed() ||
-                       m_question->questionText().contains(QStringLiteral("正确答案："));
+    const bool shown =
+        m_question->answerRevealed() || m_question->questionText().contains(answerLabel());
     return (shown ? tr("正确答案：%1（观众已看到）") : tr("正确答案：%1（观众看不到）"))
         .arg(answer);
 }

@@ -162,8 +162,7 @@ void Scoreboard::refresh()
     for (int s : ranked) {
         QPushButton *b = m_stationButtons[size_t(s - 1)];
         const int team = setup.teamOf(s);
-        b->setText(setup.stationName(s) + QStringLiteral("　　") +
-                   QString::number(scores.total(s)));
+        b->setText(tr("%1　　%2").arg(setup.stationName(s)).arg(scores.total(s)));
         b->setStyleSheet(colourStyle(team >= 0 ? QColor(setup.teams[size_t(team)].colour) : kNoTeam,
                                      s == m_selected));
         m_stations->addWidget(b);
@@ -180,9 +179,8 @@ void Scoreboard::refresh()
     std::stable_sort(teams.begin(), teams.end(),
                      [&scores](int a, int b) { return scores.teamTotal(a) > scores.teamTotal(b); });
     for (int t : teams) {
-        auto *l = new QLabel(setup.teams[size_t(t)].name + QStringLiteral("　　") +
-                                 QString::number(scores.teamTotal(t)),
-                             m_teamColumn);
+        auto *l = new QLabel(
+            tr("%1　　%2").arg(setup.teams[size_t(t)].name).arg(scores.teamTotal(t)), m_teamColumn);
         l->setObjectName(QStringLiteral("team%1").arg(t + 1));
         l->setAlignment(Qt::AlignCenter);
         const QColor fill(setup.teams[size_t(t)].colour);

@@ -760,6 +760,10 @@
         <source>关闭 (Esc)</source>
         <translation>Close (Esc)</translation>
     </message>
+    <message>
+        <source>%1&#x3000;&#x3000;%2</source>
+        <translation>%1    %2</translation>
+    </message>
 </context>
 <context>
     <name>ScoresDialog</name>

@@ -33,15 +33,18 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 namespace
 {
 
-// What stays Chinese in English: the folders on disk and the item that switches language.
+// What stays Chinese in English: the folders and files on disk (an answer sheet is
+// "<bank>-答案单.pdf") and the item that switches language.
 QString withoutAllowed(QString text)
 {
-    for (const char16_t *keep : {u"English / 中文", u"文字题", u"图片题", u"音视频题", u"自定义题"})
+    for (const char16_t *keep :
+         {u"English / 中文", u"文字题", u"图片题", u"音视频题", u"自定义题", u"-答案单.pdf"})
         text.remove(QString::fromUtf16(keep));
     return text;
 }
@@ -126,7 +129,14 @@ QString englishBank()
 class EnglishWalk : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(installLanguage(Language::English)); }
+    void SetUp() override
+    {
+        // As the program starts in English: no other catalogue (Qt's Chinese dialogs, which
+        // other tests of this run may have installed).
+        for (QTranslator *t : qApp->findChildren<QTranslator *>())
+            QCoreApplication::removeTranslator(t);
+        ASSERT_TRUE(installLanguage(Language::English));
+    }
     void TearDown() override { removeLanguage(); }
 };
 

@@ -98,7 +98,7 @@ TEST(Language, CataloguesAreCompleteAndConsistent)
         QFile file(QDir(folder).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         QXmlStreamReader xml(&file);
-        QString context, source, translation, type;
+        QString context, source, comment, translation, type;
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement())
@@ -107,6 +107,9 @@ TEST(Language, CataloguesAreCompleteAndConsistent)
                 context = xml.readElementText();
             } else if (xml.name() == QLatin1String("source")) {
                 source = xml.readElementText();
+                comment.clear();
+            } else if (xml.name() == QLatin1String("comment")) {
+                comment = xml.readElementText();
             } else if (xml.name() == QLatin1String("translation")) {
                 type = xml.attributes().value(QLatin1String("type")).toString();
                 translation = xml.readElementText();
@@ -126,7 +129,8 @@ TEST(Language, CataloguesAreCompleteAndConsistent)
                     const QString run = it.next().captured();
                     EXPECT_TRUE(source.contains(run)) << where << " keeps " << run.toStdString();
                 }
-                const QString key = context + QLatin1Char('\x1f') + source;
+                const QString key =
+                    context + QLatin1Char('\x1f') + source + QLatin1Char('\x1f') + comment;
                 const auto prior = seen.constFind(key);
                 if (prior != seen.constEnd())
                     EXPECT_EQ(*prior, translation) << where << " translated two ways";
