@@ -751,8 +751,17 @@ def scenario_english(d):
     d.key("Up", "Up", "Return")
     language = os.path.join(home, "data", "language.txt")
     wait_for(lambda: os.path.exists(language), 10, "data/language.txt after the menu item")
+    # The message box: the active window once it is not the main window; read alone, as
+    # the busy background around it confuses the OCR.
+    dialog = wait_for(lambda: (lambda w: w if w and w != main else None)(
+        d.run(["xdotool", "getactivewindow"], check=False).strip()), 10, "the message box")
+    geometry = dict(re.findall(r"(\w+)=(\d+)", d.run(
+        ["xdotool", "getwindowgeometry", "--shell", dialog])))
+    x, y, w, h = (int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
     box = d.screenshot(keep_as="language-message")
-    note = d.ocr(box, (0, 0, box.w, box.h), "language-message", lang="eng").lower()
+    # With a margin: the reported place leaves out the frame the window manager adds.
+    note = d.ocr(box, (max(0, x - 20), max(0, y - 60), min(box.w, x + w + 20), min(box.h, y + h)),
+                 "language-message", lang="eng").lower()
     d.key("Return")
     with open(language, "rb") as f:
         kept = f.read().strip()
@@ -765,8 +774,8 @@ def scenario_english(d):
     d.program.wait(timeout=10)
     d.program = None
 
-    # The next start: Chinese, whatever the system asks for.
-    page = shot("page-zh", ["--bank", DEMO_BANK, "--open-tile", "3", "--reveal"], english)
+    # The next start: Chinese, whatever the system asks for (tile 3 is used by now).
+    page = shot("page-zh", ["--bank", DEMO_BANK, "--open-tile", "4", "--reveal"], english)
     zh = d.ocr(page, (0, 0, page.w, page.h), "page-zh")
     evidence("OCR (after the choice)", [zh])
     if "正确答案" not in zh:
