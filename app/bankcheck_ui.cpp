@@ -8,6 +8,7 @@
 #include "stage/contest.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -35,7 +36,7 @@ void showReport(MainScreen &main, const QString &report)
     if (!window) {
         window = new QDialog(&main);
         window->setObjectName(QStringLiteral("bankCheckWindow"));
-        window->setWindowTitle(QStringLiteral("检查题库"));
+        window->setWindowTitle(QCoreApplication::translate("BankCheck", "检查题库"));
         auto *text = new QPlainTextEdit(window);
         text->setObjectName(QStringLiteral("bankCheckText"));
         text->setReadOnly(true);
@@ -76,10 +77,14 @@ int runBankCheckCommand(Contest &contest, const QString &file, bool json)
 
 bool writeAnswerSheet(const QuestionTable &table, const QString &title, const QString &pdf)
 {
-    QString html = QStringLiteral("<h2>") + htmlEscaped(title) +
-                   QStringLiteral(" — 主持人答案单</h2><table cellspacing=0 cellpadding=4 "
-                                  "border=1 width=100%><tr><th>题号</th><th>题目与选项</th>"
-                                  "<th>答案</th></tr>");
+    QString html =
+        QStringLiteral("<h2>") +
+        htmlEscaped(QCoreApplication::translate("BankCheck", "%1 — 主持人答案单").arg(title)) +
+        QStringLiteral("</h2><table cellspacing=0 cellpadding=4 border=1 width=100%><tr>"
+                       "<th>%1</th><th>%2</th><th>%3</th></tr>")
+            .arg(QCoreApplication::translate("BankCheck", "题号"),
+                 QCoreApplication::translate("BankCheck", "题目与选项"),
+                 QCoreApplication::translate("BankCheck", "答案"));
     const QString letters = QStringLiteral("ABCDE");
     int number = 0;
     for (int r = 0; r < table.rowCount(); ++r) {
@@ -91,15 +96,17 @@ bool writeAnswerSheet(const QuestionTable &table, const QString &title, const QS
         for (int c = 0; c < 5; ++c) {
             const QString option = table.cell(r, c).trimmed();
             if (!option.isEmpty())
-                body += QStringLiteral("<br>") + letters[c] + QStringLiteral("、") +
-                        htmlEscaped(option);
+                body += QStringLiteral("<br>") + QCoreApplication::translate("BankCheck", "%1、%2")
+                                                     .arg(QString(letters[c]), htmlEscaped(option));
         }
         // The board's tile number is the bank row (with the default range starting at 1).
         html += QStringLiteral("<tr><td align=center>") + QString::number(r + 1) +
                 QStringLiteral("</td><td>") + body + QStringLiteral("</td><td><b>") +
                 htmlEscaped(table.cell(r, 5).trimmed()) + QStringLiteral("</b></td></tr>");
     }
-    html += QStringLiteral("</table><p>共 ") + QString::number(number) + QStringLiteral(" 题</p>");
+    html += QStringLiteral("</table><p>") +
+            QCoreApplication::translate("BankCheck", "共 %1 题").arg(number) +
+            QStringLiteral("</p>");
 
     return printHtmlToPdf(html, pdf, title, 15, 11);
 }
@@ -124,13 +131,14 @@ void installBankCheckCommands(Contest &contest, MainScreen &main)
     QMenu *menu = main.findChild<QMenu *>(QStringLiteral("wenpzi"));
     if (!menu)
         return;
-    QAction *check = menu->addAction(QStringLiteral("检查题库"));
+    QAction *check = menu->addAction(QCoreApplication::translate("BankCheck", "检查题库"));
     check->setObjectName(QStringLiteral("jianchatiku"));
     QObject::connect(check, &QAction::triggered, &main, [&contest, &main] {
         SettingsScreen &settings = contest.settings();
         const QString path = settings.bankSourcePath();
         if (path.isEmpty()) {
-            contest.prompter().message(&main, QStringLiteral("请先选择题库。"));
+            contest.prompter().message(&main,
+                                       QCoreApplication::translate("BankCheck", "请先选择题库。"));
             return;
         }
         QSize page = main.size();
@@ -139,14 +147,15 @@ void installBankCheckCommands(Contest &contest, MainScreen &main)
         showReport(main,
                    bankCheckReport(checkBankFile(path, pageFitAt(settings.questionFont(), page))));
     });
-    QAction *sheet = menu->addAction(QStringLiteral("打印答案单"));
+    QAction *sheet = menu->addAction(QCoreApplication::translate("BankCheck", "打印答案单"));
     sheet->setObjectName(QStringLiteral("daandan"));
     QObject::connect(sheet, &QAction::triggered, &main, [&contest, &main] {
         SettingsScreen &settings = contest.settings();
         const QString name = settings.currentBankName().trimmed();
         const QuestionTable &table = contest.show().bankTable();
         if (name.isEmpty() || table.isEmpty()) {
-            contest.prompter().message(&main, QStringLiteral("请先选择题库。"));
+            contest.prompter().message(&main,
+                                       QCoreApplication::translate("BankCheck", "请先选择题库。"));
             return;
         }
         // Beside the banks, where the host finds it; the bank list shows no PDF.
@@ -155,12 +164,14 @@ void installBankCheckCommands(Contest &contest, MainScreen &main)
         if (!writeAnswerSheet(table, bankTitle(name), pdf)) {
             pdf = QDir::temp().filePath(bankTitle(name) + QStringLiteral("-答案单.pdf"));
             if (!writeAnswerSheet(table, bankTitle(name), pdf)) {
-                contest.prompter().message(&main, QStringLiteral("答案单没有保存成功。"));
+                contest.prompter().message(
+                    &main, QCoreApplication::translate("BankCheck", "答案单没有保存成功。"));
                 return;
             }
         }
-        contest.prompter().message(&main, QStringLiteral("答案单已保存到：") +
-                                              QDir::toNativeSeparators(pdf));
+        contest.prompter().message(&main,
+                                   QCoreApplication::translate("BankCheck", "答案单已保存到：%1")
+                                       .arg(QDir::toNativeSeparators(pdf)));
         contest.shell().openDocument(pdf);
     });
 }

@@ -59,7 +59,7 @@ void BankList::showBankList()
     ButtonArray &buttons = m_main.bankButtons();
     placeListColumn(m_main, buttons, captions,
                     [&](int k) { buttons.existing(k)->setProperty(kFileName, files[k - 1]); });
-    m_main.setWindowTitle(QStringLiteral("Quizmara  -  文字题库列表"));
+    m_main.setWindowTitle(tr("Quizmara  -  文字题库列表"));
 }
 
 void BankList::keepMenuInStep(const QStringList &files)
@@ -98,10 +98,11 @@ void BankList::choose(const QString &fileName, bool fromButton)
     if (fromButton)
         closeQuestionPage(m_main);
     const QString name = fileName.trimmed();
-    if (name == QStringLiteral("无"))
+    // The menu's placeholder item, in either language.
+    if (name == QStringLiteral("无") || name == MainScreen::tr("无"))
         return;
     if (name.size() <= 4) {
-        m_contest.prompter().message(&m_main, QStringLiteral("文件名不能少于4个字母"));
+        m_contest.prompter().message(&m_main, tr("文件名不能少于4个字母"));
         return;
     }
     // Path and name fields, the bank reloaded, its board rebuilt with the used tiles,

@@ -11,6 +11,7 @@
 #include "stage/contest.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -23,7 +24,6 @@ namespace
 
 constexpr int kTwipsPerPixel = 15;
 
-const QString kNoAnswer = QStringLiteral("请主持人公布答案！");
 const QString kMarkerSuffix = QStringLiteral(".已答");
 
 struct KindInfo {
@@ -37,16 +37,18 @@ KindInfo info(FileKind kind)
 {
     switch (kind) {
     case FileKind::Picture:
-        return {"File2", QStringLiteral("图片题/"), QStringLiteral("Quizmara  -  图片题列表"),
+        return {"File2", QStringLiteral("图片题/"),
+                QCoreApplication::translate("FileBoards", "Quizmara  -  图片题列表"),
                 MarkerKind::Picture};
     case FileKind::Media:
-        return {"File3", QStringLiteral("音视频题/"), QStringLiteral("Quizmara  -  音视频题"),
+        return {"File3", QStringLiteral("音视频题/"),
+                QCoreApplication::translate("FileBoards", "Quizmara  -  音视频题"),
                 MarkerKind::Media};
     case FileKind::Custom:
         break;
     }
-    return {"File4", QStringLiteral("自定义题/"), QStringLiteral("Quizmara  -  自定义题"),
-            MarkerKind::Custom};
+    return {"File4", QStringLiteral("自定义题/"),
+            QCoreApplication::translate("FileBoards", "Quizmara  -  自定义题"), MarkerKind::Custom};
 }
 
 ButtonArray &tilesOf(MainScreen &main, FileKind kind)
@@ -73,7 +75,7 @@ QString answerText(const QString &answerFile)
     if (isFile(answerFile))
         if (std::optional<QString> text = readTextFile(answerFile))
             return *text;
-    return kNoAnswer;
+    return QCoreApplication::translate("FileBoards", "请主持人公布答案！");
 }
 
 // 60 % of the screen each way, centred, lifted by 500 twips: where the picture or the
@@ -237,7 +239,7 @@ void FileBoards::openMediaQuestion(int k)
     closeQuestionPage(m_main);
     const QString medium = m_contest.dir().path(info(FileKind::Media).folder + caption);
     if (!isFile(medium)) {
-        m_contest.prompter().message(&m_main, QStringLiteral("题目没找到，请检查该题是否存在？"));
+        m_contest.prompter().message(&m_main, tr("题目没找到，请检查该题是否存在？"));
         return;
     }
     QuestionPage *page = freshPage();
@@ -284,32 +286,38 @@ void FileBoards::shellDoc(const QString &path)
 void FileBoards::reportNoProgram(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix();
+    const QString name = QFileInfo(path).fileName();
     m_contest.prompter().message(
         &m_main,
-        QStringLiteral("提示：无法打开“") + QFileInfo(path).fileName() +
-            QStringLiteral("”：系统中没有能打开") +
-            (suffix.isEmpty() ? QStringLiteral("这种")
-                              : QStringLiteral("“.") + suffix + QStringLiteral("”")) +
-            QStringLiteral("文件的程序。请安装能打开它的软件（例如 WPS、LibreOffice 或 PDF "
-                           "阅读器），或在系统中为这种文件设置默认打开方式。"));
+        suffix.isEmpty()
+            ? tr("提示：无法打开“%1”：系统中没有能打开这种文件的程序。请安装能打开它的软件"
+                 "（例如 WPS、LibreOffice 或 PDF 阅读器），或在系统中为这种文件设置默认打开方式。")
+                  .arg(name)
+            : tr("提示：无法打开“%1”：系统中没有能打开“.%2”文件的程序。请安装能打开它的软件"
+                 "（例如 WPS、LibreOffice 或 PDF 阅读器），或在系统中为这种文件设置默认打开方式。")
+                  .arg(name, suffix));
 }
 
 QString FileBoards::helpText(FileKind kind)
 {
+    // The folder's name on disk, the same in every language.
+    const QString folder = info(kind).folder.chopped(1);
     switch (kind) {
     case FileKind::Picture:
-        return QStringLiteral("格式如下：如题目是“找不同.bmp”、则“正确答案”是“找不同.bmp.txt”，"
-                              "二个文件均放在安装目录“图片题”文夹下。") +
-               QLatin1Char('\r') + QStringLiteral("注：题目限BMP格式。");
+        return tr("格式如下：如题目是“找不同.bmp”、则“正确答案”是“找不同.bmp.txt”，"
+                  "二个文件均放在安装目录“%1”文夹下。")
+                   .arg(folder) +
+               QLatin1Char('\r') + tr("注：题目限BMP格式。");
     case FileKind::Media:
-        return QStringLiteral("格式如下：如题目是“猜歌名.mp3”、则“正确答案”是“猜歌名.mp3.txt”，"
-                              "二个文件均放在安装目录“音视频题”文夹下。") +
-               QLatin1Char('\r') + QStringLiteral("注：题目限mp3、wav、avi、mpeg格式。");
+        return tr("格式如下：如题目是“猜歌名.mp3”、则“正确答案”是“猜歌名.mp3.txt”，"
+                  "二个文件均放在安装目录“%1”文夹下。")
+                   .arg(folder) +
+               QLatin1Char('\r') + tr("注：题目限mp3、wav、avi、mpeg格式。");
     case FileKind::Custom:
         break;
     }
-    return QStringLiteral(
-        "将题目文件，放在安装目录“自定义题”文夹下。格式不限，“自定义题”正确答案需主持人公布。");
+    return tr("将题目文件，放在安装目录“%1”文夹下。格式不限，“自定义题”正确答案需主持人公布。")
+        .arg(folder);
 }
 
 void FileBoards::showHelp(FileKind kind)

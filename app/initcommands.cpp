@@ -32,9 +32,12 @@ struct KindCommand {
 const KindCommand &kindCommand(InitKind kind)
 {
     static const KindCommand commands[] = {
-        {"图片题", "是否要“初始化图片题”？", "请先运行“图片题列表”"},
-        {"音视频题", "是否要“初始化音视频题”？", "请先运行“音视频题列表”"},
-        {"自定义题", "是否要“初始化自定义题”？", "请先运行“自定义题列表”"},
+        {"图片题", QT_TRANSLATE_NOOP("InitCommands", "是否要“初始化图片题”？"),
+         QT_TRANSLATE_NOOP("InitCommands", "请先运行“图片题列表”")},
+        {"音视频题", QT_TRANSLATE_NOOP("InitCommands", "是否要“初始化音视频题”？"),
+         QT_TRANSLATE_NOOP("InitCommands", "请先运行“音视频题列表”")},
+        {"自定义题", QT_TRANSLATE_NOOP("InitCommands", "是否要“初始化自定义题”？"),
+         QT_TRANSLATE_NOOP("InitCommands", "请先运行“自定义题列表”")},
     };
     return commands[int(kind)];
 }
@@ -101,8 +104,9 @@ QStringList deleteMarkers(const InstallDir &dir, const QString &folder)
 
 QString markersRemainText(const QStringList &remaining)
 {
-    return QStringLiteral("初始化未全部完成！以下“已答”记录未能删除，相应题目仍为已答：\n") +
-           remaining.join(QLatin1Char('\n'));
+    return QCoreApplication::translate(
+               "InitCommands", "初始化未全部完成！以下“已答”记录未能删除，相应题目仍为已答：") +
+           QLatin1Char('\n') + remaining.join(QLatin1Char('\n'));
 }
 
 void initQuestionKind(Contest &contest, InitKind kind)
@@ -112,10 +116,12 @@ void initQuestionKind(Contest &contest, InitKind kind)
     ButtonArray &tiles = kindTiles(main, kind);
     if (!tiles.firstShowing()) {
         playSurpriseButton(main, contest);
-        contest.prompter().message(&main, QString::fromUtf8(command.notShown));
+        contest.prompter().message(&main,
+                                   QCoreApplication::translate("InitCommands", command.notShown));
         return;
     }
-    if (!contest.prompter().question(&main, QString::fromUtf8(command.question)))
+    if (!contest.prompter().question(&main,
+                                     QCoreApplication::translate("InitCommands", command.question)))
         return;
     enableElements(tiles, 0, kLastWalked);
     deleteMarkers(contest.dir(), QString::fromUtf8(command.folder));
@@ -131,14 +137,17 @@ void initCurrentBank(Contest &contest)
     SettingsScreen &settings = contest.settings();
     if (qint64(settings.boardColumns()) * qint64(settings.boardRows()) > kMaxBoardTiles) {
         contest.prompter().message(
-            &main, QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。"));
+            &main,
+            QCoreApplication::translate(
+                "InitCommands", "参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。"));
         return;
     }
     if (!main.textTiles().firstShowing()) {
         contest.cues().playCue(QStringLiteral("惊讶.wav"));
         return;
     }
-    if (!contest.prompter().question(&main, QStringLiteral("是否要“初始化当前题库”？")))
+    if (!contest.prompter().question(
+            &main, QCoreApplication::translate("InitCommands", "是否要“初始化当前题库”？")))
         return;
     TextBoard::of(contest).resetBoard();
     contest.cues().playCue(QStringLiteral("打开.wav"));
@@ -147,16 +156,19 @@ void initCurrentBank(Contest &contest)
 void initAllQuestions(Contest &contest)
 {
     MainScreen &main = contest.mainScreen();
-    if (!contest.prompter().question(&main,
-                                     QStringLiteral("是否要初始化所有类型题目？（包括：文字题、图片"
-                                                    "题、音视频题、自定义题，且不可恢复！）")))
+    if (!contest.prompter().question(
+            &main, QCoreApplication::translate("InitCommands",
+                                               "是否要初始化所有类型题目？（包括：文字题、图片"
+                                               "题、音视频题、自定义题，且不可恢复！）")))
         return;
     QStringList remaining;
     for (const char *folder : {"图片题", "音视频题", "自定义题", "文字题"})
         remaining += deleteMarkers(contest.dir(), QString::fromUtf8(folder));
     contest.show().noteBoard(QStringLiteral("init-all"));
-    contest.prompter().message(&main, remaining.isEmpty() ? QStringLiteral("已全部初始化成功！")
-                                                          : markersRemainText(remaining));
+    contest.prompter().message(
+        &main, remaining.isEmpty()
+                   ? QCoreApplication::translate("InitCommands", "已全部初始化成功！")
+                   : markersRemainText(remaining));
     for (int i = 0; i <= kLastWalked; ++i) {
         QCoreApplication::processEvents();
         for (ButtonArray *a : {&main.textTiles(), &main.bankButtons(), &main.pictureTiles(),

@@ -149,6 +149,7 @@ bool refuseOversizedBoard(Contest &contest, MainScreen &main)
     if (qint64(settings.boardColumns()) * settings.boardRows() <= kMaxBoardTiles)
         return false;
     contest.prompter().message(
-        &main, QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。"));
+        &main, QCoreApplication::translate(
+                   "ListView", "参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。"));
     return true;
 }

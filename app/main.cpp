@@ -16,6 +16,7 @@
 #include "common/cuelog.h"
 #include "common/fonts.h"
 #include "common/installdir.h"
+#include "common/language.h"
 #include "common/seams_qt.h"
 #include "page/questionpage.h"
 #include "phone/server.h"
@@ -82,7 +83,6 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Quizmara"));
     QGuiApplication::setDesktopFileName(QStringLiteral("example.quizmara.Quizmara"));
     installFontSubstitutions();
-    installQtTranslations();
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
 
     QCommandLineParser parser;
@@ -237,6 +237,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "quizmara: install folder %s does not exist\n", qPrintable(root));
         return 2;
     }
+
+    // The interface language: the host's choice ("English / 中文"), else the system's.
+    const Language language = chooseLanguage(root);
+    if (!installLanguage(language))
+        std::fprintf(stderr, "quizmara: the English translation is missing; staying in Chinese\n");
+    if (currentLanguage() == Language::Chinese)
+        installQtTranslations();
 
     if (parser.isSet(journalDump))
         return runJournalDumpCommand(root, parser.value(journalShow), parser.isSet(journalAll));

@@ -1,4 +1,5 @@
 #include "app/mainscreen.h"
+
 #include "app/textboard.h"
 
 #include "app/bankcheck_ui.h"
@@ -12,6 +13,7 @@
 #include "app/tileclick.h"
 #include "common/artwork.h"
 #include "common/installdir.h"
+#include "common/language.h"
 #include "common/textfile.h"
 #include "lots/lotdrawscreen.h"
 #include "questions/bankfile.h"
@@ -26,6 +28,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -103,11 +106,12 @@ MainScreen::MainScreen(Contest &contest) : m_contest(contest)
 
     // Button arrays; elements beyond the template are made when first used.
     m_command1 = std::make_unique<ButtonArray>(canvas, QStringLiteral("Command1"), QStringLiteral("1"));
-    m_command2 = std::make_unique<ButtonArray>(canvas, QStringLiteral("Command2"),
-                                               QStringLiteral("请选择题目类型"));
-    m_command6 = std::make_unique<ButtonArray>(canvas, QStringLiteral("Command6"), QStringLiteral("看图答题"));
-    m_command7 = std::make_unique<ButtonArray>(canvas, QStringLiteral("Command7"), QStringLiteral("听看答题"));
-    m_command8 = std::make_unique<ButtonArray>(canvas, QStringLiteral("Command8"), QStringLiteral("自定义题目"));
+    m_command2 =
+        std::make_unique<ButtonArray>(canvas, QStringLiteral("Command2"), tr("请选择题目类型"));
+    m_command6 = std::make_unique<ButtonArray>(canvas, QStringLiteral("Command6"), tr("看图答题"));
+    m_command7 = std::make_unique<ButtonArray>(canvas, QStringLiteral("Command7"), tr("听看答题"));
+    m_command8 =
+        std::make_unique<ButtonArray>(canvas, QStringLiteral("Command8"), tr("自定义题目"));
     QFont tileFont(QStringLiteral("宋体"));
     tileFont.setPointSizeF(42);
     m_command1->setFont(tileFont);
@@ -140,7 +144,7 @@ MainScreen::MainScreen(Contest &contest) : m_contest(contest)
         connect(m_kind[i], &PictureButton::released, this, [this, i] { kindPickerClicked(i); });
     }
 
-    m_label1 = new QLabel(QStringLiteral("加载数据中。。。"), canvas);
+    m_label1 = new QLabel(tr("加载数据中。。。"), canvas);
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setStyleSheet(QStringLiteral("color: #ffe14d; font-size: 28px; font-weight: bold;"));
     m_label1->move(40, 40);
@@ -173,10 +177,13 @@ MainScreen::MainScreen(Contest &contest) : m_contest(contest)
         return b;
     };
     CuePlayer &cues = m_contest.cues();
-    m_command4 = makeCueButton("Command4", QStringLiteral("胜"), [&cues] { cues.playCue(QStringLiteral("打开.wav")); });
-    m_command5 = makeCueButton("Command5", QStringLiteral("败"), [&cues] { cues.playCue(QStringLiteral("惊讶.wav")); });
-    m_command9 = makeCueButton("Command9", QStringLiteral("东"), [&cues] { cues.playCue(QStringLiteral("dong.wav")); });
-    m_command10 = makeCueButton("Command10", QStringLiteral("停音"), [&cues] { cues.stopSound(); });
+    m_command4 =
+        makeCueButton("Command4", tr("胜"), [&cues] { cues.playCue(QStringLiteral("打开.wav")); });
+    m_command5 =
+        makeCueButton("Command5", tr("败"), [&cues] { cues.playCue(QStringLiteral("惊讶.wav")); });
+    m_command9 =
+        makeCueButton("Command9", tr("东"), [&cues] { cues.playCue(QStringLiteral("dong.wav")); });
+    m_command10 = makeCueButton("Command10", tr("停音"), [&cues] { cues.stopSound(); });
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
@@ -225,47 +232,46 @@ void MainScreen::buildMenus()
         return a;
     };
 
-    QMenu *wen = menu(nullptr, bar, "wen", QStringLiteral("菜单"));
-    item(wen, "SHUDE", QStringLiteral("主画面"), "Ctrl+T", [this] { showKindPicker(); });
+    QMenu *wen = menu(nullptr, bar, "wen", tr("菜单"));
+    item(wen, "SHUDE", tr("主画面"), "Ctrl+T", [this] { showKindPicker(); });
     wen->addSeparator();
-    item(wen, "scdtb", QStringLiteral("参数设置 | 文字题库加载"), nullptr, [this] { showSettingsScreen(); });
-    item(wen, "qiangdaqijiance", QStringLiteral("抢答器检测"), nullptr, [this] { showRollCall(); });
-    QAction *console =
-        item(wen, "zhuchirenkongzhitai", QStringLiteral("主持人控制台"), nullptr, nullptr);
+    item(wen, "scdtb", tr("参数设置 | 文字题库加载"), nullptr, [this] { showSettingsScreen(); });
+    item(wen, "qiangdaqijiance", tr("抢答器检测"), nullptr, [this] { showRollCall(); });
+    QAction *console = item(wen, "zhuchirenkongzhitai", tr("主持人控制台"), nullptr, nullptr);
     console->setCheckable(true);
     connect(console, &QAction::toggled, this,
             [this](bool on) { PresenterConsole::setOn(m_contest, on); });
-    QMenu *wenpzi = menu(wen, nullptr, "wenpzi", QStringLiteral("文字题"));
-    m_bankMenu = menu(wenpzi, nullptr, "TIKU", QStringLiteral("直接选择题库"));
-    QAction *none = item(m_bankMenu, "wuke", QStringLiteral("无"), nullptr, nullptr);
+    QMenu *wenpzi = menu(wen, nullptr, "wenpzi", tr("文字题"));
+    m_bankMenu = menu(wenpzi, nullptr, "TIKU", tr("直接选择题库"));
+    QAction *none = item(m_bankMenu, "wuke", tr("无"), nullptr, nullptr);
     none->setProperty("index", 0);
     m_wuke.append(none);
     wenpzi->addSeparator();
-    item(wenpzi, "shuzjku", QStringLiteral("文字题库列表"), "Ctrl+W", nullptr);
-    item(wen, "fuwei", QStringLiteral("初始化“当前文字题库”"), nullptr, nullptr);
+    item(wenpzi, "shuzjku", tr("文字题库列表"), "Ctrl+W", nullptr);
+    item(wen, "fuwei", tr("初始化“当前文字题库”"), nullptr, nullptr);
     wen->addSeparator();
-    QMenu *tutu = menu(wen, nullptr, "tutu", QStringLiteral("图片题"));
-    item(tutu, "rensub", QStringLiteral("备注说明"), nullptr, nullptr);
+    QMenu *tutu = menu(wen, nullptr, "tutu", tr("图片题"));
+    item(tutu, "rensub", tr("备注说明"), nullptr, nullptr);
     tutu->addSeparator();
-    item(tutu, "picte", QStringLiteral("图片题列表"), "Ctrl+P", nullptr);
-    item(tutu, "fomrntd", QStringLiteral("初始化图片题"), nullptr, nullptr);
-    QMenu *mtvs = menu(wen, nullptr, "MTVS", QStringLiteral("音视频题"));
-    item(mtvs, "dfedddd", QStringLiteral("备注说明"), nullptr, nullptr);
+    item(tutu, "picte", tr("图片题列表"), "Ctrl+P", nullptr);
+    item(tutu, "fomrntd", tr("初始化图片题"), nullptr, nullptr);
+    QMenu *mtvs = menu(wen, nullptr, "MTVS", tr("音视频题"));
+    item(mtvs, "dfedddd", tr("备注说明"), nullptr, nullptr);
     mtvs->addSeparator();
-    item(mtvs, "SAMK", QStringLiteral("音视频题列表"), "Ctrl+M", nullptr);
-    item(mtvs, "PPPUD", QStringLiteral("初始化音视频题"), nullptr, nullptr);
-    QMenu *zdinyi = menu(wen, nullptr, "zdinyi", QStringLiteral("自定义题"));
-    item(zdinyi, "atuot", QStringLiteral("说明"), nullptr, nullptr);
+    item(mtvs, "SAMK", tr("音视频题列表"), "Ctrl+M", nullptr);
+    item(mtvs, "PPPUD", tr("初始化音视频题"), nullptr, nullptr);
+    QMenu *zdinyi = menu(wen, nullptr, "zdinyi", tr("自定义题"));
+    item(zdinyi, "atuot", tr("说明"), nullptr, nullptr);
     zdinyi->addSeparator();
-    item(zdinyi, "sjhiu", QStringLiteral("自定义填列表"), nullptr, nullptr);
-    item(zdinyi, "chudwei", QStringLiteral("初始化自定义填"), nullptr, nullptr);
+    item(zdinyi, "sjhiu", tr("自定义填列表"), nullptr, nullptr);
+    item(zdinyi, "chudwei", tr("初始化自定义填"), nullptr, nullptr);
     wen->addSeparator();
-    item(wen, "faall", QStringLiteral("初始化所有题目(不可恢复)"), nullptr, nullptr);
+    item(wen, "faall", tr("初始化所有题目(不可恢复)"), nullptr, nullptr);
     m_mainMenu = wen;
     m_sampleAnchor = wen->addSeparator();
-    item(wen, "bisaibaogao", QStringLiteral("比赛报告"), nullptr,
+    item(wen, "bisaibaogao", tr("比赛报告"), nullptr,
          [this] { writeCurrentShowReport(m_contest, this); });
-    item(wen, "jifen", QStringLiteral("记分"), nullptr, [this] {
+    item(wen, "jifen", tr("记分"), nullptr, [this] {
         // Over the host's console while it is on, never on the audience's screen.
         auto *dialog = new ScoresDialog(m_contest, m_contest.prompter().dialogParentFor(this));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -273,37 +279,59 @@ void MainScreen::buildMenus()
     });
     // The scoreboard only with scores on.
     Scores &scores = m_contest.show().scores();
-    QAction *board = item(wen, "bifen", QStringLiteral("比分"), nullptr,
-                          [this] { Scoreboard::showFor(m_contest); });
+    QAction *board =
+        item(wen, "bifen", tr("比分"), nullptr, [this] { Scoreboard::showFor(m_contest); });
     board->setVisible(scores.enabled());
     connect(&scores, &Scores::setupChanged, board,
             [board, &scores] { board->setVisible(scores.enabled()); });
     CuePlayer &cues = m_contest.cues();
-    QAction *stop =
-        item(wen, "saet5", QStringLiteral("暂停播放"), "Ctrl+Z", [&cues] { cues.stopSound(); });
-    QMenu *sonde3 = menu(wen, nullptr, "sonde3", QStringLiteral("即时音效"));
+    QAction *stop = item(wen, "saet5", tr("暂停播放"), "Ctrl+Z", [&cues] { cues.stopSound(); });
+    QMenu *sonde3 = menu(wen, nullptr, "sonde3", tr("即时音效"));
     buildSoundEffectMenu(sonde3, cues);
     m_contest.setSoundActions(QList<QAction *>{stop} + sonde3->actions());
+    // The caption is the mute state itself (the cue player compares and saves it), so it
+    // stays as it is in either language.
     QAction *mute = item(wen, "jingying", QStringLiteral("静音"), nullptr, [&cues] { cues.toggleMute(); });
     bindMuteAction(cues, mute);
     wen->addSeparator();
-    item(wen, "guangfang", QStringLiteral("官方网站"), nullptr,
+    item(wen, "guangfang", tr("官方网站"), nullptr,
          [this] { openSite(m_contest.homePageAddress()); });
-    item(wen, "gusb", QStringLiteral("关闭"), nullptr, [this] { requestClose(); });
+    // The same words in both languages, so the host finds the way back.
+    item(wen, "yingwenzhongwen", QStringLiteral("English / 中文"), nullptr,
+         [this] { switchLanguage(); });
+    item(wen, "gusb", tr("关闭"), nullptr, [this] { requestClose(); });
 
-    QMenu *chti = menu(nullptr, bar, "chti", QStringLiteral("随机选择"));
-    item(chti, "RNDS", QStringLiteral("文字题随机选题"), "Ctrl+R", nullptr);
-    QAction *lots =
-        item(chti, "chongjiag", QStringLiteral("抽签"), "Ctrl+K", [this] { showLotDrawScreen(); });
+    QMenu *chti = menu(nullptr, bar, "chti", tr("随机选择"));
+    item(chti, "RNDS", tr("文字题随机选题"), "Ctrl+R", nullptr);
+    QAction *lots = item(chti, "chongjiag", tr("抽签"), "Ctrl+K", [this] { showLotDrawScreen(); });
     // K on a question page asks for the lot drawing as the menu item does.
     connect(&m_contest.show(), &Show::lotDrawRequested, lots, &QAction::trigger);
+}
+
+void MainScreen::switchLanguage()
+{
+    // Every screen is built in the language chosen at start, so the change waits for the
+    // next start rather than leaving half the windows in the old language.
+    // Chosen twice before a restart: back to what it was.
+    const QString folder = m_contest.dir().root();
+    const Language pending = savedLanguage(folder).value_or(currentLanguage());
+    const Language next = pending == Language::English ? Language::Chinese : Language::English;
+    if (!saveLanguage(folder, next)) {
+        m_contest.prompter().message(this, tr("无法保存语言设置：%1")
+                                               .arg(QDir::toNativeSeparators(
+                                                   folder + QStringLiteral("/data/language.txt"))));
+        return;
+    }
+    m_contest.prompter().message(this, next == Language::English
+                                           ? tr("下次启动时界面将使用英文（English）。")
+                                           : tr("下次启动时界面将使用中文。"));
 }
 
 void MainScreen::addSampleQuestionsItem(const QString &sampleFolder)
 {
     if (findChild<QAction *>(QStringLiteral("zairushilitiku")))
         return;
-    QAction *a = new QAction(QStringLiteral("载入示例题库"), m_mainMenu);
+    QAction *a = new QAction(tr("载入示例题库"), m_mainMenu);
     a->setObjectName(QStringLiteral("zairushilitiku"));
     m_mainMenu->insertAction(m_sampleAnchor, a);
     connect(a, &QAction::triggered, this,
@@ -316,12 +344,12 @@ QStringList MainScreen::loadSampleQuestions(const QString &sampleFolder)
     const QStringList added = copyMissingFiles(sampleFolder, m_contest.dir().root(), &failed);
     QString text;
     if (!added.isEmpty())
-        text = QStringLiteral("已载入示例题：\n") + added.join(QLatin1Char('\n'));
+        text = tr("已载入示例题：\n") + added.join(QLatin1Char('\n'));
     else if (failed.isEmpty())
-        text = QStringLiteral("示例题都已在安装目录中，没有添加文件。");
+        text = tr("示例题都已在安装目录中，没有添加文件。");
     if (!failed.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) +
-                QStringLiteral("无法复制：\n") + failed.join(QLatin1Char('\n'));
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + tr("无法复制：\n") +
+                failed.join(QLatin1Char('\n'));
     fillBankMenu();
     m_contest.prompter().message(this, text);
     return added;
@@ -402,7 +430,7 @@ void MainScreen::showKindPicker()
                                h / kTwipsPerPixel);
         m_kind[i]->show();
     }
-    setWindowTitle(QStringLiteral("Quizmara  -  主画面"));
+    setWindowTitle(tr("Quizmara  -  主画面"));
 }
 
 bool MainScreen::kindPickerShowing() const { return !m_kind[0]->isHidden(); }
@@ -455,7 +483,7 @@ void MainScreen::resizeEvent(QResizeEvent *event)
 
 bool MainScreen::confirmClose()
 {
-    if (!m_contest.prompter().question(this, QStringLiteral("是否关闭软件")))
+    if (!m_contest.prompter().question(this, tr("是否关闭软件")))
         return false;
     m_closing = true;
     m_contest.show().setClosing();

@@ -54,6 +54,8 @@ public:
     void kindPickerClicked(int picture);
     bool kindPickerShowing() const;
 
+    // "English / 中文": keeps the other language for the next start and says so.
+    void switchLanguage();
     // Adds the main menu's "载入示例题库", which copies the sample questions of `sampleFolder`
     // (an installed program's read-only demo/) into the install folder.
     void addSampleQuestionsItem(const QString &sampleFolder);

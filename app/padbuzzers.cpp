@@ -44,9 +44,9 @@ QString PadBuzzers::padName(const QString &pad) const
     const QList<Gamepads::Pad> pads = m_pads->pads();
     for (int i = 0; i < pads.size(); ++i) {
         if (pads[i].id == pad)
-            return pads[i].name.isEmpty() ? QStringLiteral("手柄%1").arg(i + 1) : pads[i].name;
+            return pads[i].name.isEmpty() ? tr("手柄%1").arg(i + 1) : pads[i].name;
     }
-    return QStringLiteral("手柄");
+    return tr("手柄");
 }
 
 void PadBuzzers::buttonDown(const QString &pad, int button, qint64 atNs)

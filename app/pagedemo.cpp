@@ -9,6 +9,7 @@
 #include "setup/settingsscreen.h"
 #include "stage/contest.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
 
@@ -41,8 +42,7 @@ QuestionPage *showDemoPage(Contest &contest, const PageDemo &demo)
         page = new QuestionPage(contest, &contest.mainScreen());
         const QuestionTable &table = BankBoard::of(contest).questionTable();
         page->setQuestionText(rowPageText(table, int(contest.show().tileRow(demo.tile))));
-        page->setWindowTitle(QStringLiteral("第") + QString::number(demo.tile) +
-                             QStringLiteral("答题："));
+        page->setWindowTitle(QCoreApplication::translate("TileClick", "第%1答题：").arg(demo.tile));
         contest.state().openTileNumber = demo.tile;
     } else if (!page) {
         page = new QuestionPage(contest, &contest.mainScreen());
@@ -53,7 +53,7 @@ QuestionPage *showDemoPage(Contest &contest, const PageDemo &demo)
             return &table;
         });
         page->setQuestionText(sample);
-        page->setWindowTitle(QStringLiteral("第1答题："));
+        page->setWindowTitle(QCoreApplication::translate("TileClick", "第%1答题：").arg(1));
         contest.state().openTileNumber = 2 - contest.settings().rangeStart(); // row 0
     }
     if (!page->isVisible()) {

@@ -63,13 +63,18 @@ QString tileQuestion(Contest &contest, int n)
 
 QString pressOrder(const std::vector<OpenQuestion::Press> &presses)
 {
-    QStringList parts;
+    QString order;
     for (const OpenQuestion::Press &p : presses) {
         if (p.outcome == OpenQuestion::Outcome::Ignored)
             continue;
-        parts << QStringLiteral("%1号台 %2 毫秒").arg(p.station).arg(p.msFromOpen);
+        const QString press = QCoreApplication::translate("PresenterConsole", "%1号台 %2 毫秒")
+                                  .arg(p.station)
+                                  .arg(p.msFromOpen);
+        order = order.isEmpty()
+                    ? press
+                    : QCoreApplication::translate("PresenterConsole", "%1，%2").arg(order, press);
     }
-    return parts.join(QStringLiteral("，"));
+    return order;
 }
 
 } // namespace
@@ -88,7 +93,7 @@ AudienceCurtain::AudienceCurtain(Contest &contest)
 QString AudienceCurtain::title() const
 {
     const QString bank = m_contest.show().settings().currentBankName();
-    return bank.isEmpty() ? QStringLiteral("知识竞赛") : QFileInfo(bank).completeBaseName();
+    return bank.isEmpty() ? tr("知识竞赛") : QFileInfo(bank).completeBaseName();
 }
 
 void AudienceCurtain::cover(Curtain curtain, const QRect &screenGeometry)
@@ -129,7 +134,7 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
       m_curtain(new AudienceCurtain(contest))
 {
     setObjectName(QStringLiteral("presenterConsole"));
-    setWindowTitle(QStringLiteral("主持人控制台"));
+    setWindowTitle(tr("主持人控制台"));
     setFocusPolicy(Qt::StrongFocus);
 
     m_questionLabel = textLabel(this, "consoleQuestion", 14);
@@ -165,18 +170,15 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     top->addLayout(right, 2);
 
     auto *controls = new QHBoxLayout;
+    controls->addWidget(button("consoleReveal", tr("答案 (A)"), &PresenterConsole::reveal));
+    controls->addWidget(button("consoleArm", tr("准备抢答 (Q)"), &PresenterConsole::armBuzzIn));
     controls->addWidget(
-        button("consoleReveal", QStringLiteral("答案 (A)"), &PresenterConsole::reveal));
-    controls->addWidget(
-        button("consoleArm", QStringLiteral("准备抢答 (Q)"), &PresenterConsole::armBuzzIn));
-    controls->addWidget(button("consoleCountdownButton", QStringLiteral("计时 (T)"),
-                               &PresenterConsole::countdownClick));
-    controls->addWidget(
-        button("consoleClose", QStringLiteral("关闭题目 (C)"), &PresenterConsole::closePage));
-    QPushButton *black = button("consoleBlackout", QStringLiteral("黑屏 (B)"), nullptr);
+        button("consoleCountdownButton", tr("计时 (T)"), &PresenterConsole::countdownClick));
+    controls->addWidget(button("consoleClose", tr("关闭题目 (C)"), &PresenterConsole::closePage));
+    QPushButton *black = button("consoleBlackout", tr("黑屏 (B)"), nullptr);
     connect(black, &QPushButton::clicked, this, [this] { toggleCurtain(Curtain::Black); });
     controls->addWidget(black);
-    QPushButton *hold = button("consoleHold", QStringLiteral("定格 (H)"), nullptr);
+    QPushButton *hold = button("consoleHold", tr("定格 (H)"), nullptr);
     connect(hold, &QPushButton::clicked, this, [this] { toggleCurtain(Curtain::Hold); });
     controls->addWidget(hold);
 
@@ -193,15 +195,15 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
         connect(b, &QToolButton::clicked, a, &QAction::trigger);
         menuItems->addWidget(b);
     };
-    addItem("saet5", "consoleStopSound", QStringLiteral("停止声音 (S)"));
-    addItem("jingying", "consoleMute", QStringLiteral("静音 (M)"));
-    addItem("RNDS", "consolePick", QStringLiteral("随机选题 (R)"));
-    addItem("chongjiag", "consoleLots", QStringLiteral("抽签 (K)"));
-    auto *stage = new QCheckBox(QStringLiteral("舞台样式"), this);
+    addItem("saet5", "consoleStopSound", tr("停止声音 (S)"));
+    addItem("jingying", "consoleMute", tr("静音 (M)"));
+    addItem("RNDS", "consolePick", tr("随机选题 (R)"));
+    addItem("chongjiag", "consoleLots", tr("抽签 (K)"));
+    auto *stage = new QCheckBox(tr("舞台样式"), this);
     stage->setObjectName(QStringLiteral("consoleStageLook"));
     stage->setFocusPolicy(Qt::NoFocus);
     stage->setToolTip(
-        QStringLiteral("题目页：题目放到最大，角上大号倒计时，揭晓时标出正确选项（下一题起生效）"));
+        tr("题目页：题目放到最大，角上大号倒计时，揭晓时标出正确选项（下一题起生效）"));
     stage->setChecked(m_contest.show().stageLook());
     connect(stage, &QCheckBox::toggled, this,
             [this](bool on) { m_contest.show().setStageLook(on, true); });
@@ -214,7 +216,7 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     auto *effects = new QToolButton(this);
     effects->setObjectName(QStringLiteral("consoleEffects"));
     effects->setFocusPolicy(Qt::NoFocus);
-    effects->setText(QStringLiteral("即时音效"));
+    effects->setText(tr("即时音效"));
     effects->setPopupMode(QToolButton::InstantPopup);
     for (QAction *a : m_contest.soundActions())
         effects->addAction(a);
@@ -239,7 +241,7 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     connect(&show.scores(), &Scores::setupChanged, this, &PresenterConsole::refresh);
     connect(&show.board(), &BoardState::captionChanged, this, &PresenterConsole::refresh);
     connect(&show.cues(), &CuePlayer::cuePlayed, this, [this](const QString &file, bool looped) {
-        m_lastCue = looped ? file + QStringLiteral("（循环）") : file;
+        m_lastCue = looped ? tr("%1（循环）").arg(file) : file;
         refresh();
     });
     // B and H work on the main screen as well while the console is on.
@@ -328,10 +330,8 @@ void PresenterConsole::placeWindows()
         m_screens->clear();
         for (int i = 0; i < screens.size(); ++i) {
             const QRect g = screens[i]->geometry();
-            m_screens->addItem(QStringLiteral("观众屏幕：%1 %2×%3")
-                                   .arg(screens[i]->name())
-                                   .arg(g.width())
-                                   .arg(g.height()));
+            m_screens->addItem(
+                tr("观众屏幕：%1 %2×%3").arg(screens[i]->name()).arg(g.width()).arg(g.height()));
             if (screens[i] == audience)
                 m_screens->setCurrentIndex(i);
         }
@@ -411,11 +411,11 @@ QString PresenterConsole::tileCaption(int n) const
 QString PresenterConsole::questionText() const
 {
     if (!m_question)
-        return QStringLiteral("（没有打开的题目）");
+        return tr("（没有打开的题目）");
     QString text = tileQuestion(m_contest, m_question->tileNumber());
     if (m_question->kind() != OpenQuestion::Kind::Text || text.isEmpty())
         text = m_question->questionText();
-    return QStringLiteral("第%1题：").arg(m_question->tileNumber()) + QLatin1Char('\n') +
+    return tr("第%1题：").arg(m_question->tileNumber()) + QLatin1Char('\n') +
            QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
@@ -424,10 +424,10 @@ QString PresenterConsole::answerText() const
     if (!m_question)
         return QString();
     const QString answer = m_question->correctAnswer();
-    const bool shown = m_question->answerRevealed() ||
-                       m_question->questionText().contains(QStringLiteral("正确答案："));
-    return QStringLiteral("正确答案：%1%2")
-        .arg(answer, shown ? QStringLiteral("（观众已看到）") : QStringLiteral("（观众看不到）"));
+    const bool shown =
+        m_question->answerRevealed() || m_question->questionText().contains(answerLabel());
+    return (shown ? tr("正确答案：%1（观众已看到）") : tr("正确答案：%1（观众看不到）"))
+        .arg(answer);
 }
 
 QString PresenterConsole::nextText() const
@@ -437,10 +437,12 @@ QString PresenterConsole::nextText() const
     const int from = m_question ? m_question->tileNumber() + 1 : 1;
     for (int n = from; n <= count; ++n) {
         if (!show.board().isUsed(n) && show.tileHasQuestion(n))
-            return QStringLiteral("下一题（第%1题）：").arg(n) +
-                   tileQuestion(m_contest, n).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            return tr("下一题（第%1题）：%2")
+                .arg(QString::number(n),
+                     tileQuestion(m_contest, n)
+                         .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
-    return QStringLiteral("下一题：没有了");
+    return tr("下一题：没有了");
 }
 
 QString PresenterConsole::countdownText() const
@@ -459,7 +461,7 @@ QString PresenterConsole::buzzText() const
                 buzzMarginText(m_question->station(), m_question->runnerUp(), *margin);
     const QString order = pressOrder(m_question->presses());
     if (!order.isEmpty())
-        text += QStringLiteral("\n按键顺序：") + order;
+        text += QLatin1Char('\n') + tr("按键顺序：%1").arg(order);
     const QString note = m_question->buzzNote();
     if (!note.isEmpty())
         text += QLatin1Char('\n') + note;
@@ -468,7 +470,7 @@ QString PresenterConsole::buzzText() const
 
 QString PresenterConsole::lastCueText() const
 {
-    return m_lastCue.isEmpty() ? QString() : QStringLiteral("最近音效：") + m_lastCue;
+    return m_lastCue.isEmpty() ? QString() : tr("最近音效：%1").arg(m_lastCue);
 }
 
 QString PresenterConsole::scoresText() const
@@ -478,10 +480,8 @@ QString PresenterConsole::scoresText() const
         return QString();
     QStringList lines;
     for (int station : scores.rankedStations())
-        lines << QStringLiteral("%1  %2分")
-                     .arg(scores.setup().stationName(station))
-                     .arg(scores.total(station));
-    return QStringLiteral("比分：\n") + lines.join(QLatin1Char('\n'));
+        lines << tr("%1  %2分").arg(scores.setup().stationName(station)).arg(scores.total(station));
+    return tr("比分：") + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }
 
 Curtain PresenterConsole::curtain() const
@@ -499,11 +499,11 @@ void PresenterConsole::refresh()
     m_cueLabel->setText(lastCueText());
     m_scoresLabel->setText(scoresText());
     m_scoresLabel->setVisible(!m_scoresLabel->text().isEmpty());
-    m_typedLabel->setText(QStringLiteral("打开第几题：") + m_typed);
+    m_typedLabel->setText(tr("打开第几题：%1").arg(m_typed));
     const Curtain c = curtain();
-    m_curtainLabel->setText(c == Curtain::Black  ? QStringLiteral("观众屏幕：黑屏")
-                            : c == Curtain::Hold ? QStringLiteral("观众屏幕：定格")
-                                                 : QStringLiteral("观众屏幕：正常"));
+    m_curtainLabel->setText(c == Curtain::Black  ? tr("观众屏幕：黑屏")
+                            : c == Curtain::Hold ? tr("观众屏幕：定格")
+                                                 : tr("观众屏幕：正常"));
     // Only the tiles whose state changed are restyled: a style sheet costs.
     const BoardState &board = m_contest.show().board();
     for (int n = 1; n <= m_tiles.size(); ++n) {

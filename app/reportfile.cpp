@@ -5,6 +5,7 @@
 #include "show/journal.h"
 #include "stage/contest.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -31,7 +32,8 @@ QString questionCell(const ReportQuestion &q)
     if (q.bankChanged)
         return bankChangedText();
     if (q.kind != QLatin1String("text"))
-        return q.question.isEmpty() ? QStringLiteral("（文件未找到）") : q.question;
+        return q.question.isEmpty() ? QCoreApplication::translate("ContestReport", "（文件未找到）")
+                                    : q.question;
     return q.question;
 }
 
@@ -45,7 +47,9 @@ QString buzzCell(const ReportQuestion &q)
     if (!q.winner)
         return QString();
     const QString margin = marginText(q);
-    return stationName(q.winner) + (margin.isEmpty() ? QString() : u'（' + margin + u'）');
+    return margin.isEmpty() ? stationName(q.winner)
+                            : QCoreApplication::translate("ContestReport", "%1（%2）")
+                                  .arg(stationName(q.winner), margin);
 }
 
 QString number(double value)
@@ -65,8 +69,12 @@ QString csvField(const QString &text)
 QString scoresHtml(const ShowReport &r)
 {
     const ScoreSetup &setup = r.scoreSetup;
-    QString out = QStringLiteral("<h3>比分</h3>\n<table border=1 cellspacing=0 cellpadding=4>\n"
-                                 "<tr><th>抢答台</th><th>队伍</th><th>总分</th></tr>\n");
+    QString out = QStringLiteral("<h3>%1</h3>\n<table border=1 cellspacing=0 cellpadding=4>\n"
+                                 "<tr><th>%2</th><th>%3</th><th>%4</th></tr>\n")
+                      .arg(QCoreApplication::translate("ContestReport", "比分"),
+                           QCoreApplication::translate("ContestReport", "抢答台"),
+                           QCoreApplication::translate("ContestReport", "队伍"),
+                           QCoreApplication::translate("ContestReport", "总分"));
     auto swatch = [](const QString &colour) {
         return QStringLiteral("<span style=\"color:%1\">&#9632;</span> ")
             .arg(colour.toHtmlEscaped());
@@ -84,7 +92,9 @@ QString scoresHtml(const ShowReport &r)
     const auto teams = rankedTeamTotals(r);
     if (!teams.empty()) {
         out += QStringLiteral("<table border=1 cellspacing=0 cellpadding=4>\n"
-                              "<tr><th>队伍</th><th>总分</th></tr>\n");
+                              "<tr><th>%1</th><th>%2</th></tr>\n")
+                   .arg(QCoreApplication::translate("ContestReport", "队伍"),
+                        QCoreApplication::translate("ContestReport", "总分"));
         for (const auto &[team, total] : teams)
             out += QStringLiteral("<tr><td>") + swatch(setup.teams[size_t(team)].colour) +
                    html(setup.teams[size_t(team)].name) +
@@ -98,27 +108,50 @@ QString scoresHtml(const ShowReport &r)
 
 QString reportHtml(const std::vector<ShowReport> &reports)
 {
-    QString out = QStringLiteral(
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>比赛报告</title>\n"
-        "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
-        "th,td{border:1px solid #888;padding:4px;vertical-align:top}th{background:#eee}"
-        ".changed{color:#a00}</style></head><body>\n<h1>比赛报告</h1>\n");
+    const QString title = QCoreApplication::translate("ContestReport", "比赛报告");
+    QString out =
+        QStringLiteral(
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
+            "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
+            "th,td{border:1px solid #888;padding:4px;vertical-align:top}th{background:#eee}"
+            ".changed{color:#a00}</style></head><body>\n<h1>%1</h1>\n")
+            .arg(title);
     if (reports.empty())
-        out += QStringLiteral("<p>比赛记录里没有比赛。</p>\n");
+        out += QStringLiteral("<p>") +
+               QCoreApplication::translate("ContestReport", "比赛记录里没有比赛。") +
+               QStringLiteral("</p>\n");
     const QString letters = QStringLiteral("ABCDE");
     for (const ShowReport &r : reports) {
-        out += QStringLiteral("<h2>") + html(showTitle(r)) + QStringLiteral("</h2>\n<p>题库：") +
-               html(r.banks.isEmpty() ? QStringLiteral("无") : r.banks.join(QStringLiteral("、"))) +
+        QString banks = r.banks.isEmpty() ? QCoreApplication::translate("ContestReport", "无")
+                                          : r.banks.first();
+        for (qsizetype i = 1; i < r.banks.size(); ++i)
+            banks = QCoreApplication::translate("ContestReport", "%1、%2", "list")
+                        .arg(banks, r.banks[i]);
+        out += QStringLiteral("<h2>") + html(showTitle(r)) + QStringLiteral("</h2>\n<p>") +
+               html(QCoreApplication::translate("ContestReport", "题库：%1").arg(banks)) +
                QStringLiteral("</p>\n");
         if (r.questions.empty()) {
-            out += QStringLiteral("<p>本场没有出题。</p>\n");
+            out += QStringLiteral("<p>") +
+                   QCoreApplication::translate("ContestReport", "本场没有出题。") +
+                   QStringLiteral("</p>\n");
         } else {
-            out += QStringLiteral(
-                       "<table border=1 cellspacing=0 cellpadding=4 width=100%>\n<tr><th>题号</th>"
-                       "<th>题型</th><th>题目</th><th>答案</th><th>公布答案</th><th>抢答</th>"
-                       "<th>犯规</th><th>计时</th>") +
-                   (r.scored ? QStringLiteral("<th>得分</th>") : QString()) +
-                   QStringLiteral("</tr>\n");
+            out += QStringLiteral("<table border=1 cellspacing=0 cellpadding=4 width=100%>\n<tr>");
+            for (const char *heading : {QT_TRANSLATE_NOOP("ContestReport", "题号"),
+                                        QT_TRANSLATE_NOOP("ContestReport", "题型"),
+                                        QT_TRANSLATE_NOOP("ContestReport", "题目"),
+                                        QT_TRANSLATE_NOOP("ContestReport", "答案"),
+                                        QT_TRANSLATE_NOOP("ContestReport", "公布答案"),
+                                        QT_TRANSLATE_NOOP("ContestReport", "抢答"),
+                                        QT_TRANSLATE_NOOP("ContestReport", "犯规"),
+                                        QT_TRANSLATE_NOOP("ContestReport", "计时")})
+                out += QStringLiteral("<th>") +
+                       QCoreApplication::translate("ContestReport", heading) +
+                       QStringLiteral("</th>");
+            if (r.scored)
+                out += QStringLiteral("<th>") +
+                       QCoreApplication::translate("ContestReport", "得分") +
+                       QStringLiteral("</th>");
+            out += QStringLiteral("</tr>\n");
             for (const ReportQuestion &q : r.questions) {
                 QString body = html(questionCell(q));
                 if (q.bankChanged)
@@ -126,14 +159,16 @@ QString reportHtml(const std::vector<ShowReport> &reports)
                         QStringLiteral("<span class=changed>") + body + QStringLiteral("</span>");
                 for (int c = 0; c < q.options.size(); ++c)
                     if (!q.options[c].isEmpty())
-                        body += QStringLiteral("<br>") + letters[c] + QStringLiteral("、") +
-                                html(q.options[c]);
+                        body += QStringLiteral("<br>") +
+                                QCoreApplication::translate("ContestReport", "%1、%2")
+                                    .arg(QString(letters[c]), html(q.options[c]));
                 out +=
                     QStringLiteral("<tr><td align=center>") + QString::number(q.tile) +
                     QStringLiteral("</td><td>") + html(kindCaption(q.kind)) +
                     QStringLiteral("</td><td>") + body + QStringLiteral("</td><td><b>") +
                     html(answerCell(q)) + QStringLiteral("</b></td><td align=center>") +
-                    (q.answerShown ? QStringLiteral("是") : QStringLiteral("否")) +
+                    (q.answerShown ? QCoreApplication::translate("ContestReport", "是")
+                                   : QCoreApplication::translate("ContestReport", "否")) +
                     QStringLiteral("</td><td>") + html(buzzCell(q)) + QStringLiteral("</td><td>") +
                     html(foulsText(q)) + QStringLiteral("</td><td>") +
                     html(countdownResultText(q)) +
@@ -145,20 +180,28 @@ QString reportHtml(const std::vector<ShowReport> &reports)
         if (r.scored)
             out += scoresHtml(r);
         if (!r.picks.empty()) {
-            out += QStringLiteral("<h3>随机选题</h3>\n<ul>\n");
+            out += QStringLiteral("<h3>") +
+                   QCoreApplication::translate("ContestReport", "随机选题") +
+                   QStringLiteral("</h3>\n<ul>\n");
             for (const ReportPick &p : r.picks)
-                out += QStringLiteral("<li>") +
-                       (p.tile ? QStringLiteral("选中第 %1 题").arg(p.tile)
-                               : QStringLiteral("未选中题目")) +
-                       QStringLiteral("（%1 步）</li>\n").arg(p.ticks);
+                out +=
+                    QStringLiteral("<li>") +
+                    (p.tile ? QCoreApplication::translate("ContestReport", "选中第 %1 题（%2 步）")
+                                  .arg(p.tile)
+                                  .arg(p.ticks)
+                            : QCoreApplication::translate("ContestReport", "未选中题目（%1 步）")
+                                  .arg(p.ticks)) +
+                    QStringLiteral("</li>\n");
             out += QStringLiteral("</ul>\n");
         }
         if (!r.lots.empty()) {
-            out += QStringLiteral("<h3>抽签</h3>\n<ul>\n");
+            out += QStringLiteral("<h3>") + QCoreApplication::translate("ContestReport", "抽签") +
+                   QStringLiteral("</h3>\n<ul>\n");
             for (const ReportLot &l : r.lots)
-                out += QStringLiteral("<li>抽到 ") + html(l.number) +
-                       QStringLiteral("（%1 至 %2）</li>\n")
-                           .arg(number(l.smallest), number(l.largest));
+                out += QStringLiteral("<li>") +
+                       QCoreApplication::translate("ContestReport", "抽到 %1（%2 至 %3）")
+                           .arg(html(l.number), number(l.smallest), number(l.largest)) +
+                       QStringLiteral("</li>\n");
             out += QStringLiteral("</ul>\n");
         }
     }
@@ -209,10 +252,11 @@ bool writeReportFile(const std::vector<ShowReport> &reports, const QString &file
             *error = why;
         return false;
     };
-    const QString unwritten =
-        QStringLiteral("无法写入报告 %1。").arg(QDir::toNativeSeparators(file));
+    const QString unwritten = QCoreApplication::translate("ContestReport", "无法写入报告 %1。")
+                                  .arg(QDir::toNativeSeparators(file));
     if (suffix == QLatin1String("pdf")) {
-        if (!printHtmlToPdf(reportHtml(reports), file, QStringLiteral("比赛报告"), 12, 10) ||
+        if (!printHtmlToPdf(reportHtml(reports), file,
+                            QCoreApplication::translate("ContestReport", "比赛报告"), 12, 10) ||
             QFileInfo(file).size() == 0)
             return fail(unwritten);
         return true;
@@ -223,7 +267,8 @@ bool writeReportFile(const std::vector<ShowReport> &reports, const QString &file
     else if (suffix == QLatin1String("csv"))
         bytes = reportCsv(reports);
     else
-        return fail(QStringLiteral("不支持的报告格式：%1（请用 .html、.pdf 或 .csv）。")
+        return fail(QCoreApplication::translate(
+                        "ContestReport", "不支持的报告格式：%1（请用 .html、.pdf 或 .csv）。")
                         .arg(QFileInfo(file).fileName()));
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
@@ -241,7 +286,8 @@ int runReportCommand(const QString &installRoot, const QString &file, const QStr
     if (!QStringList{QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("csv"),
                      QStringLiteral("pdf")}
              .contains(suffix))
-        return failed(QStringLiteral("不支持的报告格式：%1（请用 .html、.pdf 或 .csv）。")
+        return failed(QCoreApplication::translate(
+                          "ContestReport", "不支持的报告格式：%1（请用 .html、.pdf 或 .csv）。")
                           .arg(QFileInfo(file).fileName()));
     const QString journal = journalFile(installRoot);
     QString error;
@@ -260,7 +306,8 @@ void writeCurrentShowReport(Contest &contest, QWidget *parent)
 {
     const InstallDir &dir = contest.dir();
     auto tell = [&](const QString &text) { contest.prompter().message(parent, text); };
-    const QString off = QStringLiteral("比赛记录没有打开，无法生成本场比赛的报告。");
+    const QString off =
+        QCoreApplication::translate("ContestReport", "比赛记录没有打开，无法生成本场比赛的报告。");
     const Journal *journal = contest.show().journal();
     if (!journal || !journal->isOn())
         return tell(off);
@@ -274,7 +321,8 @@ void writeCurrentShowReport(Contest &contest, QWidget *parent)
                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")) +
                  QStringLiteral(".pdf"));
     if (!writeReportFile(buildShowReports(events, dir.root()), pdf, &error))
-        return tell(QStringLiteral("比赛报告没有保存成功：") + error);
+        return tell(
+            QCoreApplication::translate("ContestReport", "比赛报告没有保存成功：%1").arg(error));
     contest.shell().openDocument(pdf);
 }
 

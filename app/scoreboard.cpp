@@ -35,7 +35,7 @@ Scoreboard::Scoreboard(Contest &contest, QWidget *owner)
     : QWidget(owner, Qt::Window), m_contest(contest)
 {
     setObjectName(QStringLiteral("bifenView"));
-    setWindowTitle(QStringLiteral("比分"));
+    setWindowTitle(tr("比分"));
     setFocusPolicy(Qt::StrongFocus);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(16, 24, 64));
@@ -43,7 +43,7 @@ Scoreboard::Scoreboard(Contest &contest, QWidget *owner)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    m_title = new QLabel(QStringLiteral("比分"), this);
+    m_title = new QLabel(tr("比分"), this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setAlignment(Qt::AlignCenter);
     QPalette yellow = m_title->palette();
@@ -75,17 +75,17 @@ Scoreboard::Scoreboard(Contest &contest, QWidget *owner)
     m_amount->setRange(1, ScoreSetup::kMaxPoints);
     m_amount->setValue(contest.show().scores().setup().defaultPoints);
     m_amount->setFocusPolicy(Qt::ClickFocus);
-    m_amount->setSuffix(QStringLiteral(" 分"));
+    m_amount->setSuffix(tr(" 分"));
     auto button = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    m_add = button("jiafen", QStringLiteral("加分 (+)"));
-    m_take = button("jianfen", QStringLiteral("减分 (-)"));
-    m_undo = button("chexiao", QStringLiteral("撤销 (Ctrl+Z)"));
-    m_close = button("guanbi", QStringLiteral("关闭 (Esc)"));
+    m_add = button("jiafen", tr("加分 (+)"));
+    m_take = button("jianfen", tr("减分 (-)"));
+    m_undo = button("chexiao", tr("撤销 (Ctrl+Z)"));
+    m_close = button("guanbi", tr("关闭 (Esc)"));
     connect(m_add, &QPushButton::clicked, this, [this] { adjustSelected(1); });
     connect(m_take, &QPushButton::clicked, this, [this] { adjustSelected(-1); });
     connect(m_undo, &QPushButton::clicked, this, [this] { m_contest.show().scores().undo(); });
@@ -162,8 +162,7 @@ void Scoreboard::refresh()
     for (int s : ranked) {
         QPushButton *b = m_stationButtons[size_t(s - 1)];
         const int team = setup.teamOf(s);
-        b->setText(setup.stationName(s) + QStringLiteral("　　") +
-                   QString::number(scores.total(s)));
+        b->setText(tr("%1　　%2").arg(setup.stationName(s)).arg(scores.total(s)));
         b->setStyleSheet(colourStyle(team >= 0 ? QColor(setup.teams[size_t(team)].colour) : kNoTeam,
                                      s == m_selected));
         m_stations->addWidget(b);
@@ -180,9 +179,8 @@ void Scoreboard::refresh()
     std::stable_sort(teams.begin(), teams.end(),
                      [&scores](int a, int b) { return scores.teamTotal(a) > scores.teamTotal(b); });
     for (int t : teams) {
-        auto *l = new QLabel(setup.teams[size_t(t)].name + QStringLiteral("　　") +
-                                 QString::number(scores.teamTotal(t)),
-                             m_teamColumn);
+        auto *l = new QLabel(
+            tr("%1　　%2").arg(setup.teams[size_t(t)].name).arg(scores.teamTotal(t)), m_teamColumn);
         l->setObjectName(QStringLiteral("team%1").arg(t + 1));
         l->setAlignment(Qt::AlignCenter);
         const QColor fill(setup.teams[size_t(t)].colour);

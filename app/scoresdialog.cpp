@@ -20,17 +20,17 @@
 
 #include <algorithm>
 
-const std::array<std::pair<const char16_t *, const char *>, 8> &ScoresDialog::teamColours()
+const std::array<std::pair<const char *, const char *>, 8> &ScoresDialog::teamColours()
 {
-    static const std::array<std::pair<const char16_t *, const char *>, 8> colours = {{
-        {u"红", "#d32f2f"},
-        {u"蓝", "#1976d2"},
-        {u"绿", "#388e3c"},
-        {u"橙", "#f57c00"},
-        {u"紫", "#7b1fa2"},
-        {u"青", "#0097a7"},
-        {u"粉", "#c2185b"},
-        {u"灰", "#616161"},
+    static const std::array<std::pair<const char *, const char *>, 8> colours = {{
+        {QT_TRANSLATE_NOOP("ScoresDialog", "红"), "#d32f2f"},
+        {QT_TRANSLATE_NOOP("ScoresDialog", "蓝"), "#1976d2"},
+        {QT_TRANSLATE_NOOP("ScoresDialog", "绿"), "#388e3c"},
+        {QT_TRANSLATE_NOOP("ScoresDialog", "橙"), "#f57c00"},
+        {QT_TRANSLATE_NOOP("ScoresDialog", "紫"), "#7b1fa2"},
+        {QT_TRANSLATE_NOOP("ScoresDialog", "青"), "#0097a7"},
+        {QT_TRANSLATE_NOOP("ScoresDialog", "粉"), "#c2185b"},
+        {QT_TRANSLATE_NOOP("ScoresDialog", "灰"), "#616161"},
     }};
     return colours;
 }
@@ -38,30 +38,29 @@ const std::array<std::pair<const char16_t *, const char *>, 8> &ScoresDialog::te
 ScoresDialog::ScoresDialog(Contest &contest, QWidget *owner) : QDialog(owner), m_contest(contest)
 {
     setObjectName(QStringLiteral("jifenDialog"));
-    setWindowTitle(QStringLiteral("记分"));
+    setWindowTitle(tr("记分"));
 
-    m_on = new QCheckBox(QStringLiteral("启用记分"), this);
+    m_on = new QCheckBox(tr("启用记分"), this);
     m_on->setObjectName(QStringLiteral("qiyong"));
     m_points = new QSpinBox(this);
     m_points->setObjectName(QStringLiteral("meiti"));
     m_points->setRange(1, ScoreSetup::kMaxPoints);
-    m_points->setSuffix(QStringLiteral(" 分"));
+    m_points->setSuffix(tr(" 分"));
     m_wrong = new QComboBox(this);
     m_wrong->setObjectName(QStringLiteral("dacuo"));
-    m_wrong->addItem(QStringLiteral("不扣分"), int(WrongAnswerRule::None));
-    m_wrong->addItem(QStringLiteral("扣同样的分"), int(WrongAnswerRule::Same));
-    m_wrong->addItem(QStringLiteral("扣一半的分"), int(WrongAnswerRule::Half));
-    auto *points = new QGroupBox(QStringLiteral("分值"), this);
+    m_wrong->addItem(tr("不扣分"), int(WrongAnswerRule::None));
+    m_wrong->addItem(tr("扣同样的分"), int(WrongAnswerRule::Same));
+    m_wrong->addItem(tr("扣一半的分"), int(WrongAnswerRule::Half));
+    auto *points = new QGroupBox(tr("分值"), this);
     auto *pointsForm = new QFormLayout(points);
-    pointsForm->addRow(QStringLiteral("每题分值："), m_points);
-    pointsForm->addRow(QStringLiteral("答错扣分："), m_wrong);
-    pointsForm->addRow(
-        new QLabel(QStringLiteral("题库第8列（H列）“分值”可给每题单独的分值。"), points));
+    pointsForm->addRow(tr("每题分值："), m_points);
+    pointsForm->addRow(tr("答错扣分："), m_wrong);
+    pointsForm->addRow(new QLabel(tr("题库第8列（H列）“分值”可给每题单独的分值。"), points));
 
-    auto *teams = new QGroupBox(QStringLiteral("队伍"), this);
+    auto *teams = new QGroupBox(tr("队伍"), this);
     auto *teamGrid = new QGridLayout(teams);
-    teamGrid->addWidget(new QLabel(QStringLiteral("队名"), teams), 0, 1);
-    teamGrid->addWidget(new QLabel(QStringLiteral("颜色"), teams), 0, 2);
+    teamGrid->addWidget(new QLabel(tr("队名"), teams), 0, 1);
+    teamGrid->addWidget(new QLabel(tr("颜色"), teams), 0, 2);
     for (int t = 0; t < kTeamRows; ++t) {
         auto *name = new QLineEdit(teams);
         name->setObjectName(QStringLiteral("teamName%1").arg(t + 1));
@@ -70,7 +69,7 @@ ScoresDialog::ScoresDialog(Contest &contest, QWidget *owner) : QDialog(owner), m
         for (const auto &[caption, hex] : teamColours()) {
             QPixmap chip(16, 16);
             chip.fill(QColor(QLatin1String(hex)));
-            colour->addItem(QIcon(chip), QString::fromUtf16(caption), QString::fromLatin1(hex));
+            colour->addItem(QIcon(chip), tr(caption), QString::fromLatin1(hex));
         }
         colour->setCurrentIndex(t % int(teamColours().size()));
         teamGrid->addWidget(new QLabel(QStringLiteral("%1").arg(t + 1), teams), t + 1, 0);
@@ -81,18 +80,18 @@ ScoresDialog::ScoresDialog(Contest &contest, QWidget *owner) : QDialog(owner), m
         m_teamColours[size_t(t)] = colour;
     }
 
-    auto *stations = new QGroupBox(QStringLiteral("抢答台"), this);
+    auto *stations = new QGroupBox(tr("抢答台"), this);
     auto *stationGrid = new QGridLayout(stations);
-    stationGrid->addWidget(new QLabel(QStringLiteral("按键"), stations), 0, 0);
-    stationGrid->addWidget(new QLabel(QStringLiteral("名称"), stations), 0, 1);
-    stationGrid->addWidget(new QLabel(QStringLiteral("队伍"), stations), 0, 2);
+    stationGrid->addWidget(new QLabel(tr("按键"), stations), 0, 0);
+    stationGrid->addWidget(new QLabel(tr("名称"), stations), 0, 1);
+    stationGrid->addWidget(new QLabel(tr("队伍"), stations), 0, 2);
     for (int s = 1; s <= ScoreSetup::kStations; ++s) {
         auto *name = new QLineEdit(stations);
         name->setObjectName(QStringLiteral("stationName%1").arg(s));
         name->setPlaceholderText(defaultStationName(s));
         auto *team = new QComboBox(stations);
         team->setObjectName(QStringLiteral("stationTeam%1").arg(s));
-        team->addItem(QStringLiteral("无"));
+        team->addItem(tr("无"));
         for (int t = 0; t < kTeamRows; ++t)
             team->addItem(QString());
         stationGrid->addWidget(new QLabel(QStringLiteral("F%1").arg(s), stations), s, 0);
@@ -103,9 +102,9 @@ ScoresDialog::ScoresDialog(Contest &contest, QWidget *owner) : QDialog(owner), m
     }
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *save = buttons->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole);
+    QPushButton *save = buttons->addButton(tr("保存"), QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("baocun"));
-    QPushButton *cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    QPushButton *cancel = buttons->addButton(tr("取消"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("quxiao"));
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         this->save();
@@ -157,8 +156,7 @@ void ScoresDialog::teamNamesChanged()
     for (QComboBox *box : m_stationTeams)
         for (int t = 0; t < kTeamRows; ++t) {
             const QString name = m_teamNames[size_t(t)]->text().trimmed();
-            box->setItemText(t + 1, name.isEmpty() ? QStringLiteral("（第%1队，未命名）").arg(t + 1)
-                                                   : name);
+            box->setItemText(t + 1, name.isEmpty() ? tr("（第%1队，未命名）").arg(t + 1) : name);
         }
 }
 
@@ -191,8 +189,7 @@ ScoreSetup ScoresDialog::fieldsSetup() const
 void ScoresDialog::save()
 {
     if (!m_contest.show().scores().save(fieldsSetup()))
-        m_contest.prompter().message(this,
-                                     QStringLiteral("记分设置没有保存成功：无法写入“") +
-                                         m_contest.dir().path(QStringLiteral("data/jifen.txt")) +
-                                         QStringLiteral("”。本次运行照常使用这些设置。"));
+        m_contest.prompter().message(
+            this, tr("记分设置没有保存成功：无法写入“%1”。本次运行照常使用这些设置。")
+                      .arg(m_contest.dir().path(QStringLiteral("data/jifen.txt"))));
 }

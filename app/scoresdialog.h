@@ -29,7 +29,7 @@ public:
     void save();
 
     // The colours a team can take, with their names.
-    static const std::array<std::pair<const char16_t *, const char *>, 8> &teamColours();
+    static const std::array<std::pair<const char *, const char *>, 8> &teamColours();
 
 private:
     void showSetup(const ScoreSetup &setup);

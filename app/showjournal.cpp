@@ -13,6 +13,7 @@
 #include "show/settingsvalues.h"
 #include "stage/contest.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 
 #include <cstdio>
@@ -64,14 +65,17 @@ bool ShowJournal::offerResume(bool yes)
     if (point.isEmpty())
         return false;
     const QString what =
-        point.bank.isEmpty()
-            ? QStringLiteral("（恢复比分）")
-            : QStringLiteral("（恢复题库“") + point.bank +
-                  (point.tile ? QStringLiteral("”和第%1题的题目页）").arg(point.tile)
-                              : QStringLiteral("”的题板）"));
+        point.bank.isEmpty() ? QCoreApplication::translate("ShowJournal", "（恢复比分）")
+        : point.tile
+            ? QCoreApplication::translate("ShowJournal", "（恢复题库“%1”和第%2题的题目页）")
+                  .arg(point.bank)
+                  .arg(point.tile)
+            : QCoreApplication::translate("ShowJournal", "（恢复题库“%1”的题板）").arg(point.bank);
     if (!yes && !m_contest.prompter().question(
                     m_contest.mainWindow(),
-                    QStringLiteral("上次比赛没有正常结束，是否恢复到中断时的状态？\n") + what))
+                    QCoreApplication::translate("ShowJournal",
+                                                "上次比赛没有正常结束，是否恢复到中断时的状态？") +
+                        QLatin1Char('\n') + what))
         return false;
     // The scores stand whatever becomes of the board.
     if (!point.scores.empty())
@@ -120,7 +124,7 @@ bool chooseShow(const QString &journalFile, const QString &show, bool all,
     const qint64 n = show.toLongLong(&ok);
     *chosen = ok ? std::optional<qint64>(n) : Journal::lastShow(journalFile, error);
     if (!*chosen && error->isEmpty())
-        *error = QStringLiteral("比赛记录里还没有比赛");
+        *error = QCoreApplication::translate("ShowJournal", "比赛记录里还没有比赛");
     return chosen->has_value();
 }
 

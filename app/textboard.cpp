@@ -15,6 +15,7 @@
 #include "show/settingsvalues.h"
 #include "stage/contest.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -94,11 +95,11 @@ bool TextBoard::checkBoard(const QString &emptyListMessage)
         return false;
     }
     if (settings().rangeStart() <= 0) {
-        prompter.message(&screen(), QStringLiteral("请填写“题库有效记录”"));
+        prompter.message(&screen(), tr("请填写“题库有效记录”"));
         return false;
     }
     if (boardTiles() > kMaxBoardTiles) {
-        prompter.message(&screen(), QStringLiteral("最多只能有400个答题板"));
+        prompter.message(&screen(), tr("最多只能有400个答题板"));
         return false;
     }
     return true;
@@ -151,14 +152,14 @@ bool TextBoard::buildBoard()
         settings().setNumberText(ShowSettings::Number::Rows, QStringLiteral("1"));
 
     if (settings().rangeEnd() < settings().rangeStart()) {
-        prompter.message(&screen(), QStringLiteral("题目范围  出错！"));
+        prompter.message(&screen(), tr("题目范围  出错！"));
         return false;
     }
-    if (!checkBoard(QStringLiteral("请先打开题库,或你选择的题库为“空”")))
+    if (!checkBoard(tr("请先打开题库,或你选择的题库为“空”")))
         return false;
     const QString name = settings().currentBankName();
     if (name.trimmed().size() <= 4) {
-        prompter.message(&screen(), QStringLiteral("文件名不能少于4个字母"));
+        prompter.message(&screen(), tr("文件名不能少于4个字母"));
         return false;
     }
     if (!refuseUnlessPlainName(name))
@@ -175,9 +176,9 @@ bool TextBoard::buildBoard()
     const qint64 n = boardTiles();
     const qint64 rangeCount = qint64(settings().rangeEnd()) - settings().rangeStart() + 1;
     if (n > rangeCount) {
-        prompter.message(&screen(), QStringLiteral("题目范围个数小于题板个数，另有 ") +
-                                        QString::number(n - rangeCount) +
-                                        QStringLiteral("个题板没有题目！并显示为“×”。"));
+        prompter.message(&screen(),
+                         tr("题目范围个数小于题板个数，另有 %1个题板没有题目！并显示为“×”。")
+                             .arg(n - rangeCount));
     }
     reportEmptyTiles();
     m_contest.cues().playCue(QStringLiteral("打开.wav"));
@@ -189,7 +190,7 @@ bool TextBoard::rebuildBoard()
 {
     hideOtherViews();
     giveTilesUnansweredPicture();
-    if (!checkBoard(QStringLiteral("打开失败！选择的题库文件里没有题目！")))
+    if (!checkBoard(tr("打开失败！选择的题库文件里没有题目！")))
         return false;
     settings().saveBoardSettings();
     layOut(true);
@@ -221,7 +222,7 @@ void TextBoard::restoreUsedTiles()
 bool TextBoard::resetBoard()
 {
     giveTilesUnansweredPicture();
-    if (!checkBoard(QStringLiteral("请先打开题库,或你选择的题库为“空”")))
+    if (!checkBoard(tr("请先打开题库,或你选择的题库为“空”")))
         return false;
     settings().saveBoardSettings();
     layOut(true);
@@ -306,8 +307,10 @@ void TextBoard::reportEmptyTiles()
 
 QString emptyTilesText(int count)
 {
-    return QStringLiteral("提示：题库的题目少于题板个数，有 ") + QString::number(count) +
-           QStringLiteral(" 个题板没有题目，随机选题不会选到它们。");
+    return QCoreApplication::translate(
+               "TextBoard",
+               "提示：题库的题目少于题板个数，有 %1 个题板没有题目，随机选题不会选到它们。")
+        .arg(count);
 }
 
 void TextBoard::saveBoardMarker()
@@ -328,7 +331,7 @@ bool TextBoard::pickBank(const QString &fileName)
 {
     const QString name = fileName.trimmed();
     if (name.size() <= 4) {
-        m_contest.prompter().message(&screen(), QStringLiteral("文件名不能少于4个字母"));
+        m_contest.prompter().message(&screen(), tr("文件名不能少于4个字母"));
         return false;
     }
     // The name comes from the command line too: it must stay inside 文字题.

@@ -110,8 +110,7 @@ void TileClick::click(int n)
     const qint64 tiles = qint64(settings.boardRows()) * qint64(settings.boardColumns());
     if (tiles > kMaxBoardTiles) {
         m_contest.prompter().message(
-            &m_main,
-            QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。"));
+            &m_main, tr("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。"));
         return;
     }
     // A click arriving while another one turns its tile over leaves that click's page alone.
@@ -172,7 +171,7 @@ void TileClick::openQuestion(int n, int row)
     auto *page = new QuestionPage(m_contest, &m_main);
     m_page = page;
     page->setQuestionText(rowPageText(m_contest.show().bankTable(), row));
-    page->answerButton()->setText(QStringLiteral("答案"));
+    page->answerButton()->setText(tr("答案"));
 
     if (m_animated)
         flipAnimation(n);
@@ -192,7 +191,7 @@ void TileClick::openQuestion(int n, int row)
     page->raise();
     page->activateWindow();
     m_contest.state().openTileNumber = n;
-    page->setWindowTitle(QStringLiteral("第") + QString::number(n) + QStringLiteral("答题："));
+    page->setWindowTitle(tr("第%1答题：").arg(n));
     m_contest.show().board().markUsed(n);
     m_contest.cues().playCue(QStringLiteral("开题.wav"));
 }

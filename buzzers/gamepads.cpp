@@ -1,5 +1,6 @@
 #include "buzzers/gamepads.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QSignalBlocker>
 
@@ -180,7 +181,7 @@ void Gamepads::Engine::add(int deviceIndex)
     pad.pad.id = pad.ordinal == 1 ? pad.key : pad.key + QStringLiteral("#%1").arg(pad.ordinal);
     pad.pad.name = QString::fromUtf8(SDL_GameControllerName(controller)).trimmed();
     if (pad.pad.name.isEmpty())
-        pad.pad.name = QStringLiteral("游戏手柄");
+        pad.pad.name = QCoreApplication::translate("Gamepads", "游戏手柄");
     if (pad.ordinal > 1)
         pad.pad.name += QStringLiteral(" (%1)").arg(pad.ordinal);
     open.emplace(which, std::move(pad));
@@ -259,7 +260,7 @@ bool Gamepads::start(QString *why)
     };
     bool expected = false;
     if (!sdlTaken.compare_exchange_strong(expected, true))
-        return fail(QStringLiteral("游戏手柄已由程序的另一处使用。"));
+        return fail(QCoreApplication::translate("Gamepads", "游戏手柄已由程序的另一处使用。"));
 
     auto *relay = new QObject(this);
     auto engine = std::make_unique<Engine>(this, relay);
@@ -268,7 +269,8 @@ bool Gamepads::start(QString *why)
     } catch (const std::system_error &) {
         delete relay;
         sdlTaken = false;
-        return fail(QStringLiteral("无法启动游戏手柄：系统不允许再开线程。"));
+        return fail(
+            QCoreApplication::translate("Gamepads", "无法启动游戏手柄：系统不允许再开线程。"));
     }
     std::unique_lock lock(engine->mutex);
     if (engine->wake.wait_for(lock, kStartWait, [&] { return engine->initDone; }) &&
@@ -278,8 +280,10 @@ bool Gamepads::start(QString *why)
         engine->thread.join();
         delete relay;
         sdlTaken = false;
-        return fail(error.isEmpty() ? QStringLiteral("无法启动游戏手柄。")
-                                    : QStringLiteral("无法启动游戏手柄：%1").arg(error));
+        return fail(
+            error.isEmpty()
+                ? QCoreApplication::translate("Gamepads", "无法启动游戏手柄。")
+                : QCoreApplication::translate("Gamepads", "无法启动游戏手柄：%1").arg(error));
     }
     lock.unlock();
     m_engine = std::move(engine);
@@ -320,18 +324,35 @@ QList<Gamepads::Pad> Gamepads::pads() const
 QString Gamepads::buttonName(int button)
 {
     // In SDL's order of SDL_GameControllerButton; the paddles as Xbox Elite labels them.
-    static const char *const kNames[] = {
-        "A",        "B",    "X",  "Y",  "Back",     "Guide",    "Start",
-        "LS",       "RS",   "LB", "RB", "十字键上", "十字键下", "十字键左",
-        "十字键右", "Misc", "P1", "P3", "P2",       "P4",       "触摸板"};
+    static const char *const kNames[] = {"A",
+                                         "B",
+                                         "X",
+                                         "Y",
+                                         "Back",
+                                         "Guide",
+                                         "Start",
+                                         "LS",
+                                         "RS",
+                                         "LB",
+                                         "RB",
+                                         QT_TRANSLATE_NOOP("Gamepads", "十字键上"),
+                                         QT_TRANSLATE_NOOP("Gamepads", "十字键下"),
+                                         QT_TRANSLATE_NOOP("Gamepads", "十字键左"),
+                                         QT_TRANSLATE_NOOP("Gamepads", "十字键右"),
+                                         "Misc",
+                                         "P1",
+                                         "P3",
+                                         "P2",
+                                         "P4",
+                                         QT_TRANSLATE_NOOP("Gamepads", "触摸板")};
     static_assert(std::size(kNames) == SDL_CONTROLLER_BUTTON_MAX);
     if (button >= 0 && button < int(std::size(kNames)))
-        return QString::fromUtf8(kNames[button]);
+        return QCoreApplication::translate("Gamepads", kNames[button]);
     if (button == LeftTrigger)
         return QStringLiteral("LT");
     if (button == RightTrigger)
         return QStringLiteral("RT");
-    return QStringLiteral("按钮 %1").arg(button);
+    return QCoreApplication::translate("Gamepads", "按钮 %1").arg(button);
 }
 
 qint64 Gamepads::nowNs()

@@ -1,5 +1,7 @@
 #include "common/artwork.h"
 
+#include <QCoreApplication>
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -249,16 +251,16 @@ void drawKindButton(QPainter &p, Artwork which)
     QString name;
     switch (which) {
     case Artwork::KindText:
-        name = QStringLiteral("文字题库");
+        name = QCoreApplication::translate("Artwork", "文字题库");
         break;
     case Artwork::KindPicture:
-        name = QStringLiteral("图片题");
+        name = QCoreApplication::translate("Artwork", "图片题");
         break;
     case Artwork::KindMedia:
-        name = QStringLiteral("音视频题");
+        name = QCoreApplication::translate("Artwork", "音视频题");
         break;
     default:
-        name = QStringLiteral("自定义题");
+        name = QCoreApplication::translate("Artwork", "自定义题");
         break;
     }
 

@@ -1,6 +1,7 @@
 #include "common/seams_qt.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -67,7 +68,7 @@ public:
         : QDialog(parent), m_color(initial.color)
     {
         setObjectName(QStringLiteral("fontChoiceDialog"));
-        setWindowTitle(QStringLiteral("字体"));
+        setWindowTitle(QCoreApplication::translate("FontChoiceDialog", "字体"));
         // The settings name Windows faces (宋体) that reach a real face through a
         // substitution; the dialog lists real faces, so it is pre-set to the face in use
         // (bold and italic included), and gives the saved name back when the host keeps it.
@@ -87,11 +88,13 @@ public:
         layout->addWidget(m_fonts);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         if (withColour) {
-            m_colorButton = new QPushButton(QStringLiteral("颜色..."), this);
+            m_colorButton =
+                new QPushButton(QCoreApplication::translate("FontChoiceDialog", "颜色..."), this);
             m_colorButton->setObjectName(QStringLiteral("fontColorButton"));
             buttons->addButton(m_colorButton, QDialogButtonBox::ActionRole);
             connect(m_colorButton, &QPushButton::clicked, this, [this] {
-                const QColor c = QColorDialog::getColor(m_color, this, QStringLiteral("颜色"));
+                const QColor c = QColorDialog::getColor(
+                    m_color, this, QCoreApplication::translate("FontChoiceDialog", "颜色"));
                 if (c.isValid())
                     setColor(c);
             });

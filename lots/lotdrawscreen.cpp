@@ -33,7 +33,7 @@ LotDrawScreen::LotDrawScreen(Contest &contest, QWidget *parent)
     : QWidget(parent, Qt::Window), m_contest(contest), m_lots(contest.show().lots())
 {
     setObjectName(QStringLiteral("Form5"));
-    setWindowTitle(QStringLiteral("抽签"));
+    setWindowTitle(tr("抽签"));
 
     m_lots.reset();
     m_lots.load();
@@ -49,10 +49,10 @@ LotDrawScreen::LotDrawScreen(Contest &contest, QWidget *parent)
     m_text3 = makeField(settings, "Text3", m_lots.smallestText());
     m_text1 = makeField(settings, "Text1", m_lots.largestText());
     m_text2 = makeField(settings, "Text2", m_lots.fontSizeText());
-    m_check1 = new QCheckBox(QStringLiteral("音效"), settings);
+    m_check1 = new QCheckBox(tr("音效"), settings);
     m_check1->setObjectName(QStringLiteral("Check1"));
     m_check1->setChecked(m_lots.soundOn());
-    m_command2 = new QPushButton(QStringLiteral("保存"), settings);
+    m_command2 = new QPushButton(tr("保存"), settings);
     m_command2->setObjectName(QStringLiteral("Command2"));
 
     // Labels right-aligned in front of short fields, the save button at the far end.
@@ -64,12 +64,12 @@ LotDrawScreen::LotDrawScreen(Contest &contest, QWidget *parent)
     };
     for (QLineEdit *field : {m_text1, m_text2, m_text3})
         field->setFixedWidth(120);
-    grid->addWidget(label(QStringLiteral("最小数字：")), 0, 0);
+    grid->addWidget(label(tr("最小数字：")), 0, 0);
     grid->addWidget(m_text3, 0, 1);
-    grid->addWidget(label(QStringLiteral("最大数字：")), 1, 0);
+    grid->addWidget(label(tr("最大数字：")), 1, 0);
     grid->addWidget(m_text1, 1, 1);
     grid->setColumnMinimumWidth(2, 32);
-    grid->addWidget(label(QStringLiteral("字号：")), 0, 3);
+    grid->addWidget(label(tr("字号：")), 0, 3);
     grid->addWidget(m_text2, 0, 4);
     grid->addWidget(m_check1, 1, 4);
     grid->setColumnStretch(5, 1);
@@ -110,8 +110,7 @@ LotDrawScreen::LotDrawScreen(Contest &contest, QWidget *parent)
             m_timer1->stop();
     });
     connect(&m_lots, &LotDrawing::boundsReversed, this, [this] {
-        m_contest.prompter().message(
-            this, QStringLiteral("结果可能异常，原因：最小的数字 大于 最大的数字"));
+        m_contest.prompter().message(this, tr("结果可能异常，原因：最小的数字 大于 最大的数字"));
     });
 
     resize(760, 480);

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -59,7 +61,7 @@ QString stageTip(OpenQuestion::Stage stage)
     case OpenQuestion::Stage::Opening:
         return QString();
     case OpenQuestion::Stage::Open:
-        return QStringLiteral("抢答题");
+        return QuestionPage::tr("抢答题");
     }
     return QString();
 }
@@ -102,7 +104,7 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     : QWidget(owner, Qt::Window), m_contest(contest)
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("答题："));
+    setWindowTitle(tr("答题："));
     setAttribute(Qt::WA_DeleteOnClose);
     // The page itself holds the keyboard focus until the host tabs to a button.
     setFocusPolicy(Qt::StrongFocus);
@@ -156,14 +158,18 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     m_label2->setPalette(yellow);
     m_label2->hide();
 
-    m_command1 = yellowButton(this, "Command1", QStringLiteral("答案"));
+    m_command1 = yellowButton(this, "Command1", tr("答案"));
     m_command2 = yellowButton(this, "Command2", QString());
-    m_command3 = yellowButton(this, "Command3", QStringLiteral("关闭"));
-    m_command4 = yellowButton(this, "Command4", QStringLiteral("准备抢答"));
-    m_command4->setToolTip(QStringLiteral("可用电脑键盘F1至F12模拟抢答！"));
+    m_command3 = yellowButton(this, "Command3", tr("关闭"));
+    m_command4 = yellowButton(this, "Command4", tr("准备抢答"));
+    m_command4->setToolTip(tr("可用电脑键盘F1至F12模拟抢答！"));
     // One size for all four, wide enough for the longest caption the countdown shows.
     const QFontMetrics fm(m_command1->font());
-    const QSize buttonSize(fm.horizontalAdvance(QStringLiteral("准备抢答")) + 28, fm.height() + 18);
+    int widest = 0;
+    for (const QString &caption :
+         {m_command4->text(), OpenQuestion::tr("开始计时"), OpenQuestion::tr("时间到！")})
+        widest = std::max(widest, fm.horizontalAdvance(caption));
+    const QSize buttonSize(widest + 28, fm.height() + 18);
     for (QPushButton *b : {m_command1, m_command2, m_command3, m_command4}) {
         b->setFixedSize(buttonSize);
         b->installEventFilter(this);
@@ -185,7 +191,7 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     m_stageCountdown->setAutoFillBackground(true);
     m_stageCountdown->setPalette(yellow);
     m_stageCountdown->hide();
-    m_reopen = yellowButton(this, "reopenBuzzIn", QStringLiteral("其他台重新抢答"));
+    m_reopen = yellowButton(this, "reopenBuzzIn", tr("其他台重新抢答"));
     m_reopen->setFixedSize(fm.horizontalAdvance(m_reopen->text()) + 28, buttonSize.height());
     m_reopen->installEventFilter(this);
     connect(m_reopen, &QPushButton::clicked, this, &QuestionPage::reopenBuzzIn);
@@ -300,7 +306,7 @@ QString QuestionPage::stageAnswerHtml() const
     QStringList lines;
     for (const QString &line : m_question->questionText().split(QStringLiteral("\r\n"))) {
         const QChar letter = line.isEmpty() ? QChar() : line.front().toUpper();
-        if (line.startsWith(QStringLiteral("正确答案："))) {
+        if (line.startsWith(answerLabel())) {
             lines << QStringLiteral("<span style=\"color:#c00000;\">%1</span>")
                          .arg(line.toHtmlEscaped());
         } else if (letter >= QLatin1Char('A') && letter <= QLatin1Char('E') && line.size() > 1 &&

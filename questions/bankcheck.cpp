@@ -1,5 +1,6 @@
 #include "questions/bankcheck.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,13 +89,14 @@ BankCheck checkFolder(const QString &path)
         for (const QString &other : names)
             found = found || other.compare(answer, Qt::CaseInsensitive) == 0;
         if (!found)
-            check.problems.push_back({row, true,
-                                      QStringLiteral("“") + name +
-                                          QStringLiteral("”没有答案文件“") + answer +
-                                          QStringLiteral("”")});
+            check.problems.push_back(
+                {row, true,
+                 QCoreApplication::translate("BankCheck", "“%1”没有答案文件“%2”")
+                     .arg(name, answer)});
     }
     if (check.questions == 0)
-        check.problems.push_back({0, true, QStringLiteral("文件夹里没有图片题或音视频题")});
+        check.problems.push_back(
+            {0, true, QCoreApplication::translate("BankCheck", "文件夹里没有图片题或音视频题")});
     return check;
 }
 
@@ -129,13 +131,17 @@ std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const Pa
         const QString answer = trimmedCell(table, r, 5);
         if (question.isEmpty()) {
             if (!blankRow(r))
-                problems.push_back({row, true, QStringLiteral("没有题目（G列为空）")});
+                problems.push_back(
+                    {row, true, QCoreApplication::translate("BankCheck", "没有题目（G列为空）")});
             else
-                problems.push_back({row, false, QStringLiteral("空行：这个题板按钮没有题目")});
+                problems.push_back(
+                    {row, false,
+                     QCoreApplication::translate("BankCheck", "空行：这个题板按钮没有题目")});
             continue;
         }
         if (answer.isEmpty())
-            problems.push_back({row, true, QStringLiteral("没有正确答案（F列为空）")});
+            problems.push_back(
+                {row, true, QCoreApplication::translate("BankCheck", "没有正确答案（F列为空）")});
         QStringList options;
         bool anyOption = false;
         for (int c = 0; c < 5; ++c) {
@@ -151,24 +157,27 @@ std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const Pa
             }
             if (!anyOption)
                 problems.push_back({row, false,
-                                    QStringLiteral("答案“") + answer +
-                                        QStringLiteral("”像是选项字母，但这道题没有选项")});
+                                    QCoreApplication::translate(
+                                        "BankCheck", "答案“%1”像是选项字母，但这道题没有选项")
+                                        .arg(answer)});
             else if (!missing.isEmpty())
-                problems.push_back({row, true,
-                                    QStringLiteral("答案“") + answer + QStringLiteral("”中的") +
-                                        missing + QStringLiteral("不是这道题的选项")});
+                problems.push_back(
+                    {row, true,
+                     QCoreApplication::translate("BankCheck", "答案“%1”中的%2不是这道题的选项")
+                         .arg(answer, missing)});
         }
         const auto first = seen.constFind(question);
         if (first != seen.constEnd())
             problems.push_back({row, false,
-                                QStringLiteral("与第") + QString::number(first.value()) +
-                                    QStringLiteral("行的题目重复")});
+                                QCoreApplication::translate("BankCheck", "与第%1行的题目重复")
+                                    .arg(first.value())});
         else
             seen.insert(question, row);
         if (fits && !fits(table.cell(r, 6), options, table.cell(r, 5)))
             problems.push_back({row, false,
-                                QStringLiteral("题目太长：在题目页上用现在的题目字号放不下，"
-                                               "会自动缩小字号")});
+                                QCoreApplication::translate(
+                                    "BankCheck", "题目太长：在题目页上用现在的题目字号放不下，"
+                                                 "会自动缩小字号")});
     }
     return problems;
 }
@@ -187,14 +196,16 @@ BankCheck checkBankFile(const QString &path, const PageFit &fits)
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             check.readable = false;
-            check.problems.push_back({0, true, QStringLiteral("无法读取这个文件")});
+            check.problems.push_back(
+                {0, true, QCoreApplication::translate("BankCheck", "无法读取这个文件")});
             return check;
         }
         if (looksBinary(f.read(8192))) {
             check.readable = false;
             check.problems.push_back(
                 {0, true,
-                 QStringLiteral("这不是题库：文件里不是文字（可能是图片或其他文件改了扩展名）")});
+                 QCoreApplication::translate(
+                     "BankCheck", "这不是题库：文件里不是文字（可能是图片或其他文件改了扩展名）")});
             return check;
         }
     }
@@ -202,14 +213,15 @@ BankCheck checkBankFile(const QString &path, const PageFit &fits)
     check.encoding = read.encoding;
     if (!read.text || read.unreadableWorkbook) {
         check.readable = false;
-        check.problems.push_back({0, true,
-                                  read.unreadableWorkbook
-                                      ? QStringLiteral("不是可读取的Excel工作簿")
-                                      : QStringLiteral("无法读取这个文件")});
+        check.problems.push_back(
+            {0, true,
+             read.unreadableWorkbook
+                 ? QCoreApplication::translate("BankCheck", "不是可读取的Excel工作簿")
+                 : QCoreApplication::translate("BankCheck", "无法读取这个文件")});
         return check;
     }
     if (read.text->isEmpty()) {
-        check.problems.push_back({0, true, QStringLiteral("题库是空的")});
+        check.problems.push_back({0, true, QCoreApplication::translate("BankCheck", "题库是空的")});
         return check;
     }
     check.table = buildQuestionTable(*read.text);
@@ -246,32 +258,44 @@ QByteArray bankCheckJson(const BankCheck &check)
 
 QString bankCheckReport(const BankCheck &check)
 {
-    QString out =
-        QStringLiteral("题库检查：") + QDir::toNativeSeparators(check.file) + QLatin1Char('\n');
+    QString out = QCoreApplication::translate("BankCheck", "题库检查：%1")
+                      .arg(QDir::toNativeSeparators(check.file)) +
+                  QLatin1Char('\n');
     if (!check.readable) {
         for (const BankProblem &p : check.problems)
-            out += QStringLiteral("无法检查：") + p.message + QLatin1Char('\n');
+            out += QCoreApplication::translate("BankCheck", "无法检查：%1").arg(p.message) +
+                   QLatin1Char('\n');
         return out;
     }
-    out += QStringLiteral("共 ") + QString::number(check.questions) +
-           (check.kind == QLatin1String("folder") ? QStringLiteral(" 道题（文件）")
-                                                  : QStringLiteral(" 道题"));
+    QString count =
+        check.kind == QLatin1String("folder")
+            ? QCoreApplication::translate("BankCheck", "共 %1 道题（文件）").arg(check.questions)
+            : QCoreApplication::translate("BankCheck", "共 %1 道题").arg(check.questions);
     if (!check.encoding.isEmpty())
-        out += QStringLiteral("，编码 ") + check.encoding;
-    out += QLatin1Char('\n');
+        count = QCoreApplication::translate("BankCheck", "%1，编码 %2").arg(count, check.encoding);
+    out += count + QLatin1Char('\n');
     const int errors = check.errorCount();
     const int warnings = int(check.problems.size()) - errors;
     if (check.problems.empty()) {
-        out += QStringLiteral("没有发现问题。\n");
+        out += QCoreApplication::translate("BankCheck", "没有发现问题。") + QLatin1Char('\n');
         return out;
     }
-    out += QStringLiteral("错误 ") + QString::number(errors) + QStringLiteral(" 处，提醒 ") +
-           QString::number(warnings) + QStringLiteral(" 处：\n");
+    out += QCoreApplication::translate("BankCheck", "错误 %1 处，提醒 %2 处：")
+               .arg(errors)
+               .arg(warnings) +
+           QLatin1Char('\n');
     for (const BankProblem &p : check.problems) {
-        out += p.error ? QStringLiteral("【错误】") : QStringLiteral("【提醒】");
+        QString line;
         if (p.row > 0)
-            out += QStringLiteral("第") + QString::number(p.row) + QStringLiteral("行：");
-        out += p.message + QLatin1Char('\n');
+            line = (p.error ? QCoreApplication::translate("BankCheck", "【错误】第%1行：%2")
+                            : QCoreApplication::translate("BankCheck", "【提醒】第%1行：%2"))
+                       .arg(p.row)
+                       .arg(p.message);
+        else
+            line = (p.error ? QCoreApplication::translate("BankCheck", "【错误】%1")
+                            : QCoreApplication::translate("BankCheck", "【提醒】%1"))
+                       .arg(p.message);
+        out += line + QLatin1Char('\n');
     }
     return out;
 }

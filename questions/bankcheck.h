@@ -42,5 +42,5 @@ std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const Pa
 // One JSON object (UTF-8): file, kind, encoding, table (every row, nine columns, as the
 // board uses it), questions and problems.
 QByteArray bankCheckJson(const BankCheck &check);
-// A report for a person, in Chinese.
+// A report for a person, in the interface language.
 QString bankCheckReport(const BankCheck &check);

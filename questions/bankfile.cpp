@@ -4,25 +4,30 @@
 #include "questions/csvbank.h"
 #include "questions/workbook.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 QString bankOpenErrorText()
 {
-    return QStringLiteral("提示：题库文件打开错误，需是2003格式的xls格式，如不是打开另存一下。”") +
+    return QCoreApplication::translate(
+               "BankFile", "提示：题库文件打开错误，需是2003格式的xls格式，如不是打开另存一下。”") +
            QLatin1Char('\r') +
-           QStringLiteral("或：打开xls文件后，另存为“文本文件(制表符分隔)(*.txt)”这个格式！");
+           QCoreApplication::translate(
+               "BankFile", "或：打开xls文件后，另存为“文本文件(制表符分隔)(*.txt)”这个格式！");
 }
 
 QString bankEmptyText()
 {
-    return QStringLiteral("提示：发现文件是空的，请重新查看一下文件！");
+    return QCoreApplication::translate("BankFile", "提示：发现文件是空的，请重新查看一下文件！");
 }
 
 QString workbookUnreadableText(const QString &fileName)
 {
-    return QStringLiteral("提示：“") + fileName +
-           QStringLiteral("”不是可读取的Excel工作簿。请用Excel或WPS打开它，"
-                          "另存为“Excel 工作簿(*.xlsx)”或“Excel 97-2003 工作簿(*.xls)”后再打开。");
+    return QCoreApplication::translate("BankFile",
+                                       "提示：“%1”不是可读取的Excel工作簿。请用Excel或WPS打开它，"
+                                       "另存为“Excel 工作簿(*.xlsx)”或“Excel 97-2003 "
+                                       "工作簿(*.xls)”后再打开。")
+        .arg(fileName);
 }
 
 BankKind bankKindOf(const QString &path)
@@ -95,6 +100,7 @@ bool isPlainBankName(const QString &name)
 
 QString bankNameRefusedText()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "BankFile",
         "题库名称只能是一个文件名，不能含有路径（“\\”、“/”、盘符或“..”）！请重新填写“名称”。");
 }

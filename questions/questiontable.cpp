@@ -1,5 +1,7 @@
 #include "questions/questiontable.h"
 
+#include <QCoreApplication>
+
 QString QuestionTable::cell(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kStored)
@@ -73,8 +75,8 @@ QuestionTable buildQuestionTable(const QString &text)
 
 QString questionListEntry(const QuestionTable &table, int row)
 {
-    return QStringLiteral("第") + QString::number(row + 1) + QStringLiteral("题：") +
-           table.cell(row, 6);
+    return QCoreApplication::translate("QuestionTable", "第%1题：%2")
+        .arg(QString::number(row + 1), table.cell(row, 6));
 }
 
 QStringList questionListEntries(const QuestionTable &table)

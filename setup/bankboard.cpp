@@ -77,8 +77,8 @@ void BankBoard::connectControls()
         b->hide();
         return b;
     };
-    wire(hidden("Command20", QStringLiteral("打开自定")), &BankBoard::reopenBank);
-    hidden("Command22", QStringLiteral("可抽"));
+    wire(hidden("Command20", tr("打开自定")), &BankBoard::reopenBank);
+    hidden("Command22", tr("可抽"));
 
     // A click on a question line shows its options and answer in the preview fields.
     if (QListWidget *list = questionList()) {
@@ -139,14 +139,13 @@ std::optional<QString> BankBoard::loadBankFile(const QString &path, bool *unread
     const BankFileRead read = readBankFile(path, [status](int row) {
         // One update and one event pass per row: the window stays alive on long banks.
         if (status)
-            status->setText(QStringLiteral("状态：正在合并第：") + QString::number(row) +
-                            QStringLiteral("行"));
+            status->setText(tr("状态：正在合并第：%1行").arg(row));
         QCoreApplication::processEvents();
     });
     if (unreadable)
         *unreadable = read.unreadableWorkbook;
     if (read.text)
-        setStatus(QStringLiteral("状态：题库打开"));
+        setStatus(tr("状态：题库打开"));
     return read.text;
 }
 
@@ -168,9 +167,9 @@ bool BankBoard::fillQuestionTable(const QString &text)
 bool BankBoard::openBank()
 {
     Prompter &prompter = m_contest.prompter();
-    const QString path = prompter.openFile(
-        &m_screen, QString(), QString(),
-        QStringLiteral("题库(*.xls;*.xlsx;*.xlsm;*.txt;*.csv)|") + bankFilePatterns());
+    const QString path = prompter.openFile(&m_screen, QString(), QString(),
+                                           tr("题库(*.xls;*.xlsx;*.xlsm;*.txt;*.csv)") +
+                                               QLatin1Char('|') + bankFilePatterns());
     if (path.isEmpty()) {
         prompter.message(&m_screen, bankOpenErrorText());
         return false;
@@ -254,9 +253,7 @@ bool BankBoard::importBank()
     const QString name = m_screen.currentBankName();
     const QString dest = m_contest.dir().path(QStringLiteral("文字题/") + name);
     if (QFileInfo::exists(dest) &&
-        !m_contest.prompter().question(&m_screen,
-                                       QStringLiteral("“") + name +
-                                           QStringLiteral("”已经存在，是否替换这个题库？")))
+        !m_contest.prompter().question(&m_screen, tr("“%1”已经存在，是否替换这个题库？").arg(name)))
         return false;
     // Byte for byte, through a temporary file: a failed copy never leaves half a bank.
     // A bank chosen from the folder itself is already in place; copying it over itself
@@ -275,8 +272,7 @@ bool BankBoard::addBankToFolder()
 {
     const QString name = m_screen.currentBankName();
     if (name.trimmed().size() <= 4) {
-        m_contest.prompter().message(&m_screen,
-                                     QStringLiteral("文件名不能少于4个字母 或 没有选择文件！"));
+        m_contest.prompter().message(&m_screen, tr("文件名不能少于4个字母 或 没有选择文件！"));
         return false;
     }
     if (!refuseUnlessPlainName(name))
@@ -288,8 +284,7 @@ void BankBoard::openBankFolder()
 {
     m_contest.prompter().message(
         &m_screen,
-        QStringLiteral(
-            "确定后，打开安装目录下的“文字题”文件夹，可进行：删除、添加、修改，等操作。"));
+        tr("确定后，打开安装目录下的“文字题”文件夹，可进行：删除、添加、修改，等操作。"));
     m_contest.shell().openFolder(m_contest.dir().path(QStringLiteral("文字题")));
 }
 
@@ -316,9 +311,9 @@ void BankBoard::warnOfBankErrors()
 
 QString bankErrorsText(int errors, const BankProblem &first)
 {
-    return QStringLiteral("提示：这个题库有 ") + QString::number(errors) +
-           QStringLiteral(" 处错误，例如第") + QString::number(first.row) + QStringLiteral("行：") +
-           first.message + QStringLiteral("。可用“文字题”菜单中的“检查题库”查看全部。");
+    return BankBoard::tr("提示：这个题库有 %1 处错误，例如第%2行：%3。"
+                         "可用“文字题”菜单中的“检查题库”查看全部。")
+        .arg(QString::number(errors), QString::number(first.row), first.message);
 }
 
 int BankBoard::listedQuestions() const

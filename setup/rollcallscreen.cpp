@@ -18,7 +18,7 @@ namespace
 
 QString stationName(int station)
 {
-    return QString::number(station) + QStringLiteral("号台");
+    return RollCallScreen::tr("%1号台").arg(station);
 }
 
 // Grey: not yet; green: came through; red: held down; orange: lost when pressed together.
@@ -45,7 +45,7 @@ RollCallScreen::RollCallScreen(BuzzerSetup &buzzers, Clock &clock, QWidget *pare
     : QDialog(parent), m_buzzers(buzzers), m_clock(clock)
 {
     setObjectName(QStringLiteral("rollCallScreen"));
-    setWindowTitle(QStringLiteral("抢答器检测"));
+    setWindowTitle(tr("抢答器检测"));
     setFocusPolicy(Qt::StrongFocus);
 
     auto *grid = new QGridLayout;
@@ -54,7 +54,7 @@ RollCallScreen::RollCallScreen(BuzzerSetup &buzzers, Clock &clock, QWidget *pare
         tile->setObjectName(QStringLiteral("station%1").arg(n));
         tile->setAlignment(Qt::AlignCenter);
         tile->setMinimumSize(130, 80);
-        auto *learnButton = new QPushButton(QStringLiteral("学习"), this);
+        auto *learnButton = new QPushButton(tr("学习"), this);
         learnButton->setObjectName(QStringLiteral("learn%1").arg(n));
         learnButton->setFocusPolicy(Qt::NoFocus);
         connect(learnButton, &QPushButton::clicked, this, [this, n] { learn(n); });
@@ -69,15 +69,15 @@ RollCallScreen::RollCallScreen(BuzzerSetup &buzzers, Clock &clock, QWidget *pare
     m_early = new QComboBox(this);
     m_early->setObjectName(QStringLiteral("earlyPressRule"));
     m_early->setFocusPolicy(Qt::NoFocus);
-    m_early->addItem(QStringLiteral("提前按键：犯规，本题抢答结束"));
-    m_early->addItem(QStringLiteral("提前按键：该台锁定0.25秒"));
-    m_early->addItem(QStringLiteral("提前按键：该台本题不能抢答"));
+    m_early->addItem(tr("提前按键：犯规，本题抢答结束"));
+    m_early->addItem(tr("提前按键：该台锁定0.25秒"));
+    m_early->addItem(tr("提前按键：该台本题不能抢答"));
     m_early->setCurrentIndex(int(m_buzzers.earlyPress()));
     connect(m_early, &QComboBox::activated, this, [this](int index) {
         m_buzzers.setEarlyPress(EarlyPressRule(index));
         saveSetup();
     });
-    m_reopen = new QCheckBox(QStringLiteral("答错后可让其余各台重新抢答"), this);
+    m_reopen = new QCheckBox(tr("答错后可让其余各台重新抢答"), this);
     m_reopen->setObjectName(QStringLiteral("reopenRule"));
     m_reopen->setFocusPolicy(Qt::NoFocus);
     m_reopen->setChecked(m_buzzers.reopenWithout());
@@ -86,21 +86,21 @@ RollCallScreen::RollCallScreen(BuzzerSetup &buzzers, Clock &clock, QWidget *pare
         saveSetup();
     });
 
-    m_together = new QPushButton(QStringLiteral("同时按下测试"), this);
+    m_together = new QPushButton(tr("同时按下测试"), this);
     m_together->setObjectName(QStringLiteral("togetherTest"));
     connect(m_together, &QPushButton::clicked, this, [this] {
         m_check.startTogether(m_clock.now());
         m_message.clear();
         refresh();
     });
-    auto *restart = new QPushButton(QStringLiteral("重新检测"), this);
+    auto *restart = new QPushButton(tr("重新检测"), this);
     restart->setObjectName(QStringLiteral("restartCheck"));
     connect(restart, &QPushButton::clicked, this, [this] {
         m_check.restart();
         m_message.clear();
         refresh();
     });
-    auto *defaults = new QPushButton(QStringLiteral("恢复F1至F12"), this);
+    auto *defaults = new QPushButton(tr("恢复F1至F12"), this);
     defaults->setObjectName(QStringLiteral("resetBuzzers"));
     connect(defaults, &QPushButton::clicked, this, [this] {
         m_learning = 0;
@@ -108,10 +108,10 @@ RollCallScreen::RollCallScreen(BuzzerSetup &buzzers, Clock &clock, QWidget *pare
         m_early->setCurrentIndex(int(m_buzzers.earlyPress()));
         m_reopen->setChecked(m_buzzers.reopenWithout());
         saveSetup();
-        m_message = QStringLiteral("已恢复：1号台至12号台为F1至F12。");
+        m_message = tr("已恢复：1号台至12号台为F1至F12。");
         refresh();
     });
-    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    auto *close = new QPushButton(tr("关闭"), this);
     close->setObjectName(QStringLiteral("closeRollCall"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     auto *buttons = new QHBoxLayout;
@@ -126,7 +126,7 @@ RollCallScreen::RollCallScreen(BuzzerSetup &buzzers, Clock &clock, QWidget *pare
     m_status->setMinimumHeight(50);
 
     auto *layout = new QVBoxLayout(this);
-    auto *hint = new QLabel(QStringLiteral("请每位选手按一下抢答器：按下的台号会亮起。"), this);
+    auto *hint = new QLabel(tr("请每位选手按一下抢答器：按下的台号会亮起。"), this);
     layout->addWidget(hint);
     layout->addLayout(grid);
     layout->addWidget(m_status);
@@ -146,11 +146,10 @@ RollCallScreen::RollCallScreen(BuzzerSetup &buzzers, Clock &clock, QWidget *pare
 
 QString RollCallScreen::bindingText(int station) const
 {
-    QString text = QStringLiteral("按键 ");
     const int key = m_buzzers.key(station);
-    text += key ? BuzzerSetup::keyName(key) : QStringLiteral("无");
+    QString text = tr("按键 %1").arg(key ? BuzzerSetup::keyName(key) : tr("无"));
     if (const auto pad = m_buzzers.padButton(station))
-        text += QStringLiteral("\n手柄按钮 %1").arg(pad->button);
+        text += tr("\n手柄按钮 %1").arg(pad->button);
     return text;
 }
 
@@ -197,10 +196,11 @@ void RollCallScreen::setPhoneNote(int station, const QString &note, bool slow)
 QString RollCallScreen::statusText() const
 {
     if (m_learning)
-        return QStringLiteral("请按第%1号抢答器（Esc 取消）").arg(m_learning);
+        return tr("请按第%1号抢答器（Esc 取消）").arg(m_learning);
     QString text = m_check.summary();
     if (!m_check.lastUnknown().isEmpty())
-        text += QStringLiteral("未分配的按键：%1。").arg(m_check.lastUnknown());
+        text = RollCall::tr("%1%2", "two sentences in a row")
+                   .arg(text, tr("未分配的按键：%1。").arg(m_check.lastUnknown()));
     if (!m_message.isEmpty())
         text = m_message + QLatin1Char(' ') + text;
     return text;
@@ -221,11 +221,11 @@ void RollCallScreen::taught(int station, bool ok, bool reserved, int takenBy, co
     m_learning = 0;
     if (ok) {
         saveSetup();
-        m_message = QStringLiteral("%1：%2。").arg(stationName(station), what);
+        m_message = tr("%1：%2。").arg(stationName(station), what);
     } else if (reserved) {
-        m_message = QStringLiteral("%1留给主持人使用，请换一个键。").arg(what);
+        m_message = tr("%1留给主持人使用，请换一个键。").arg(what);
     } else if (takenBy) {
-        m_message = QStringLiteral("%1已是%2的抢答器，没有改动。").arg(what, stationName(takenBy));
+        m_message = tr("%1已是%2的抢答器，没有改动。").arg(what, stationName(takenBy));
     }
     refresh();
 }
@@ -233,7 +233,7 @@ void RollCallScreen::taught(int station, bool ok, bool reserved, int takenBy, co
 void RollCallScreen::saveSetup()
 {
     if (!m_buzzers.save()) {
-        m_message = QStringLiteral("无法保存抢答器设置（data\\buzzers.txt）。");
+        m_message = tr("无法保存抢答器设置（data\\buzzers.txt）。");
         emit saveFailed();
     }
 }
@@ -251,8 +251,7 @@ void RollCallScreen::keyPressEvent(QKeyEvent *event)
         }
         const int station = m_learning;
         const BuzzerSetup::Learned r = m_buzzers.learnKey(station, key);
-        taught(station, r.ok, r.reserved, r.takenBy,
-               QStringLiteral("按键 ") + BuzzerSetup::keyName(key));
+        taught(station, r.ok, r.reserved, r.takenBy, tr("按键 %1").arg(BuzzerSetup::keyName(key)));
         return;
     }
     const double now = m_clock.now();
@@ -269,7 +268,7 @@ void RollCallScreen::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (!event->isAutoRepeat() && !BuzzerSetup::reservedKey(key)) {
-        m_check.unknown(QStringLiteral("按键 ") + BuzzerSetup::keyName(key));
+        m_check.unknown(tr("按键 %1").arg(BuzzerSetup::keyName(key)));
         refresh();
     }
 }

@@ -169,18 +169,18 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     : QWidget(parent), m_contest(contest), m_ui(new Ui)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("参数设置 | 文字题库加载"));
+    setWindowTitle(tr("参数设置 | 文字题库加载"));
     Ui &ui = *m_ui;
 
     // Menu: the bank template help (shown by a later piece of work).
     auto *menuBar = new QMenuBar(this);
-    QMenu *templateMenu = menuBar->addMenu(QStringLiteral("模版样式"));
+    QMenu *templateMenu = menuBar->addMenu(tr("模版样式"));
     templateMenu->setObjectName(QStringLiteral("cadie"));
-    QAction *templateHelp = templateMenu->addAction(QStringLiteral("题目模版样式"));
+    QAction *templateHelp = templateMenu->addAction(tr("题目模版样式"));
     templateHelp->setObjectName(QStringLiteral("ticme"));
 
     // Basic parameters.
-    auto *basic = new QGroupBox(QStringLiteral("基本参数"), this);
+    auto *basic = new QGroupBox(tr("基本参数"), this);
     basic->setObjectName(QStringLiteral("basicGroup"));
     auto *grid = new QGridLayout(basic);
     ui.columns = numericField("Text6", basic);
@@ -189,36 +189,36 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     ui.rangeEnd = numericField("Text13", basic);
     ui.answerSeconds = numericField("Text8", basic);
     ui.warningSeconds = numericField("Text9", basic);
-    ui.countdownWarning = new QCheckBox(QStringLiteral("倒计时提示："), basic);
+    ui.countdownWarning = new QCheckBox(tr("倒计时提示："), basic);
     ui.countdownWarning->setObjectName(QStringLiteral("Check1"));
-    ui.autoCountdown = new QCheckBox(QStringLiteral("开题后自动倒计时"), basic);
+    ui.autoCountdown = new QCheckBox(tr("开题后自动倒计时"), basic);
     ui.autoCountdown->setObjectName(QStringLiteral("Check2"));
-    ui.keyboardBuzzIn = new QCheckBox(QStringLiteral("电脑抢答模式(F1至F12键)"), basic);
+    ui.keyboardBuzzIn = new QCheckBox(tr("电脑抢答模式(F1至F12键)"), basic);
     ui.keyboardBuzzIn->setObjectName(QStringLiteral("Check3"));
-    auto *saveButton = button(QStringLiteral("保存"), "saveButton", basic);
+    auto *saveButton = button(tr("保存"), "saveButton", basic);
     auto *gridHelp = button(QStringLiteral("*"), "boardHelpButton", basic);
     auto *tileFontHelp = button(QStringLiteral("*"), "tileFontHelpButton", basic);
     gridHelp->setFixedWidth(28);
     tileFontHelp->setFixedWidth(28);
 
-    grid->addWidget(label(QStringLiteral("题板分布："), basic), 0, 0, Qt::AlignRight);
+    grid->addWidget(label(tr("题板分布："), basic), 0, 0, Qt::AlignRight);
     grid->addWidget(ui.columns, 0, 1);
-    grid->addWidget(label(QStringLiteral("乘"), basic), 0, 2, Qt::AlignCenter);
+    grid->addWidget(label(tr("乘"), basic), 0, 2, Qt::AlignCenter);
     grid->addWidget(ui.rows, 0, 3);
     grid->addWidget(gridHelp, 0, 4);
-    grid->addWidget(label(QStringLiteral("题目范围："), basic), 1, 0, Qt::AlignRight);
+    grid->addWidget(label(tr("题目范围："), basic), 1, 0, Qt::AlignRight);
     grid->addWidget(ui.rangeStart, 1, 1);
-    grid->addWidget(label(QStringLiteral("至"), basic), 1, 2, Qt::AlignCenter);
+    grid->addWidget(label(tr("至"), basic), 1, 2, Qt::AlignCenter);
     grid->addWidget(ui.rangeEnd, 1, 3);
-    grid->addWidget(label(QStringLiteral("按纽字体："), basic), 2, 0, Qt::AlignRight);
-    grid->addWidget(button(QStringLiteral("选择"), "tileFontButton", basic), 2, 1, 1, 3);
+    grid->addWidget(label(tr("按纽字体："), basic), 2, 0, Qt::AlignRight);
+    grid->addWidget(button(tr("选择"), "tileFontButton", basic), 2, 1, 1, 3);
     grid->addWidget(tileFontHelp, 2, 4);
-    grid->addWidget(label(QStringLiteral("答题总倒计时："), basic), 3, 0, Qt::AlignRight);
+    grid->addWidget(label(tr("答题总倒计时："), basic), 3, 0, Qt::AlignRight);
     grid->addWidget(ui.answerSeconds, 3, 1);
-    grid->addWidget(label(QStringLiteral("秒"), basic), 3, 2);
+    grid->addWidget(label(tr("秒"), basic), 3, 2);
     grid->addWidget(ui.countdownWarning, 4, 0, Qt::AlignRight);
     grid->addWidget(ui.warningSeconds, 4, 1);
-    grid->addWidget(label(QStringLiteral("秒"), basic), 4, 2);
+    grid->addWidget(label(tr("秒"), basic), 4, 2);
     grid->addWidget(ui.autoCountdown, 5, 0, 1, 5);
     grid->addWidget(ui.keyboardBuzzIn, 6, 0, 1, 5);
     grid->addWidget(saveButton, 7, 0, 1, 5);
@@ -226,11 +226,11 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     connect(saveButton, &QPushButton::clicked, this, [this] { saveSettings(); });
 
     // Fonts and pictures.
-    auto *looks = new QGroupBox(QStringLiteral("字体与图片"), this);
+    auto *looks = new QGroupBox(tr("字体与图片"), this);
     looks->setObjectName(QStringLiteral("looksGroup"));
     auto *looksGrid = new QGridLayout(looks);
-    looksGrid->addWidget(button(QStringLiteral("字体字号"), "questionFontButton", looks), 0, 0);
-    ui.questionFontHolder = new QLabel(QStringLiteral("字样"), looks);
+    looksGrid->addWidget(button(tr("字体字号"), "questionFontButton", looks), 0, 0);
+    ui.questionFontHolder = new QLabel(tr("字样"), looks);
     ui.questionFontHolder->setObjectName(QStringLiteral("Label18"));
     ui.questionFontHolder->hide();
     ui.unansweredPreview = picturePreview("Image2", looks);
@@ -245,41 +245,38 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
         const char *remover;
         QLabel *preview;
     } pictureRows[] = {
-        {QStringLiteral("未答题图"), "unansweredPictureButton", "unansweredDeleteButton",
-         ui.unansweredPreview},
-        {QStringLiteral("已答题图"), "answeredPictureButton", "answeredDeleteButton",
-         ui.answeredPreview},
-        {QStringLiteral("主背景图"), "backgroundPictureButton", "backgroundDeleteButton",
-         ui.backgroundPreview},
+        {tr("未答题图"), "unansweredPictureButton", "unansweredDeleteButton", ui.unansweredPreview},
+        {tr("已答题图"), "answeredPictureButton", "answeredDeleteButton", ui.answeredPreview},
+        {tr("主背景图"), "backgroundPictureButton", "backgroundDeleteButton", ui.backgroundPreview},
     };
     int row = 1;
     for (const auto &p : pictureRows) {
         looksGrid->addWidget(button(p.caption, p.chooser, looks), row, 0);
         looksGrid->addWidget(p.preview, row, 1);
-        auto *remove = button(QStringLiteral("删"), p.remover, looks);
+        auto *remove = button(tr("删"), p.remover, looks);
         remove->setFixedWidth(36);
         looksGrid->addWidget(remove, row, 2);
         ++row;
     }
-    looksGrid->addWidget(label(QStringLiteral("注：RBG模式500K以下"), looks), row, 0, 1, 3);
+    looksGrid->addWidget(label(tr("注：RBG模式500K以下"), looks), row, 0, 1, 3);
     looksGrid->setColumnStretch(3, 1);
 
     // Text banks.
-    auto *banks = new QGroupBox(QStringLiteral("文字题"), this);
+    auto *banks = new QGroupBox(tr("文字题"), this);
     banks->setObjectName(QStringLiteral("bankGroup"));
     auto *bankBox = new QVBoxLayout(banks);
     auto *bankButtons = new QHBoxLayout;
-    bankButtons->addWidget(button(QStringLiteral("1、打开"), "Command2", banks));
-    bankButtons->addWidget(button(QStringLiteral("2、添加到题库"), "Command17", banks));
-    bankButtons->addWidget(button(QStringLiteral("删除、添加、修改 题库"), "Command18", banks));
-    bankButtons->addWidget(button(QStringLiteral("添加 + 生成题板"), "buildBoardButton", banks));
+    bankButtons->addWidget(button(tr("1、打开"), "Command2", banks));
+    bankButtons->addWidget(button(tr("2、添加到题库"), "Command17", banks));
+    bankButtons->addWidget(button(tr("删除、添加、修改 题库"), "Command18", banks));
+    bankButtons->addWidget(button(tr("添加 + 生成题板"), "buildBoardButton", banks));
     bankBox->addLayout(bankButtons);
     auto *bankFields = new QGridLayout;
     ui.bankSourcePath = textField("Text12", QString(), banks);
     ui.currentBankName = textField("Text14", QString(), banks);
-    bankFields->addWidget(label(QStringLiteral("路径："), banks), 0, 0, Qt::AlignRight);
+    bankFields->addWidget(label(tr("路径："), banks), 0, 0, Qt::AlignRight);
     bankFields->addWidget(ui.bankSourcePath, 0, 1);
-    bankFields->addWidget(label(QStringLiteral("名称："), banks), 1, 0, Qt::AlignRight);
+    bankFields->addWidget(label(tr("名称："), banks), 1, 0, Qt::AlignRight);
     bankFields->addWidget(ui.currentBankName, 1, 1);
     bankBox->addLayout(bankFields);
     ui.questionList = new ExtentList(banks);
@@ -299,16 +296,16 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     for (const auto &o : options)
         preview->addWidget(textField(o.name, QLatin1String(o.text), banks), 0, col++);
     auto *answer = new QHBoxLayout;
-    answer->addWidget(label(QStringLiteral("答案"), banks));
+    answer->addWidget(label(tr("答案"), banks));
     answer->addWidget(textField("Text5", QString(), banks), 1);
     preview->addLayout(answer, 1, 0, 1, 5);
     bankBox->addLayout(preview);
-    bankBox->addWidget(new StatusLine(QStringLiteral("Label15"), QStringLiteral("状态："), banks));
+    bankBox->addWidget(new StatusLine(QStringLiteral("Label15"), tr("状态："), banks));
     for (const QString &note :
-         {QStringLiteral("有效列数：7列，ABCDE是答案内容，F是正确答案，G列是题目。"),
-          QStringLiteral("1、题库形式：2003 Excel格式(具体模版样式从左上角这个菜单中查看)，如不是"
-                         "打开后另存为这个格式；"),
-          QStringLiteral("2、或：打开Excel将这7列一起复制到记事本txt中，保存后，打开。")}) {
+         {tr("有效列数：7列，ABCDE是答案内容，F是正确答案，G列是题目。"),
+          tr("1、题库形式：2003 Excel格式(具体模版样式从左上角这个菜单中查看)，如不是"
+             "打开后另存为这个格式；"),
+          tr("2、或：打开Excel将这7列一起复制到记事本txt中，保存后，打开。")}) {
         auto *l = label(note, banks);
         l->setWordWrap(true);
         bankBox->addWidget(l);
@@ -340,13 +337,12 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     };
     onClick("questionFontButton", [this] { chooseQuestionFont(); });
     onClick("tileFontButton", [this] { chooseTileFont(); });
-    onClick("boardHelpButton", [this] {
-        m_contest.prompter().message(this, QStringLiteral("注：一屏最多显示400题"));
-    });
+    onClick("boardHelpButton",
+            [this] { m_contest.prompter().message(this, tr("注：一屏最多显示400题")); });
     onClick("tileFontHelpButton", [this] {
         m_contest.prompter().message(
-            this, QStringLiteral("注：仅需选择字体。所选择的字体前面不要带“@”，另：字号大小是自"
-                                 "动缩放的。"));
+            this, tr("注：仅需选择字体。所选择的字体前面不要带“@”，另：字号大小是自"
+                     "动缩放的。"));
     });
     const std::pair<Picture, std::pair<const char *, const char *>> pictureButtons[] = {
         {Picture::Unanswered, {"unansweredPictureButton", "unansweredDeleteButton"}},
@@ -538,11 +534,10 @@ bool SettingsScreen::saveSettings()
     switch (model().save()) {
     case ShowSettings::SaveResult::TooManyTiles:
         m_contest.prompter().message(
-            this, QStringLiteral("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。"));
+            this, tr("参数超限，注：一屏最多显示400题，“题板分布”重新填写后再保存。"));
         return false;
     case ShowSettings::SaveResult::BadRange:
-        m_contest.prompter().message(this,
-                                     QStringLiteral("注：“题目范围”出错！保存设置没有成功！"));
+        m_contest.prompter().message(this, tr("注：“题目范围”出错！保存设置没有成功！"));
         return false;
     case ShowSettings::SaveResult::WriteFailed:
         return false;
@@ -584,15 +579,19 @@ namespace
 struct PictureSlot {
     const char16_t *file; // in the picture folder
     Artwork builtin;
-    const char16_t *filter;
+    const char *filterName; // shown translated
+    const char16_t *patterns;
 };
 
 const PictureSlot &pictureSlot(SettingsScreen::Picture which)
 {
     static const PictureSlot table[] = {
-        {u"未答题图.jpg", Artwork::UnansweredTile, u"图片文件*.jpg;*.bmp;*.gif|*.jpg;*.bmp;*.gif"},
-        {u"已答题图.jpg", Artwork::AnsweredTile, u"图片文件*.jpg;*.bmp;*.gif|*.jpg;*.bmp;*.gif"},
-        {u"主背景图.jpg", Artwork::MainBackground, u"图片文件*.jpg;*.bmp|*.jpg;*.bmp"},
+        {u"未答题图.jpg", Artwork::UnansweredTile,
+         QT_TRANSLATE_NOOP("SettingsScreen", "图片文件*.jpg;*.bmp;*.gif"), u"*.jpg;*.bmp;*.gif"},
+        {u"已答题图.jpg", Artwork::AnsweredTile,
+         QT_TRANSLATE_NOOP("SettingsScreen", "图片文件*.jpg;*.bmp;*.gif"), u"*.jpg;*.bmp;*.gif"},
+        {u"主背景图.jpg", Artwork::MainBackground,
+         QT_TRANSLATE_NOOP("SettingsScreen", "图片文件*.jpg;*.bmp"), u"*.jpg;*.bmp"},
     };
     return table[int(which)];
 }
@@ -612,8 +611,9 @@ bool SettingsScreen::choosePicture(Picture which)
 {
     const PictureSlot &entry = pictureSlot(which);
     Prompter &prompter = m_contest.prompter();
-    const QString chosen =
-        prompter.openFile(this, QString(), QString(), QString::fromUtf16(entry.filter));
+    const QString chosen = prompter.openFile(this, QString(), QString(),
+                                             tr(entry.filterName) + QLatin1Char('|') +
+                                                 QString::fromUtf16(entry.patterns));
     const QImage picture = chosen.isEmpty() ? QImage() : loadPictureByContent(chosen);
     bool ok = !picture.isNull();
     if (ok) {
@@ -623,7 +623,7 @@ bool SettingsScreen::choosePicture(Picture which)
                                                             QString::fromUtf16(entry.file)));
     }
     if (!ok)
-        prompter.message(this, QStringLiteral("图片格式无效（需RBG模式），或图片损坏！"));
+        prompter.message(this, tr("图片格式无效（需RBG模式），或图片损坏！"));
     return ok;
 }
 

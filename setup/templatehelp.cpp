@@ -92,26 +92,27 @@ void drawFolderIcon(QPainter &p, const QPoint &at)
 
 QImage templateSheetPicture()
 {
-    const QStringList header = {QStringLiteral("选项A"),   QStringLiteral("选项B"),
-                                QStringLiteral("选项C"),   QStringLiteral("选项D"),
-                                QStringLiteral("选项E"),   QStringLiteral("正确答案"),
-                                QStringLiteral("题目内容")};
+    const QStringList header = {
+        TemplateHelpScreen::tr("选项A"),   TemplateHelpScreen::tr("选项B"),
+        TemplateHelpScreen::tr("选项C"),   TemplateHelpScreen::tr("选项D"),
+        TemplateHelpScreen::tr("选项E"),   TemplateHelpScreen::tr("正确答案"),
+        TemplateHelpScreen::tr("题目内容")};
     const QList<QStringList> rows = {
         header,
         // Single choice: lettered options, one letter.
-        {QStringLiteral("A、北京"), QStringLiteral("B、上海"), QStringLiteral("C、广州"),
-         QStringLiteral("D、南京"), QString(), QStringLiteral("A"),
-         QStringLiteral("中华人民共和国的首都是哪座城市？")},
+        {TemplateHelpScreen::tr("A、北京"), TemplateHelpScreen::tr("B、上海"),
+         TemplateHelpScreen::tr("C、广州"), TemplateHelpScreen::tr("D、南京"), QString(),
+         QStringLiteral("A"), TemplateHelpScreen::tr("中华人民共和国的首都是哪座城市？")},
         // Fill-in: no options, the answer word, a blank of underscores.
-        {QString(), QString(), QString(), QString(), QString(), QStringLiteral("长江"),
-         QStringLiteral("中国最长的河流是________。")},
+        {QString(), QString(), QString(), QString(), QString(), TemplateHelpScreen::tr("长江"),
+         TemplateHelpScreen::tr("中国最长的河流是________。")},
         // True or false: two options.
-        {QStringLiteral("A、对"), QStringLiteral("B、错"), QString(), QString(), QString(),
-         QStringLiteral("A"), QStringLiteral("地球是太阳系中的一颗行星。")},
+        {TemplateHelpScreen::tr("A、对"), TemplateHelpScreen::tr("B、错"), QString(), QString(),
+         QString(), QStringLiteral("A"), TemplateHelpScreen::tr("地球是太阳系中的一颗行星。")},
         // Multiple choice: two letters.
-        {QStringLiteral("A、氧气"), QStringLiteral("B、氮气"), QStringLiteral("C、黄金"),
-         QStringLiteral("D、铁矿"), QString(), QStringLiteral("A、B"),
-         QStringLiteral("下列哪些是空气的主要成分？")},
+        {TemplateHelpScreen::tr("A、氧气"), TemplateHelpScreen::tr("B、氮气"),
+         TemplateHelpScreen::tr("C、黄金"), TemplateHelpScreen::tr("D、铁矿"), QString(),
+         QStringLiteral("A、B"), TemplateHelpScreen::tr("下列哪些是空气的主要成分？")},
     };
     const int widths[7] = {92, 92, 92, 92, 70, 88, 330};
     const int rowHeader = 40, colHeader = 26, rowHeight = 30;
@@ -197,11 +198,11 @@ QImage saveAsDialogPicture(SaveAsType type)
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QRect client = drawWindowFrame(p, img.rect(), QStringLiteral("另存为"));
+    const QRect client = drawWindowFrame(p, img.rect(), TemplateHelpScreen::tr("另存为"));
 
     // Address bar.
     drawField(p, QRect(client.left() + 12, client.top() + 10, client.width() - 24, 28),
-              QStringLiteral("此电脑  >  文档  >  竞赛题库"), false);
+              TemplateHelpScreen::tr("此电脑  >  文档  >  竞赛题库"), false);
     // Folder pane and file list.
     const QRect pane(client.left() + 12, client.top() + 48, 170, 196);
     const QRect list(pane.right() + 8, pane.top(), client.right() - pane.right() - 20,
@@ -211,8 +212,8 @@ QImage saveAsDialogPicture(SaveAsType type)
     p.drawRect(pane);
     p.drawRect(list);
     p.setFont(uiFont(14));
-    const QStringList places = {QStringLiteral("桌面"), QStringLiteral("文档"),
-                                QStringLiteral("下载"), QStringLiteral("此电脑")};
+    const QStringList places = {TemplateHelpScreen::tr("桌面"), TemplateHelpScreen::tr("文档"),
+                                TemplateHelpScreen::tr("下载"), TemplateHelpScreen::tr("此电脑")};
     for (int i = 0; i < places.size(); ++i) {
         const int y = pane.top() + 12 + i * 30;
         if (i == 1)
@@ -223,11 +224,11 @@ QImage saveAsDialogPicture(SaveAsType type)
     }
     p.setPen(kHeaderText);
     p.drawText(QRect(list.left() + 34, list.top() + 4, 200, 24), Qt::AlignVCenter,
-               QStringLiteral("名称"));
+               TemplateHelpScreen::tr("名称"));
     p.setPen(QColor(0xe0, 0xe0, 0xe0));
     p.drawLine(list.left() + 1, list.top() + 30, list.right() - 1, list.top() + 30);
-    const QStringList folders = {QStringLiteral("初赛"), QStringLiteral("复赛"),
-                                 QStringLiteral("决赛")};
+    const QStringList folders = {TemplateHelpScreen::tr("初赛"), TemplateHelpScreen::tr("复赛"),
+                                 TemplateHelpScreen::tr("决赛")};
     for (int i = 0; i < folders.size(); ++i) {
         const int y = list.top() + 42 + i * 30;
         drawFolderIcon(p, QPoint(list.left() + 10, y));
@@ -243,32 +244,33 @@ QImage saveAsDialogPicture(SaveAsType type)
     p.setPen(kText);
     p.setFont(uiFont(14));
     p.drawText(QRect(labelX, y, 106, 28), Qt::AlignVCenter | Qt::AlignRight,
-               QStringLiteral("文件名(N)："));
+               TemplateHelpScreen::tr("文件名(N)："));
     drawField(p, QRect(fieldX, y, fieldW, 28),
-              workbook ? QStringLiteral("题库.xls") : QStringLiteral("题库.txt"), true);
+              workbook ? TemplateHelpScreen::tr("题库.xls") : TemplateHelpScreen::tr("题库.txt"),
+              true);
     y += 38;
     p.setPen(kText);
     p.setFont(uiFont(14));
     p.drawText(QRect(labelX, y, 106, 28), Qt::AlignVCenter | Qt::AlignRight,
-               QStringLiteral("保存类型(T)："));
-    const QString chosen = workbook ? QStringLiteral("Excel 97-2003 工作簿(*.xls)")
-                                    : QStringLiteral("文本文件(制表符分隔)(*.txt)");
+               TemplateHelpScreen::tr("保存类型(T)："));
+    const QString chosen = workbook ? TemplateHelpScreen::tr("Excel 97-2003 工作簿(*.xls)")
+                                    : TemplateHelpScreen::tr("文本文件(制表符分隔)(*.txt)");
     drawField(p, QRect(fieldX, y, fieldW, 28), chosen, true);
 
     // The open type list, with the type to choose highlighted.
-    const QStringList types = {QStringLiteral("Excel 工作簿(*.xlsx)"),
-                               QStringLiteral("Excel 启用宏的工作簿(*.xlsm)"),
-                               QStringLiteral("Excel 97-2003 工作簿(*.xls)"),
-                               QStringLiteral("文本文件(制表符分隔)(*.txt)"),
-                               QStringLiteral("Unicode 文本(*.txt)"),
-                               QStringLiteral("CSV (逗号分隔)(*.csv)")};
+    const QStringList types = {TemplateHelpScreen::tr("Excel 工作簿(*.xlsx)"),
+                               TemplateHelpScreen::tr("Excel 启用宏的工作簿(*.xlsm)"),
+                               TemplateHelpScreen::tr("Excel 97-2003 工作簿(*.xls)"),
+                               TemplateHelpScreen::tr("文本文件(制表符分隔)(*.txt)"),
+                               TemplateHelpScreen::tr("Unicode 文本(*.txt)"),
+                               TemplateHelpScreen::tr("CSV (逗号分隔)(*.csv)")};
     const int itemH = 24;
     const QRect drop(fieldX, y + 28, fieldW, itemH * int(types.size()) + 4);
     // The buttons sit below the open list.
     drawButton(p, QRect(client.right() - 200, client.bottom() - 40, 88, 30),
-               QStringLiteral("保存(S)"), true);
-    drawButton(p, QRect(client.right() - 102, client.bottom() - 40, 88, 30), QStringLiteral("取消"),
-               false);
+               TemplateHelpScreen::tr("保存(S)"), true);
+    drawButton(p, QRect(client.right() - 102, client.bottom() - 40, 88, 30),
+               TemplateHelpScreen::tr("取消"), false);
     p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
     p.setBrush(Qt::white);
     p.drawRect(drop.adjusted(0, 0, -1, -1));
@@ -289,7 +291,7 @@ QImage saveAsDialogPicture(SaveAsType type)
 TemplateHelpScreen::TemplateHelpScreen(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QStringLiteral("文字题：题目模版样式："));
+    setWindowTitle(tr("文字题：题目模版样式："));
 
     auto *content = new QWidget;
     auto *box = new QVBoxLayout(content);
@@ -310,12 +312,11 @@ TemplateHelpScreen::TemplateHelpScreen(QWidget *owner) : QWidget(owner, Qt::Wind
         box->addWidget(l);
     };
     picture(templateSheetPicture(), "templateSheet");
-    note(QStringLiteral("注1：上面这是模版截图"));
-    note(QStringLiteral(
-        "注2：题目有效列数是7列：A、B、C、D、E是选项内容，F列是正确答案，G列是题目内容"));
-    note(QStringLiteral("注3：题库XLS版本需是2003格式XLS，如不是打开另存一下即可，如下图："));
+    note(tr("注1：上面这是模版截图"));
+    note(tr("注2：题目有效列数是7列：A、B、C、D、E是选项内容，F列是正确答案，G列是题目内容"));
+    note(tr("注3：题库XLS版本需是2003格式XLS，如不是打开另存一下即可，如下图："));
     picture(saveAsDialogPicture(SaveAsType::Workbook97), "saveAsWorkbook");
-    note(QStringLiteral("注4：如电脑没有安装office,需另存为以下格式再打开"));
+    note(tr("注4：如电脑没有安装office,需另存为以下格式再打开"));
     picture(saveAsDialogPicture(SaveAsType::TabText), "saveAsText");
     box->addStretch(1);
 

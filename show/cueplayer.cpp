@@ -19,6 +19,24 @@ CuePlayer::CuePlayer(InstallDir &dir, WavePlayer &wave, QObject *parent)
 {
 }
 
+QString CuePlayer::shownMuteCaption(const QString &caption)
+{
+    if (caption == kSoundOn)
+        return tr("静音");
+    if (caption == kMuted)
+        return tr("静音√");
+    return caption;
+}
+
+QString CuePlayer::muteCaptionShown(const QString &text)
+{
+    if (text == shownMuteCaption(kSoundOn))
+        return kSoundOn;
+    if (text == shownMuteCaption(kMuted))
+        return kMuted;
+    return text;
+}
+
 void CuePlayer::setMuteCaption(const QString &caption)
 {
     if (m_caption == caption)

@@ -30,6 +30,10 @@ public:
 
     QString muteCaption() const { return m_caption; }
     void setMuteCaption(const QString &caption);
+    // The switch is kept and compared in Chinese; the menu item shows it in the interface
+    // language. A caption the program never writes is shown as it is, and read back so.
+    static QString shownMuteCaption(const QString &caption);
+    static QString muteCaptionShown(const QString &text);
 
 signals:
     void muteCaptionChanged(const QString &caption);

@@ -113,23 +113,23 @@ QString problem(int rc)
 {
     switch (rc & 0xff) {
     case SQLITE_FULL:
-        return QStringLiteral("磁盘已满");
+        return Journal::tr("磁盘已满");
     case SQLITE_READONLY:
-        return QStringLiteral("文件只读");
+        return Journal::tr("文件只读");
     case SQLITE_CANTOPEN:
-        return QStringLiteral("无法创建或打开文件");
+        return Journal::tr("无法创建或打开文件");
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        return QStringLiteral("没有权限");
+        return Journal::tr("没有权限");
     case SQLITE_IOERR:
-        return QStringLiteral("读写出错");
+        return Journal::tr("读写出错");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("正被另一个运行中的程序使用");
+        return Journal::tr("正被另一个运行中的程序使用");
     case SQLITE_NOTADB:
-        return QStringLiteral("不是数据库文件");
+        return Journal::tr("不是数据库文件");
     case SQLITE_CORRUPT:
-        return QStringLiteral("文件已损坏");
+        return Journal::tr("文件已损坏");
     default:
         return QString::fromUtf8(sqlite3_errstr(rc));
     }
@@ -159,7 +159,7 @@ public:
         if (m_db)
             return;
         if (key.isEmpty()) {
-            setError(QStringLiteral("无法读取比赛记录 %1：文件不存在。").arg(shownName(file)));
+            setError(Journal::tr("无法读取比赛记录 %1：文件不存在。").arg(shownName(file)));
             return;
         }
         m_own = true;
@@ -174,8 +174,8 @@ public:
         if (version.step() != SQLITE_ROW) {
             failed(version.rc());
         } else if (version.integer(0) > kVersion) {
-            setError(QStringLiteral("无法读取比赛记录 %1：它由较新版本的程序写成。")
-                         .arg(shownName(file)));
+            setError(
+                Journal::tr("无法读取比赛记录 %1：它由较新版本的程序写成。").arg(shownName(file)));
             close();
         } else if (version.integer(0) == 0) {
             // Empty, or not a journal: either way there is nothing to read.
@@ -183,7 +183,7 @@ public:
             if (tables.step() != SQLITE_ROW)
                 failed(tables.rc());
             else if (tables.integer(0) != 0)
-                setError(QStringLiteral("无法读取比赛记录 %1：它不是本程序的比赛记录。")
+                setError(Journal::tr("无法读取比赛记录 %1：它不是本程序的比赛记录。")
                              .arg(shownName(file)));
             m_empty = true;
         }
@@ -194,7 +194,7 @@ public:
     sqlite3 *db() const { return m_empty ? nullptr : m_db; }
     void failed(int rc)
     {
-        setError(QStringLiteral("无法读取比赛记录 %1：%2。").arg(shownName(m_file), problem(rc)));
+        setError(Journal::tr("无法读取比赛记录 %1：%2。").arg(shownName(m_file), problem(rc)));
         close();
     }
 
@@ -256,40 +256,39 @@ bool Journal::open()
     QString what;
     switch (first.trouble) {
     case Trouble::NotDatabase:
-        what = QStringLiteral("不是数据库文件");
+        what = Journal::tr("不是数据库文件");
         break;
     case Trouble::Damaged:
-        what = QStringLiteral("已损坏");
+        what = Journal::tr("已损坏");
         break;
     case Trouble::NotJournal:
-        what = QStringLiteral("是别的程序的数据库");
+        what = Journal::tr("是别的程序的数据库");
         break;
     case Trouble::Newer:
-        return fail(
-            QStringLiteral("比赛记录 %1 由较新版本的程序写成，本程序不能续写；文件原样保留，"
-                           "本场比赛不做记录。")
-                .arg(shownName()));
+        return fail(Journal::tr("比赛记录 %1 由较新版本的程序写成，本程序不能续写；文件原样保留，"
+                                "本场比赛不做记录。")
+                        .arg(shownName()));
     case Trouble::Locked:
-        return fail(QStringLiteral("比赛记录 %1 正被另一个运行中的程序使用，本场比赛不做记录。")
+        return fail(Journal::tr("比赛记录 %1 正被另一个运行中的程序使用，本场比赛不做记录。")
                         .arg(shownName()));
     default:
-        return fail(QStringLiteral("比赛记录无法写入：%1 %2，本场比赛不做记录。")
+        return fail(Journal::tr("比赛记录无法写入：%1 %2，本场比赛不做记录。")
                         .arg(shownName(), problem(first.code)));
     }
 
     // Never deleted, never written over: the file goes aside and a fresh journal starts.
     const QString aside = moveAside();
     if (aside.isEmpty())
-        return fail(QStringLiteral("比赛记录 %1 %2，且无法改名留存，本场比赛不做记录。")
+        return fail(Journal::tr("比赛记录 %1 %2，且无法改名留存，本场比赛不做记录。")
                         .arg(shownName(), what));
     const Attempt fresh = tryOpen();
     if (fresh.trouble != Trouble::None) {
         close();
-        return fail(QStringLiteral("比赛记录 %1 %2，已改名为 %3 留存；新的记录也无法写入（%4），"
-                                   "本场比赛不做记录。")
+        return fail(Journal::tr("比赛记录 %1 %2，已改名为 %3 留存；新的记录也无法写入（%4），"
+                                "本场比赛不做记录。")
                         .arg(shownName(), what, aside, problem(fresh.code)));
     }
-    m_reason = QStringLiteral("比赛记录 %1 %2，已改名为 %3 留存，本场比赛记入新建的记录。")
+    m_reason = Journal::tr("比赛记录 %1 %2，已改名为 %3 留存，本场比赛记入新建的记录。")
                    .arg(shownName(), what, aside);
     emit failed(m_reason);
     return true;
@@ -477,7 +476,7 @@ qint64 Journal::append(const QString &kind, const QJsonObject &fields)
     // lost at the end of the run.
     int moved = 0;
     if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
-        fail(QStringLiteral("比赛记录 %1 已被删除或移走，本场比赛此后不再记录。").arg(shownName()));
+        fail(Journal::tr("比赛记录 %1 已被删除或移走，本场比赛此后不再记录。").arg(shownName()));
         return 0;
     }
     ++m_appended;
@@ -492,7 +491,7 @@ qint64 Journal::append(const QString &kind, const QJsonObject &fields)
     const int rc = sqlite3_step(m_insert);
     sqlite3_reset(m_insert);
     if (rc != SQLITE_DONE) {
-        fail(QStringLiteral("比赛记录 %1 写入失败（%2），本场比赛此后不再记录。")
+        fail(Journal::tr("比赛记录 %1 写入失败（%2），本场比赛此后不再记录。")
                  .arg(shownName(), problem(rc)));
         return 0;
     }
@@ -527,7 +526,7 @@ void Journal::endShow()
             exec(m_db, "ROLLBACK");
     }
     if (rc != SQLITE_OK) {
-        fail(QStringLiteral("比赛记录 %1 写入失败（%2），本场比赛的结束没有记下。")
+        fail(Journal::tr("比赛记录 %1 写入失败（%2），本场比赛的结束没有记下。")
                  .arg(shownName(), problem(rc)));
         return;
     }

@@ -22,7 +22,7 @@ const QString kSoundFile = QStringLiteral("data/RC.txt");
 const QString kLargest = QStringLiteral("1500");
 const QString kSmallest = QStringLiteral("1");
 const QString kFontSize = QStringLiteral("80");
-const QString kStartCaption = QStringLiteral("开始");
+const char *const kStartCaption = QT_TRANSLATE_NOOP("LotDrawing", "开始");
 constexpr double kResultPoints = 80;
 constexpr double kLeastResultPoints = 10;
 
@@ -105,7 +105,7 @@ QString lotFontSizeFieldText(const QString &text)
 
 LotDrawing::LotDrawing(InstallDir &dir, CuePlayer &cues, Random &random, QObject *parent)
     : QObject(parent), m_dir(dir), m_cues(cues), m_random(random), m_largest(kLargest),
-      m_smallest(kSmallest), m_fontSize(kFontSize), m_caption(kStartCaption),
+      m_smallest(kSmallest), m_fontSize(kFontSize), m_caption(tr(kStartCaption)),
       m_resultPoints(kResultPoints)
 {
 }
@@ -159,7 +159,7 @@ void LotDrawing::reset()
     m_smallest = kSmallest;
     m_fontSize = kFontSize;
     m_soundOn = true;
-    m_caption = kStartCaption;
+    m_caption = tr(kStartCaption);
     m_resultPoints = kResultPoints;
     emit changed();
 }

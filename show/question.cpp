@@ -13,12 +13,13 @@
 namespace
 {
 
-const QString kStartCaption = QStringLiteral("开始计时");
-const QString kTimeUp = QStringLiteral("时间到！");
-const QString kOpen = QStringLiteral("抢答中...");
-const QString kHintBuzz =
-    QStringLiteral("开始抢答后自动播放，背景上 左键=播放,右键=暂停,中键=重播");
-const QString kHintMouse = QStringLiteral("鼠标在主背景上：左键=播放,右键=暂停,中键=重播");
+const char *const kStartCaption = QT_TRANSLATE_NOOP("OpenQuestion", "开始计时");
+const char *const kTimeUp = QT_TRANSLATE_NOOP("OpenQuestion", "时间到！");
+const char *const kOpen = QT_TRANSLATE_NOOP("OpenQuestion", "抢答中...");
+const char *const kHintBuzz =
+    QT_TRANSLATE_NOOP("OpenQuestion", "开始抢答后自动播放，背景上 左键=播放,右键=暂停,中键=重播");
+const char *const kHintMouse =
+    QT_TRANSLATE_NOOP("OpenQuestion", "鼠标在主背景上：左键=播放,右键=暂停,中键=重播");
 
 const QString kStopCue = QStringLiteral("空白音效.wav");
 
@@ -36,19 +37,38 @@ constexpr double kOpeningAfter = 2.65;
 // How long an early press locks its station out under the lockout rule.
 constexpr double kLockoutSeconds = 0.25;
 
+// One list item after another, as the interface language writes a list.
+QString listed(const QStringList &items)
+{
+    QString text = items.value(0);
+    for (qsizetype i = 1; i < items.size(); ++i)
+        text = OpenQuestion::tr("%1、%2").arg(text, items[i]);
+    return text;
+}
+
 } // namespace
 
 QString stationList(const std::vector<int> &stations)
 {
     QStringList names;
     for (int station : stations)
-        names << QString::number(station) + QStringLiteral("号台");
-    return names.join(QStringLiteral("、"));
+        names << OpenQuestion::tr("%1号台").arg(station);
+    return listed(names);
+}
+
+QString labelledAnswer(const QString &answer)
+{
+    return OpenQuestion::tr("正确答案：%1").arg(answer);
+}
+
+QString answerLabel()
+{
+    return labelledAnswer(QString());
 }
 
 QString answerLine(const QString &answer)
 {
-    return QStringLiteral("\r\n正确答案：") + trimSpaces(answer);
+    return QStringLiteral("\r\n") + labelledAnswer(trimSpaces(answer));
 }
 
 int remainingHundredths(double answerSeconds, double elapsedSeconds)
@@ -78,27 +98,27 @@ bool countdownWarningDue(int hundredths, int warningSeconds)
 
 QString buzzWinText(int station)
 {
-    return QString::number(station) + QStringLiteral("号台抢答成功");
+    return OpenQuestion::tr("%1号台抢答成功").arg(station);
 }
 
 QString buzzFoulText(int station)
 {
-    return QString::number(station) + QStringLiteral("号台抢答犯规");
+    return OpenQuestion::tr("%1号台抢答犯规").arg(station);
 }
 
 QString buzzMarginText(int winner, int next, qint64 ms)
 {
-    return QStringLiteral("F%1 抢答成功，领先 F%2 %3 毫秒").arg(winner).arg(next).arg(ms);
+    return OpenQuestion::tr("F%1 抢答成功，领先 F%2 %3 毫秒").arg(winner).arg(next).arg(ms);
 }
 
 QString buzzNoteText(const std::vector<int> &early, const std::vector<int> &answered)
 {
     QStringList parts;
     if (!early.empty())
-        parts << QStringLiteral("犯规：") + stationList(early);
+        parts << OpenQuestion::tr("犯规：%1").arg(stationList(early));
     if (!answered.empty())
-        parts << QStringLiteral("已答：") + stationList(answered);
-    return parts.join(QStringLiteral("；"));
+        parts << OpenQuestion::tr("已答：%1").arg(stationList(answered));
+    return parts.size() < 2 ? parts.value(0) : OpenQuestion::tr("%1；%2").arg(parts[0], parts[1]);
 }
 
 OpenQuestion::OpenQuestion(Clock &clock, CuePlayer &cues, ContestState &state,
@@ -149,9 +169,9 @@ CountdownWarnArmed OpenQuestion::warning() const
 QString OpenQuestion::countdownCaption() const
 {
     if (m_countdown == Countdown::TimeUp)
-        return kTimeUp;
+        return tr(kTimeUp);
     // Started, the button keeps its caption until the first tick.
-    return m_remaining ? countdownText(*m_remaining) : kStartCaption;
+    return m_remaining ? countdownText(*m_remaining) : tr(kStartCaption);
 }
 
 int OpenQuestion::statusPoints(int textPoints) const
@@ -192,7 +212,7 @@ void OpenQuestion::laidOut()
         emit buzzKeysChanged();
     }
     if (m_kind == Kind::Media) {
-        setStatus(Status::Hint, m_keysOn ? kHintBuzz : kHintMouse, kHintPoints);
+        setStatus(Status::Hint, tr(m_keysOn ? kHintBuzz : kHintMouse), kHintPoints);
         m_statusShown = true;
         emit statusChanged();
     }
@@ -220,7 +240,7 @@ void OpenQuestion::reveal()
 
     if (m_kind != Kind::Text) {
         // Written anew at every reveal, in place of the question.
-        m_questionText = QStringLiteral("正确答案：") + m_state.answerText;
+        m_questionText = labelledAnswer(m_state.answerText);
         freezeCountdown();
         emit questionChanged();
     } else if (!m_answerRevealed) {
@@ -390,7 +410,7 @@ void OpenQuestion::buzzTick()
             m_stage = Stage::Open;
             m_openedAt = now;
             m_cues.playCue(QStringLiteral("start.wav"));
-            setStatus(Status::Open, kOpen, statusPoints(kOpenPoints));
+            setStatus(Status::Open, tr(kOpen), statusPoints(kOpenPoints));
             emit statusChanged();
             if (m_kind != Kind::Text && m_settings.keyboardBuzzIn())
                 emit playMediaWanted();

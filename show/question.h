@@ -17,7 +17,11 @@ class CuePlayer;
 class QuestionTable;
 class ShowSettings;
 
-// The line appended under the options on reveal: CR LF, "正确答案：" and the answer.
+// "正确答案：" and the answer, in the interface language, as the page shows an answer;
+// answerLabel() is its start, the same for every answer.
+QString labelledAnswer(const QString &answer);
+QString answerLabel();
+// The line appended under the options on reveal: CR LF, answerLabel() and the answer.
 QString answerLine(const QString &answer);
 
 // Countdown display. The remaining time is cut down (never rounded up) to hundredths.

@@ -3,6 +3,7 @@
 #include "questions/bankfile.h"
 #include "questions/questiontable.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -151,6 +152,15 @@ void takeScore(ShowReport &r, const Journal::Event &e, ReportQuestion *open,
     add(*change, 1);
 }
 
+// One list item after another, as the interface language writes a list.
+QString listed(const QStringList &items)
+{
+    QString text = items.value(0);
+    for (qsizetype i = 1; i < items.size(); ++i)
+        text = QCoreApplication::translate("Report", "%1、%2").arg(text, items[i]);
+    return text;
+}
+
 } // namespace
 
 std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &events,
@@ -271,22 +281,32 @@ QString stationName(int station)
 
 QString kindCaption(const QString &kind)
 {
-    return kindFolder(kind).value_or(kind);
+    static const char *const captions[][2] = {{"text", QT_TRANSLATE_NOOP("Report", "文字题")},
+                                              {"picture", QT_TRANSLATE_NOOP("Report", "图片题")},
+                                              {"media", QT_TRANSLATE_NOOP("Report", "音视频题")},
+                                              {"custom", QT_TRANSLATE_NOOP("Report", "自定义题")}};
+    for (const auto &[name, caption] : captions) {
+        if (kind == QLatin1String(name))
+            return QCoreApplication::translate("Report", caption);
+    }
+    return kind;
 }
 
 QString marginText(const ReportQuestion &q)
 {
     if (!q.winner || !q.marginMs)
         return QString();
-    return QStringLiteral("领先 %1 %2 毫秒").arg(stationName(q.runnerUp)).arg(*q.marginMs);
+    return QCoreApplication::translate("Report", "领先 %1 %2 毫秒")
+        .arg(stationName(q.runnerUp))
+        .arg(*q.marginMs);
 }
 
 QString foulsText(const ReportQuestion &q)
 {
     QStringList parts;
     for (int station : q.fouls)
-        parts.append(stationName(station) + QStringLiteral(" 犯规"));
-    return parts.join(QStringLiteral("、"));
+        parts.append(QCoreApplication::translate("Report", "%1 犯规").arg(stationName(station)));
+    return listed(parts);
 }
 
 QString countdownResultText(const ReportQuestion &q)
@@ -295,29 +315,33 @@ QString countdownResultText(const ReportQuestion &q)
     case ReportQuestion::Countdown::None:
         return QString();
     case ReportQuestion::Countdown::Running:
-        return QStringLiteral("计时中");
+        return QCoreApplication::translate("Report", "计时中");
     case ReportQuestion::Countdown::TimeUp:
-        return QStringLiteral("时间到");
+        return QCoreApplication::translate("Report", "时间到");
     case ReportQuestion::Countdown::Stopped:
         break;
     }
     if (!q.remainingHundredths)
-        return QStringLiteral("已停止");
+        return QCoreApplication::translate("Report", "已停止");
     const int h = *q.remainingHundredths;
-    return QStringLiteral("停在 %1.%2 秒").arg(h / 100).arg(h % 100, 2, 10, QLatin1Char('0'));
+    return QCoreApplication::translate("Report", "停在 %1.%2 秒")
+        .arg(h / 100)
+        .arg(h % 100, 2, 10, QLatin1Char('0'));
 }
 
 QString bankChangedText()
 {
-    return QStringLiteral("（题库已改动）");
+    return QCoreApplication::translate("Report", "（题库已改动）");
 }
 
 QString showTitle(const ShowReport &report)
 {
-    return QStringLiteral("第 %1 场比赛：%2 开始，%3")
+    const QString ended = report.ended.isEmpty()
+                              ? QCoreApplication::translate("Report", "未正常结束")
+                              : QCoreApplication::translate("Report", "%1 结束").arg(report.ended);
+    return QCoreApplication::translate("Report", "第 %1 场比赛：%2 开始，%3")
         .arg(report.show)
-        .arg(report.started, report.ended.isEmpty() ? QStringLiteral("未正常结束")
-                                                    : report.ended + QStringLiteral(" 结束"));
+        .arg(report.started, ended);
 }
 
 QString pointsText(const ReportQuestion &q, const ShowReport &report)
@@ -326,7 +350,7 @@ QString pointsText(const ReportQuestion &q, const ShowReport &report)
     for (const auto &[station, delta] : q.points)
         parts.append(report.scoreSetup.stationName(station) + u' ' +
                      (delta > 0 ? QStringLiteral("+%1").arg(delta) : QString::number(delta)));
-    return parts.join(QStringLiteral("、"));
+    return listed(parts);
 }
 
 std::vector<std::pair<int, int>> rankedTotals(const ShowReport &report)

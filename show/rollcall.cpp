@@ -130,24 +130,29 @@ std::vector<int> RollCall::togetherMissed() const
 QString RollCall::summary() const
 {
     const std::vector<int> silent = silentStations();
-    QString text =
-        QStringLiteral("已响应 %1/%2 台。").arg(kStations - int(silent.size())).arg(kStations);
+    QStringList sentences{
+        tr("已响应 %1/%2 台。").arg(kStations - int(silent.size())).arg(kStations)};
     if (!silent.empty())
-        text += QStringLiteral("未响应：") + stationList(silent) + QStringLiteral("。");
+        sentences << tr("未响应：%1。").arg(stationList(silent));
     const std::vector<int> held = heldStations();
     if (!held.empty())
-        text += QStringLiteral("按住不放：") + stationList(held) + QStringLiteral("。");
+        sentences << tr("按住不放：%1。").arg(stationList(held));
     if (m_togetherStart) {
-        text += QStringLiteral("同时按下测试中：请所有选手一起按下抢答器。");
+        sentences << tr("同时按下测试中：请所有选手一起按下抢答器。");
     } else if (m_came) {
         const std::vector<int> missed = togetherMissed();
-        text += QStringLiteral("同时按下：");
-        text += m_came->empty() ? QStringLiteral("一个也没有收到")
-                                : QStringLiteral("收到 ") + stationList(*m_came);
-        if (!missed.empty() && !m_came->empty())
-            text += QStringLiteral("，没有收到 ") + stationList(missed);
-        text += QStringLiteral("。");
+        if (m_came->empty())
+            sentences << tr("同时按下：一个也没有收到。");
+        else if (missed.empty())
+            sentences << tr("同时按下：收到 %1。").arg(stationList(*m_came));
+        else
+            sentences << tr("同时按下：收到 %1，没有收到 %2。")
+                             .arg(stationList(*m_came), stationList(missed));
     }
+    // One sentence after another: Chinese runs them on, English puts a space between.
+    QString text = sentences.front();
+    for (qsizetype i = 1; i < sentences.size(); ++i)
+        text = tr("%1%2", "two sentences in a row").arg(text, sentences[i]);
     return text;
 }
 
@@ -155,10 +160,10 @@ QString RollCall::stateText(int n) const
 {
     const Station &s = station(n);
     if (s.held)
-        return QStringLiteral("按住不放");
+        return tr("按住不放");
     if (m_came && s.missedTogether)
-        return QStringLiteral("同时按下时未收到");
+        return tr("同时按下时未收到");
     if (s.presses == 0)
-        return QStringLiteral("未响应");
-    return s.down ? QStringLiteral("按下") : QStringLiteral("正常");
+        return tr("未响应");
+    return s.down ? tr("按下") : tr("正常");
 }

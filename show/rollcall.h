@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <array>
@@ -17,6 +18,8 @@
 // list of presses gives the same flags as real ones.
 class RollCall
 {
+    Q_DECLARE_TR_FUNCTIONS(RollCall)
+
 public:
     static constexpr int kStations = 12;
     // Down this long without a release: held.

@@ -41,11 +41,17 @@ std::optional<int> wholeNumber(const QString &text, int low, int high)
     return n;
 }
 
+// The default name as kept in the journal: the same in every interface language.
+QString storedDefaultName(int station)
+{
+    return QString::number(station) + QStringLiteral("号台");
+}
+
 } // namespace
 
 QString defaultStationName(int station)
 {
-    return QString::number(station) + QStringLiteral("号台");
+    return Scores::tr("%1号台").arg(station);
 }
 
 std::vector<int> shownStationsOf(const ScoreSetup &setup, const StationTotals &totals)
@@ -256,7 +262,8 @@ QJsonObject scoreSetupFields(const ScoreSetup &setup)
 {
     QJsonArray names, teams, teamOf;
     for (int s = 1; s <= ScoreSetup::kStations; ++s) {
-        names.append(setup.stationName(s));
+        const QString &name = setup.names[size_t(s - 1)];
+        names.append(name.isEmpty() ? storedDefaultName(s) : name);
         teamOf.append(setup.teamOf(s) + 1);
     }
     for (const ScoreTeam &t : setup.teams)
@@ -285,7 +292,7 @@ ScoreSetup scoreSetupOf(const QJsonObject &fields)
                                    t.toObject().value(QStringLiteral("colour")).toString()});
     for (int s = 1; s <= ScoreSetup::kStations; ++s) {
         const QString name = names.at(s - 1).toString();
-        if (name != defaultStationName(s))
+        if (name != storedDefaultName(s) && name != defaultStationName(s))
             setup.names[size_t(s - 1)] = name;
         const int team = teamOf.at(s - 1).toInt();
         setup.team[size_t(s - 1)] = team >= 1 && team <= int(setup.teams.size()) ? team : 0;

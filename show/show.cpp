@@ -141,9 +141,9 @@ void Show::reportMarkerFolder(const QString &folder)
     if (m_markerFailureReported)
         return;
     m_markerFailureReported = true;
-    emit notice(QStringLiteral("提示：无法在文件夹“") + QDir::toNativeSeparators(folder) +
-                QStringLiteral("”中保存已答记录（文件夹不存在、只读或磁盘已满）。"
-                               "本次用过的题目照常标记，但下次打开时不会被记住。"));
+    emit notice(tr("提示：无法在文件夹“%1”中保存已答记录（文件夹不存在、只读或磁盘已满）。"
+                   "本次用过的题目照常标记，但下次打开时不会被记住。")
+                    .arg(QDir::toNativeSeparators(folder)));
 }
 
 void Show::checkMarkerFolder(const QString &folder)

@@ -15,6 +15,7 @@ QUIZMARA_PACKAGES=(
   libsdl2-dev
   qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium nodejs npm
   dpkg-dev lintian file appstream librsvg2-bin desktop-file-utils
+  qt6-l10n-tools
 )
 
 ensure_packages() {

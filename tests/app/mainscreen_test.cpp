@@ -62,7 +62,7 @@ TEST(MainScreenMenus, TreeMatchesTheDesignedNamesCaptionsAndShortcuts)
             "duikang|对抗鼓（循环）|\nlalao|啦啦啦（循环）|\n-\n"
             "dingyi1|自定义1（循环）|Ctrl+A\ndzhoi2|自定义2（单播一次）|Ctrl+B\n"
             "jingying|静音|\n-\n"
-            "guangfang|官方网站|\ngusb|关闭|\n"
+            "guangfang|官方网站|\nyingwenzhongwen|English / 中文|\ngusb|关闭|\n"
             "chti|随机选择|\nRNDS|文字题随机选题|Ctrl+R\nchongjiag|抽签|Ctrl+K")
             .split(QLatin1Char('\n'));
     EXPECT_EQ(got, expected);

@@ -93,7 +93,7 @@ def main():
     rng = random.Random(args.seed)
     print(f"seed {args.seed}, {args.trials} trials")
     injected = 0
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LANGUAGE="zh_CN")
     scratch = tempfile.mkdtemp(prefix="quizmara-crash-")
     try:
         home = os.path.join(scratch, "demo")

@@ -214,7 +214,8 @@ class Desktop:
         self.program = None
         self.shots = 0
         self.env = dict(os.environ)
-        self.env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8",
+        # The program's own language whatever the machine's: the scenarios read Chinese.
+        self.env.update(LANG="C.UTF-8", LC_ALL="C.UTF-8", LANGUAGE="zh_CN",
                         XDG_CONFIG_HOME=os.path.join(scratch, "config"),
                         XDG_CACHE_HOME=os.path.join(scratch, "cache"),
                         XDG_RUNTIME_DIR=os.path.join(scratch, "runtime"))
@@ -341,13 +342,13 @@ class Desktop:
     def activate(self, wid):
         self.xdo("windowactivate", "--sync", wid)
 
-    def ocr(self, img, box, name):
+    def ocr(self, img, box, name, lang="chi_sim"):
         """Text tesseract reads in box (x0, y0, x1, y1), with all white space removed."""
         path = os.path.join(self.scratch, f"ocr-{name}.ppm")
         with open(path, "wb") as f:
             f.write(img.crop_ppm(*box))
         env = dict(self.env, OMP_THREAD_LIMIT="1")
-        p = subprocess.run(["tesseract", path, "stdout", "-l", "chi_sim", "--psm", "6"],
+        p = subprocess.run(["tesseract", path, "stdout", "-l", lang, "--psm", "6"],
                            env=env, capture_output=True, timeout=60)
         if p.returncode != 0:
             raise Broken("tesseract failed: " + p.stderr.decode("utf-8", "replace").strip())
@@ -698,7 +699,91 @@ def scenario_console_answer(d):
         raise Defect("the console does not say the audience has seen the answer")
 
 
+def scenario_english(d):
+    """On an English system the program speaks English: the kind buttons, the page's buttons
+    and the revealed answer. The menu item "English / 中文" keeps Chinese for the next start,
+    and that start is Chinese although the system still asks for English."""
+    home = d.make_demo({"chang.txt": 5, "kuan.txt": 4, "youxiao.txt": 1, "daozhi.txt": 20})
+    english = dict(d.env, QT_QPA_PLATFORM="xcb", LANGUAGE="en",
+                   QUIZMARA_TABULIX=os.path.join(d.bindir, "libtabulix.so"))
+
+    def shot(stem, extra, env):
+        png = os.path.join(d.scratch, f"{stem}.png")
+        cmd = [os.path.join(d.bindir, "quizmara"), "--home", home, "--size", "1280x800",
+               "--screenshot", png] + extra
+        p = subprocess.run(cmd, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        if p.returncode != 0 or not os.path.exists(png):
+            raise Broken(f"the {stem} screenshot run failed: "
+                         + p.stderr.decode("utf-8", "replace")[-400:])
+        ppm = os.path.join(d.scratch, f"{stem}.ppm")
+        subprocess.run(["convert", png, ppm], check=True, timeout=30)
+        with open(ppm, "rb") as f:
+            return Image(f.read())
+
+    def read(img, name, lang):
+        return d.ocr(img, (0, 0, img.w, img.h), name, lang=lang).lower()
+
+    seen = {}
+    seen["main"] = read(shot("main-en", [], english), "main-en", "eng")
+    page = shot("page-en", ["--bank", DEMO_BANK, "--open-tile", "3", "--reveal"], english)
+    seen["page"] = read(page, "page-en", "eng")
+    evidence("OCR (English)", [f"{k}: {v}" for k, v in seen.items()])
+    for word in ("pictures", "custom"):
+        if word not in seen["main"]:
+            raise Defect(f"the main screen under LANGUAGE=en does not show \"{word}\"")
+    for word in ("correctanswer", "close"):
+        if word not in seen["page"]:
+            raise Defect(f"the revealed page under LANGUAGE=en does not show \"{word}\"")
+
+    # The menu item, by keys as a host would: the main menu, up to the item before the
+    # last ("English / 中文" above "Exit"), Enter, and the message box's OK.
+    d.home = home
+    d.program = d.spawn([os.path.join(d.bindir, "quizmara"), "--home", home], "quizmara.log",
+                        env=english)
+    main = wait_for(lambda: next((w for w, n in d.windows().items()
+                                  if n.startswith("Quizmara")), None), 30, "the main window")
+    d.activate(main)
+    time.sleep(1.0)
+    d.key("alt")
+    time.sleep(0.3)
+    d.key("Return")
+    time.sleep(0.5)
+    d.key("Up", "Up", "Return")
+    language = os.path.join(home, "data", "language.txt")
+    wait_for(lambda: os.path.exists(language), 10, "data/language.txt after the menu item")
+    # The message box: the active window once it is not the main window; read alone, as
+    # the busy background around it confuses the OCR.
+    dialog = wait_for(lambda: (lambda w: w if w and w != main else None)(
+        d.run(["xdotool", "getactivewindow"], check=False).strip()), 10, "the message box")
+    geometry = dict(re.findall(r"(\w+)=(\d+)", d.run(
+        ["xdotool", "getwindowgeometry", "--shell", dialog])))
+    x, y, w, h = (int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    box = d.screenshot(keep_as="language-message")
+    # With a margin: the reported place leaves out the frame the window manager adds.
+    note = d.ocr(box, (max(0, x - 20), max(0, y - 60), min(box.w, x + w + 20), min(box.h, y + h)),
+                 "language-message", lang="eng").lower()
+    d.key("Return")
+    with open(language, "rb") as f:
+        kept = f.read().strip()
+    evidence("after English / 中文", [f"data/language.txt: {kept!r}", f"OCR: {note}"])
+    if kept != b"zh":
+        raise Defect(f"the menu item kept {kept!r}, not zh")
+    if "chinese" not in note:
+        raise Defect("the message after the menu item does not say Chinese comes next")
+    d.program.terminate()
+    d.program.wait(timeout=10)
+    d.program = None
+
+    # The next start: Chinese, whatever the system asks for (tile 3 is used by now).
+    page = shot("page-zh", ["--bank", DEMO_BANK, "--open-tile", "4", "--reveal"], english)
+    zh = d.ocr(page, (0, 0, page.w, page.h), "page-zh")
+    evidence("OCR (after the choice)", [zh])
+    if "正确答案" not in zh:
+        raise Defect("after choosing 中文 the page is not Chinese at the next start")
+
+
 SCENARIOS = {
+    "english": scenario_english,
     "double-close": scenario_double_close,
     "keys-no-reveal": scenario_keys_no_reveal,
     "alt-f4-warning": scenario_alt_f4_warning,
