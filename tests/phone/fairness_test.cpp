@@ -259,3 +259,31 @@ TEST(PhoneFairness, MeasuredErrorOfATie)
                 kJitter * 1000, sum / runs, worst, runs, kStatedErrorMs);
     EXPECT_LE(worst, kStatedErrorMs);
 }
+
+TEST(PhoneFairness, APressIsJudgedAtTheMomentItWasMade)
+{
+    using Outcome = OpenQuestion::Outcome;
+    struct Case {
+        const char *name;
+        double made;    // seconds from the opening
+        double arrived; // seconds from the opening, when judged
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"made and arrived after the opening", 0.010, 0.090, Outcome::Won},
+        {"made in the count, arrived after the opening", -0.030, 0.050, Outcome::Foul},
+        {"made before the buzz-in was armed", -3.000, 0.050, Outcome::Ignored},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Venue v(1, 0);
+        const double open = v.armAndOpen();
+        v.clock.t = open + c.arrived;
+        v.question.judge(4, v.clock.t, c.arrived - c.made);
+        ASSERT_EQ(v.question.presses().size(), 1u);
+        const OpenQuestion::Press &p = v.question.presses().front();
+        EXPECT_EQ(p.outcome, c.outcome);
+        EXPECT_EQ(p.msFromOpen, std::llround(c.made * 1000));
+        EXPECT_EQ(p.arrivalMs, std::llround(c.arrived * 1000));
+    }
+}

@@ -168,3 +168,29 @@ TEST(ShowRecorder, TheCleanEndIsWrittenOnceAndMarksTheShowFinished)
     ASSERT_TRUE(next.open());
     EXPECT_FALSE(next.unfinishedShow().has_value());
 }
+
+TEST(ShowRecorder, APhonesPressKeepsItsArrivalAndCorrection)
+{
+    RecordedShow r;
+    OpenQuestion &q = r.openQuestion();
+    q.armBuzzIn();
+    r.clock.t += 3;
+    for (int i = 0; i < 4; ++i)
+        q.buzzTick();
+    // 100 ms after the opening a phone's press arrives, made 80 ms before; a key then.
+    r.clock.t += 0.100;
+    q.judge(5, r.clock.t, 0.080);
+    q.press(2);
+    std::vector<QJsonObject> presses;
+    for (const Journal::Event &e : Journal::readEvents(r.file, r.journal.showId(), nullptr))
+        if (e.kind == QLatin1String("buzz_press"))
+            presses.push_back(e.fields);
+    ASSERT_EQ(presses.size(), 2u);
+    EXPECT_EQ(presses[0].value("outcome").toString(), QStringLiteral("won"));
+    EXPECT_EQ(presses[0].value("ms").toInteger(), 20);
+    EXPECT_EQ(presses[0].value("arrival_ms").toInteger(), 100);
+    EXPECT_EQ(presses[0].value("correction_ms").toInteger(), 80);
+    EXPECT_EQ(presses[1].value("outcome").toString(), QStringLiteral("too_late"));
+    EXPECT_EQ(presses[1].value("margin_ms").toInteger(), 80);
+    EXPECT_FALSE(presses[1].contains("arrival_ms"));
+}
