@@ -5,6 +5,7 @@
 #include "app/padbuzzers.h"
 #include "app/pagedemo.h"
 #include "app/phonebuzzers.h"
+#include "app/phonepanel.h"
 #include "app/presenterconsole.h"
 #include "app/randompick.h"
 #include "app/reportfile.h"
@@ -138,8 +139,10 @@ int main(int argc, char **argv)
     // The list views and the file questions.
     QCommandLineOption view(
         QStringLiteral("view"),
-        QStringLiteral("Once started, show the bank list or a file board: banks, pictures, media "
-                       "or custom (scores: the scoreboard; buzzers: the buzzer check)."),
+        QStringLiteral(
+            "Once started, show the bank list or a file board: banks, pictures, media "
+            "or custom (scores: the scoreboard; buzzers: the buzzer check; phones: the phones' "
+            "join window, with --phone-buzzers)."),
         QStringLiteral("VIEW"));
     QCommandLineOption openFile(QStringLiteral("open-file"),
                                 QStringLiteral("With --view pictures or media, click tile N of that board."),
@@ -323,6 +326,11 @@ int main(int argc, char **argv)
             } else if (v == QLatin1String("buzzers")) {
                 main.findChild<QAction *>(QStringLiteral("qiangdaqijiance"))->trigger();
                 shown = main.rollCallScreen();
+            } else if (v == QLatin1String("phones") &&
+                       PhoneBuzzers::of(contest).server().running()) {
+                shown = PhonePanel::showFor(contest, PhoneBuzzers::of(contest).server());
+                if (parser.isSet(size))
+                    shown->resize(main.size());
             } else if (v == QLatin1String("scores")) {
                 shown = Scoreboard::showFor(contest);
                 if (parser.isSet(size))

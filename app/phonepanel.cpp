@@ -23,7 +23,7 @@ namespace
 class QrView : public QWidget
 {
 public:
-    QrView(QWidget *parent) : QWidget(parent) { setMinimumSize(240, 240); }
+    QrView(QWidget *parent) : QWidget(parent) { setMinimumSize(320, 320); }
     void setText(const QString &text)
     {
         m_modules = qrModules(text.toUtf8());
@@ -68,10 +68,12 @@ PhonePanel::PhonePanel(Contest &contest, PhoneServer &server, QWidget *parent)
     m_qr = qr;
     auto *hint = new QLabel(tr("用手机扫描二维码，或在浏览器中打开："), this);
     hint->setStyleSheet(QStringLiteral("font-size: 24pt;"));
+    hint->setWordWrap(true);
     m_address = new QLabel(this);
     m_address->setObjectName(QStringLiteral("phoneAddress"));
     m_address->setStyleSheet(QStringLiteral("font-size: 32pt; font-weight: bold;"));
     m_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_address->setWordWrap(true);
     m_code = new QLabel(this);
     m_code->setObjectName(QStringLiteral("phoneCode"));
     m_code->setStyleSheet(QStringLiteral("font-size: 40pt; font-weight: bold;"));
@@ -88,8 +90,8 @@ PhonePanel::PhonePanel(Contest &contest, PhoneServer &server, QWidget *parent)
     text->addStretch(1);
     text->addWidget(close, 0, Qt::AlignRight);
     auto *layout = new QHBoxLayout(this);
-    layout->addWidget(qr, 1);
-    layout->addLayout(text, 1);
+    layout->addWidget(qr, 3);
+    layout->addLayout(text, 2);
 
     connect(&server, &PhoneServer::rosterChanged, this, &PhonePanel::rebuild);
     rebuild();
