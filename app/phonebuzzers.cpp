@@ -181,7 +181,8 @@ void PhoneBuzzers::settingsChanged()
         stop();
         return;
     }
-    if (!m_server->running() || m_server->port() != s.port())
+    if (!m_server->running() || m_server->port() != s.port() ||
+        m_server->listenAddress() != s.interfaceAddress())
         start();
     else
         m_server->setRoundTripBound(s.roundTripBoundMs() / 1000.0);

@@ -37,6 +37,8 @@ public:
     void stop();
     bool running() const { return m_http != nullptr; }
     quint16 port() const { return m_port; }
+    // The address listened on, as given to start() (empty: all of them).
+    const QString &listenAddress() const { return m_address; }
     QString code() const;
     // The page's address for the phones: the chosen interface, else the first address of
     // the local network (loopback when there is none), with the code to fill in.
