@@ -3,6 +3,7 @@
 #include "app/translations.h"
 #include "common/fonts.h"
 #include "common/seams_qt.h"
+#include "tests/support/wait.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -122,7 +123,7 @@ TEST(DesktopShell, ADocumentNothingOpensIsReportedLaterWithoutBlocking)
     shell.noProgram = [&](const QString &path) { reported.append(path); };
     EXPECT_TRUE(shell.openDocument(file));
     EXPECT_TRUE(reported.isEmpty()); // the answer comes from the event loop, not inside the click
-    QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 15000);
+    ASSERT_SOON(reported.size() == 1, 15000);
     EXPECT_EQ(reported.front(), QFileInfo(file).absoluteFilePath());
     for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
         qunsetenv(var);

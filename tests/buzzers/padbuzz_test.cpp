@@ -5,6 +5,7 @@
 #include "show/question.h"
 #include "tests/app/tile_fixture.h"
 #include "tests/buzzers/virtualpad.h"
+#include "tests/support/wait.h"
 
 #include <QAction>
 #include <QLabel>
@@ -35,13 +36,13 @@ TEST(PadBuzzers, ATaughtButtonWinsLikeAKey)
     ASSERT_TRUE(pads.running());
     VirtualPad pad;
     ASSERT_EQ(pad.plug(), QString());
-    QTRY_COMPARE_WITH_TIMEOUT(pads.pads().size(), 1, kWaitMs);
+    ASSERT_SOON(pads.pads().size() == 1, kWaitMs);
     const QString id = pads.pads().first().id;
     check->learn(4);
     ASSERT_TRUE(pad.set(2, true));
-    QTRY_COMPARE_WITH_TIMEOUT(buzzers.stationForPad(id, 2), 4, kWaitMs);
+    ASSERT_SOON(buzzers.stationForPad(id, 2) == 4, kWaitMs);
     ASSERT_TRUE(pad.set(2, false));
-    QTRY_VERIFY_WITH_TIMEOUT(!check->check().station(4).down, kWaitMs);
+    ASSERT_SOON(!check->check().station(4).down, kWaitMs);
     check->close();
 
     board.click(1);
@@ -52,7 +53,8 @@ TEST(PadBuzzers, ATaughtButtonWinsLikeAKey)
     board.install.clock.t += 0.5;
     page.buzzTick();
     ASSERT_TRUE(pad.set(2, true));
-    QTRY_COMPARE_WITH_TIMEOUT(page.statusLabel()->text(), QStringLiteral("4号台抢答犯规"), kWaitMs);
+    ASSERT_SOON(page.statusLabel()->text() == QStringLiteral("4号台抢答犯规"), kWaitMs)
+        << page.statusLabel()->text().toStdString();
     ASSERT_TRUE(pad.set(2, false));
 
     page.armBuzzIn();
@@ -66,7 +68,8 @@ TEST(PadBuzzers, ATaughtButtonWinsLikeAKey)
     // The window is busy for 300 ms before it gets to the press: the press still counts
     // from when the pad layer saw it.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    QTRY_COMPARE_WITH_TIMEOUT(page.statusLabel()->text(), QStringLiteral("4号台抢答成功"), kWaitMs);
+    ASSERT_SOON(page.statusLabel()->text() == QStringLiteral("4号台抢答成功"), kWaitMs)
+        << page.statusLabel()->text().toStdString();
     const OpenQuestion::Press press = page.question().presses().back();
     EXPECT_EQ(press.station, 4);
     EXPECT_EQ(press.outcome, OpenQuestion::Outcome::Won);

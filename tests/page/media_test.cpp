@@ -8,6 +8,7 @@
 #include "sound/synth.h"
 #include "tests/support/fakes.h"
 #include "tests/support/mediafake.h"
+#include "tests/support/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -273,7 +274,7 @@ TEST_F(RealPlayerTest, WaveAndVideoPlayToTheirEnd)
         ASSERT_TRUE(page);
         QMediaPlayer *player = backend(*page);
         ASSERT_NE(player, nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(player->mediaStatus(), QMediaPlayer::LoadedMedia, 10000);
+        ASSERT_SOON(player->mediaStatus() == QMediaPlayer::LoadedMedia, 10000);
         EXPECT_EQ(page->media()->state(), State::Stopped);
         EXPECT_EQ(player->hasVideo(), video);
 
@@ -288,7 +289,7 @@ TEST_F(RealPlayerTest, WaveAndVideoPlayToTheirEnd)
         EXPECT_EQ(page->media()->state(), State::Paused);
         page->mediaMouseUp(Qt::MiddleButton);
         EXPECT_EQ(page->media()->state(), State::Playing);
-        QTRY_COMPARE_WITH_TIMEOUT(player->mediaStatus(), QMediaPlayer::EndOfMedia, 20000);
+        ASSERT_SOON(player->mediaStatus() == QMediaPlayer::EndOfMedia, 20000);
         EXPECT_EQ(player->error(), QMediaPlayer::NoError) << player->errorString().toStdString();
         EXPECT_GT(player->duration(), 0);
         page->closeButton()->click();
@@ -305,9 +306,9 @@ TEST_F(RealPlayerTest, AMediumThatCannotPlayStaysSilentAndThePageWorksOn)
     QMediaPlayer *player = backend(*page);
     ASSERT_NE(player, nullptr);
     page->mediaMouseUp(Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(player->error() != QMediaPlayer::NoError ||
-                                 player->mediaStatus() == QMediaPlayer::InvalidMedia,
-                             10000);
+    ASSERT_SOON(player->error() != QMediaPlayer::NoError ||
+                    player->mediaStatus() == QMediaPlayer::InvalidMedia,
+                10000);
     openBuzzIn(*page);
     QTest::keyClick(page->player(), Qt::Key_F9);
     EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("9号台抢答成功"));
