@@ -8,8 +8,8 @@
 #include "show/question.h"
 #include "stage/contest.h"
 #include "tests/support/fakes.h"
+#include "tests/support/wait.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -34,14 +34,7 @@ constexpr int kWaitMs = 30000;
 // Runs the program's events until `done`, at most kWaitMs.
 bool waitFor(const std::function<bool()> &done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > kWaitMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return waitUntil(done, kWaitMs);
 }
 
 #define WAIT_TRUE(cond) ASSERT_TRUE(waitFor([&] { return bool(cond); })) << #cond
