@@ -3,6 +3,7 @@
 #include "app/showjournal.h"
 #include "common/textfile.h"
 #include "show/journal.h"
+#include "show/question.h"
 #include "stage/contest.h"
 
 #include <QCoreApplication>
@@ -122,11 +123,8 @@ QString reportHtml(const std::vector<ShowReport> &reports)
                QStringLiteral("</p>\n");
     const QString letters = QStringLiteral("ABCDE");
     for (const ShowReport &r : reports) {
-        QString banks = r.banks.isEmpty() ? QCoreApplication::translate("ContestReport", "无")
-                                          : r.banks.first();
-        for (qsizetype i = 1; i < r.banks.size(); ++i)
-            banks = QCoreApplication::translate("ContestReport", "%1、%2", "list")
-                        .arg(banks, r.banks[i]);
+        const QString banks = r.banks.isEmpty() ? QCoreApplication::translate("ContestReport", "无")
+                                                : listedItems(r.banks);
         out += QStringLiteral("<h2>") + html(showTitle(r)) + QStringLiteral("</h2>\n<p>") +
                html(QCoreApplication::translate("ContestReport", "题库：%1").arg(banks)) +
                QStringLiteral("</p>\n");

@@ -37,8 +37,9 @@ constexpr double kOpeningAfter = 2.65;
 // How long an early press locks its station out under the lockout rule.
 constexpr double kLockoutSeconds = 0.25;
 
-// One list item after another, as the interface language writes a list.
-QString listed(const QStringList &items)
+} // namespace
+
+QString listedItems(const QStringList &items)
 {
     QString text = items.value(0);
     for (qsizetype i = 1; i < items.size(); ++i)
@@ -46,14 +47,12 @@ QString listed(const QStringList &items)
     return text;
 }
 
-} // namespace
-
 QString stationList(const std::vector<int> &stations)
 {
     QStringList names;
     for (int station : stations)
         names << OpenQuestion::tr("%1号台").arg(station);
-    return listed(names);
+    return listedItems(names);
 }
 
 QString labelledAnswer(const QString &answer)

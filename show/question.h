@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -41,6 +42,8 @@ QString buzzWinText(int station);
 QString buzzFoulText(int station);
 // The winner's lead over the next station to press: "F3 抢答成功，领先 F7 14 毫秒".
 QString buzzMarginText(int winner, int next, qint64 ms);
+// One item after another, as the interface language writes a list ("3号台、5号台").
+QString listedItems(const QStringList &items);
 // Stations named for the host: "5号台、3号台".
 QString stationList(const std::vector<int> &stations);
 // The note beside the buzz-in under the fairer rules: who pressed early and who has

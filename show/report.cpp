@@ -2,6 +2,7 @@
 
 #include "questions/bankfile.h"
 #include "questions/questiontable.h"
+#include "show/question.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -152,15 +153,6 @@ void takeScore(ShowReport &r, const Journal::Event &e, ReportQuestion *open,
     add(*change, 1);
 }
 
-// One list item after another, as the interface language writes a list.
-QString listed(const QStringList &items)
-{
-    QString text = items.value(0);
-    for (qsizetype i = 1; i < items.size(); ++i)
-        text = QCoreApplication::translate("Report", "%1、%2").arg(text, items[i]);
-    return text;
-}
-
 } // namespace
 
 std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &events,
@@ -306,7 +298,7 @@ QString foulsText(const ReportQuestion &q)
     QStringList parts;
     for (int station : q.fouls)
         parts.append(QCoreApplication::translate("Report", "%1 犯规").arg(stationName(station)));
-    return listed(parts);
+    return listedItems(parts);
 }
 
 QString countdownResultText(const ReportQuestion &q)
@@ -350,7 +342,7 @@ QString pointsText(const ReportQuestion &q, const ShowReport &report)
     for (const auto &[station, delta] : q.points)
         parts.append(report.scoreSetup.stationName(station) + u' ' +
                      (delta > 0 ? QStringLiteral("+%1").arg(delta) : QString::number(delta)));
-    return listed(parts);
+    return listedItems(parts);
 }
 
 std::vector<std::pair<int, int>> rankedTotals(const ShowReport &report)

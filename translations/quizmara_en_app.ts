@@ -196,11 +196,6 @@
         <source>比赛报告没有保存成功：%1</source>
         <translation>The contest report could not be saved: %1</translation>
     </message>
-    <message>
-        <source>%1、%2</source>
-        <comment>list</comment>
-        <translation>%1, %2</translation>
-    </message>
 </context>
 <context>
     <name>FileBoards</name>

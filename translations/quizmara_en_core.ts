@@ -430,10 +430,6 @@
         <source>第 %1 场比赛：%2 开始，%3</source>
         <translation>Show %1: started %2, %3</translation>
     </message>
-    <message>
-        <source>%1、%2</source>
-        <translation>%1, %2</translation>
-    </message>
 </context>
 <context>
     <name>RollCall</name>
