@@ -56,6 +56,8 @@ TEST(PadBuzzers, ATaughtButtonWinsLikeAKey)
     ASSERT_SOON(page.statusLabel()->text() == QStringLiteral("4号台抢答犯规"), kWaitMs)
         << page.statusLabel()->text().toStdString();
     ASSERT_TRUE(pad.set(2, false));
+    // SDL takes the release in before the next press, or the two merge into one held button.
+    ASSERT_SOON(!pad.seenDown(2), kWaitMs);
 
     page.armBuzzIn();
     for (int i = 0; i < 4; ++i) {
