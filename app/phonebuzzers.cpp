@@ -4,6 +4,7 @@
 #include "app/phonepanel.h"
 #include "phone/server.h"
 #include "setup/rollcallscreen.h"
+#include "show/buzzers.h"
 #include "show/phonesettings.h"
 #include "show/question.h"
 #include "stage/contest.h"
@@ -97,6 +98,8 @@ PhoneBuzzers::PhoneBuzzers(Contest &contest, MainScreen &main)
     connect(&contest.show(), &Show::questionOpened, this, &PhoneBuzzers::follow);
     connect(&contest.show().phoneSettings(), &PhoneSettings::changed, this,
             &PhoneBuzzers::settingsChanged);
+    connect(&contest.show().buzzers(), &BuzzerSetup::changed, this, &PhoneBuzzers::followCredit);
+    followCredit();
     // The program closes: the port with it.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PhoneBuzzers::stop);
 }
@@ -174,6 +177,12 @@ void PhoneBuzzers::stop()
         emit stopped();
 }
 
+void PhoneBuzzers::followCredit()
+{
+    m_server->setCreditBound(m_contest.show().buzzers().phoneCreditMs() / 1000.0);
+    updateHold();
+}
+
 void PhoneBuzzers::settingsChanged()
 {
     const PhoneSettings &s = m_contest.show().phoneSettings();
@@ -220,23 +229,23 @@ void PhoneBuzzers::updateHold()
     m_holding = hold;
     if (hold) {
         m_question->setPressHold(
-            [this](int station, double arrivedAt) { held(station, arrivedAt, 0.0); });
+            [this](int station, double arrivedAt) { held(station, arrivedAt, 0.0, false); });
     } else {
         if (m_question)
             m_question->setPressHold(nullptr);
         // What waits is judged now, in order.
         for (const PressHold::Held &h : m_hold.releaseAll())
             if (m_question)
-                m_question->judge(h.station, h.arrivedAt, h.correction);
+                m_question->judge(h.station, h.arrivedAt, h.correction, h.anomaly);
         m_due->stop();
     }
 }
 
-void PhoneBuzzers::held(int station, double arrivedAt, double correction)
+void PhoneBuzzers::held(int station, double arrivedAt, double correction, bool anomaly)
 {
     if (const PhoneProtocol *protocol = m_server->protocol())
         m_hold.setWindow(protocol->maxCorrection() + kSlack);
-    m_hold.add(station, arrivedAt, correction);
+    m_hold.add(station, arrivedAt, correction, anomaly);
     schedule();
 }
 
@@ -255,11 +264,11 @@ void PhoneBuzzers::judgeDue()
 {
     for (const PressHold::Held &h : m_hold.release(m_contest.clock().now()))
         if (m_question)
-            m_question->judge(h.station, h.arrivedAt, h.correction);
+            m_question->judge(h.station, h.arrivedAt, h.correction, h.anomaly);
     schedule();
 }
 
-void PhoneBuzzers::phonePressed(int station, double arrivedAt, double correction)
+void PhoneBuzzers::phonePressed(int station, double arrivedAt, double correction, bool anomaly)
 {
     if (RollCallScreen *check = m_main.rollCallScreen(); check && check->isVisible()) {
         check->phonePressed(station);
@@ -268,9 +277,9 @@ void PhoneBuzzers::phonePressed(int station, double arrivedAt, double correction
     if (!m_question)
         return;
     if (m_holding)
-        held(station, arrivedAt, correction);
+        held(station, arrivedAt, correction, anomaly);
     else
-        m_question->judge(station, arrivedAt, correction);
+        m_question->judge(station, arrivedAt, correction, anomaly);
 }
 
 void PhoneBuzzers::stateSoon()
@@ -313,6 +322,8 @@ void PhoneBuzzers::refreshRollCall()
             note = tr("手机 %1 毫秒").arg(std::lround(*p.roundTrip * 1000.0));
         else if (p.station)
             note = tr("手机");
-        check->setPhoneNote(s, note, p.slow);
+        if (p.station && p.anomaly)
+            note = tr("%1 网络异常").arg(note);
+        check->setPhoneNote(s, note, p.slow || p.anomaly);
     }
 }

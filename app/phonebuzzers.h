@@ -16,10 +16,10 @@ class QTimer;
 // settings (or --phone-buzzers starts it for one run); turning it off, or the end of the
 // program, closes the port. A phone's press competes with the keys and game pads in one
 // buzz-in: while any station has a phone, every press waits in a PressHold for as long as
-// the slowest phone's one-way delay and is judged at the moment it was made (its arrival
-// less its phone's measured delay). Every phone is told each phase and result. On the
-// buzzer check the phones light their stations, each with its round trip, flagged when
-// above the bound.
+// the largest credit a phone has (never more than the buzzer setup's credit bound) plus
+// kSlack, and is judged at the moment it was made (its arrival less its phone's credit).
+// Every phone is told each phase and result. On the buzzer check the phones light their
+// stations, each with its round trip, flagged when above the bound or marked "网络异常".
 class PhoneBuzzers : public QObject
 {
     Q_OBJECT
@@ -52,10 +52,11 @@ private:
     void settingsChanged();
     void follow(OpenQuestion *question);
     void updateHold();
-    void held(int station, double arrivedAt, double correction);
+    void held(int station, double arrivedAt, double correction, bool anomaly);
     void judgeDue();
     void schedule();
-    void phonePressed(int station, double arrivedAt, double correction);
+    void phonePressed(int station, double arrivedAt, double correction, bool anomaly);
+    void followCredit();
     // Every phone's state, once for all the changes of this moment.
     void stateSoon();
     void sendState();

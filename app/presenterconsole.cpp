@@ -67,9 +67,11 @@ QString pressOrder(const std::vector<OpenQuestion::Press> &presses)
     for (const OpenQuestion::Press &p : presses) {
         if (p.outcome == OpenQuestion::Outcome::Ignored)
             continue;
-        const QString press = QCoreApplication::translate("PresenterConsole", "%1号台 %2 毫秒")
-                                  .arg(p.station)
-                                  .arg(p.msFromOpen);
+        QString press = QCoreApplication::translate("PresenterConsole", "%1号台 %2 毫秒")
+                            .arg(p.station)
+                            .arg(p.msFromOpen);
+        if (p.networkAnomaly)
+            press = QCoreApplication::translate("PresenterConsole", "%1（网络异常）").arg(press);
         order = order.isEmpty()
                     ? press
                     : QCoreApplication::translate("PresenterConsole", "%1，%2").arg(order, press);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-void PressHold::add(int station, double arrivedAt, double correction)
+void PressHold::add(int station, double arrivedAt, double correction, bool anomaly)
 {
-    const Held h{station, arrivedAt, correction};
+    const Held h{station, arrivedAt, correction, anomaly};
     const auto at =
         std::upper_bound(m_held.begin(), m_held.end(), h,
                          [](const Held &a, const Held &b) { return a.madeAt() < b.madeAt(); });

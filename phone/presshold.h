@@ -15,12 +15,13 @@ public:
         int station;
         double arrivedAt;
         double correction;
+        bool anomaly = false;
         double madeAt() const { return arrivedAt - correction; }
     };
 
     void setWindow(double seconds) { m_window = seconds; }
     double window() const { return m_window; }
-    void add(int station, double arrivedAt, double correction);
+    void add(int station, double arrivedAt, double correction, bool anomaly = false);
     // When the earliest press is due; none while nothing is held.
     std::optional<double> due() const;
     // The presses due at `now`, earliest made first.

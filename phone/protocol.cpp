@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,18 @@ std::optional<double> median(const std::deque<double> &values)
     return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
 }
 
+double spread(const std::deque<double> &values)
+{
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return values.empty() ? 0.0 : *high - *low;
+}
+
+template <typename T> void keepLast(std::deque<T> &values, size_t n)
+{
+    while (values.size() > n)
+        values.pop_front();
+}
+
 } // namespace
 
 PhoneProtocol::PhoneProtocol(const QString &code, std::function<QByteArray()> token)
@@ -78,13 +91,58 @@ bool PhoneProtocol::blocked(const QString &address, double now) const
     return it != m_strikes.constEnd() && it->blockedUntil > now;
 }
 
+int PhoneProtocol::awaySeats() const
+{
+    return int(std::count_if(m_seats.begin() + 1, m_seats.end(),
+                             [](const Seat &s) { return !s.token.isEmpty() && !s.id; }));
+}
+
 int PhoneProtocol::open(const QString &address, double now)
 {
-    if (int(m_conns.size()) >= kMaxConnections || blocked(address, now))
+    // A station whose phone is away keeps room for it: however many others are here, the
+    // phone with its token can come back. (Wrong codes block an address's codes, not its
+    // connections: a token needs none.)
+    if (int(m_conns.size()) >= kMaxConnections + awaySeats())
         return 0;
     const int id = m_nextId++;
-    m_conns[id].address = address;
+    Conn &c = m_conns[id];
+    c.address = address;
+    c.openedAt = c.heardAt = now;
     return id;
+}
+
+int PhoneProtocol::crowdedOut(const QString &address) const
+{
+    int count = 0, oldest = 0;
+    for (const auto &[id, c] : m_conns) {
+        if (c.joined || c.address != address)
+            continue;
+        if (!count++)
+            oldest = id; // ids grow with time
+    }
+    return count >= kUnjoinedPerAddress ? oldest : 0;
+}
+
+std::vector<int> PhoneProtocol::expired(double now, double joinSeconds, double idleSeconds) const
+{
+    std::vector<int> out;
+    for (const auto &[id, c] : m_conns)
+        if ((!c.joined && now - c.openedAt >= joinSeconds) || now - c.heardAt >= idleSeconds)
+            out.push_back(id);
+    return out;
+}
+
+void PhoneProtocol::forgetDelays(const QByteArray &token)
+{
+    if (token.isEmpty())
+        return;
+    for (const Seat &seat : m_seats)
+        if (seat.token == token)
+            return;
+    for (const auto &[id, c] : m_conns)
+        if (c.token == token)
+            return;
+    m_delays.erase(token);
 }
 
 void PhoneProtocol::closed(int id)
@@ -94,23 +152,46 @@ void PhoneProtocol::closed(int id)
         return;
     if (const int s = it->second.station; s && m_seats[s].id == id)
         m_seats[s].id = 0;
+    const QByteArray token = it->second.token;
     m_conns.erase(it);
+    forgetDelays(token); // a phone waiting for the host is forgotten, with its history
 }
 
-void PhoneProtocol::wrongCode(const QString &address, double now)
+bool PhoneProtocol::tooManyWrongCodes(double now)
 {
+    while (!m_wrongTimes.empty() && m_wrongTimes.front() <= now - 60.0)
+        m_wrongTimes.pop_front();
+    return int(m_wrongTimes.size()) >= kWrongCodesPerMinute;
+}
+
+bool PhoneProtocol::wrongCode(const QString &address, double now)
+{
+    m_wrongTimes.push_back(now);
+    bool longer = false;
+    // Guessed from many addresses at once: a longer code to guess, from now on. The join
+    // window shows it; the phones already in keep their tokens.
+    if (++m_wrongSinceCode >= kWrongCodesBeforeLonger && m_code.size() < kMaxCodeDigits) {
+        const int digits = std::min(int(m_code.size()) + 2, kMaxCodeDigits);
+        QString code;
+        for (int i = 0; i < digits; ++i)
+            code += QChar(u'0' + QRandomGenerator::system()->bounded(10));
+        m_code = code;
+        m_wrongSinceCode = 0;
+        longer = true;
+    }
     if (m_strikes.size() >= kMaxAddressesTracked && !m_strikes.contains(address)) {
         // Bounded: forget every address that is not blocked now.
         for (auto it = m_strikes.begin(); it != m_strikes.end();)
             it = it->blockedUntil > now ? std::next(it) : m_strikes.erase(it);
         if (m_strikes.size() >= kMaxAddressesTracked)
-            return;
+            return longer;
     }
     Strikes &s = m_strikes[address];
     if (s.blockedUntil && s.blockedUntil <= now)
         s = {}; // a block has run out: counting starts over
     if (++s.wrong >= kWrongCodesAllowed)
         s.blockedUntil = now + kBlockSeconds;
+    return longer;
 }
 
 PhoneProtocol::Result PhoneProtocol::receive(int id, const QByteArray &message, double now)
@@ -131,6 +212,7 @@ PhoneProtocol::Result PhoneProtocol::receive(int id, const QByteArray &message, 
         return r;
     }
     c.recent.push_back(now);
+    c.heardAt = now;
 
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(message, &error);
@@ -147,8 +229,11 @@ PhoneProtocol::Result PhoneProtocol::receive(int id, const QByteArray &message, 
             r.reply = refused(PhoneRefusal::kNotJoined);
         else if (!c.station)
             r.reply = refused(PhoneRefusal::kNoStation);
-        else
-            r.press = Press{c.station, now, correctionOf(c.trips)};
+        else {
+            transit(c, o.value(QStringLiteral("t0")), now);
+            const Measure m = measureOf(id);
+            r.press = Press{c.station, now, m.credit, m.anomaly};
+        }
     } else {
         r.reply = refused(PhoneRefusal::kBadMessage);
     }
@@ -162,20 +247,10 @@ PhoneProtocol::Result PhoneProtocol::join(int id, Conn &c, const QJsonObject &o,
         r.reply = refused(PhoneRefusal::kJoined);
         return r;
     }
-    if (blocked(c.address, now)) {
-        r.reply = refused(PhoneRefusal::kBlocked);
-        return r;
-    }
-    const QJsonValue code = o.value(QStringLiteral("code"));
-    if (!code.isString() || code.toString() != m_code) {
-        wrongCode(c.address, now);
-        r.reply =
-            refused(blocked(c.address, now) ? PhoneRefusal::kBlocked : PhoneRefusal::kBadCode);
-        return r;
-    }
     const QString name = cleanName(o.value(QStringLiteral("name")));
 
-    // A reconnect: the station whose token it is.
+    // A reconnect: the station whose token it is. The token is the proof: no code is
+    // asked for (it may have changed since), and no wrong codes block it.
     const QByteArray token = o.value(QStringLiteral("token")).toString().toLatin1();
     if (!token.isEmpty() && token.size() <= 64) {
         for (int s = 1; s <= kStations; ++s) {
@@ -195,10 +270,28 @@ PhoneProtocol::Result PhoneProtocol::join(int id, Conn &c, const QJsonObject &o,
             c.station = s;
             c.token = token;
             c.name = seat.name;
+            // What was measured on this connection before it joined adds to the history.
+            Delays &history = m_delays[token];
+            for (const double t : c.delays.trips)
+                history.trips.push_back(t);
+            keepLast(history.trips, kRoundTrips);
+            c.delays = {};
             r.reply = joinedMessage(s, token, seat.name);
             r.rosterChanged = true;
             return r;
         }
+    }
+
+    if (blocked(c.address, now) || tooManyWrongCodes(now)) {
+        r.reply = refused(PhoneRefusal::kBlocked);
+        return r;
+    }
+    const QJsonValue code = o.value(QStringLiteral("code"));
+    if (!code.isString() || code.toString() != m_code) {
+        r.codeChanged = wrongCode(c.address, now);
+        r.reply =
+            refused(blocked(c.address, now) ? PhoneRefusal::kBlocked : PhoneRefusal::kBadCode);
+        return r;
     }
 
     const QJsonValue stationValue = o.value(QStringLiteral("station"));
@@ -219,6 +312,7 @@ PhoneProtocol::Result PhoneProtocol::join(int id, Conn &c, const QJsonObject &o,
     c.station = station;
     c.name = name;
     c.token = m_token();
+    m_delays[c.token] = std::exchange(c.delays, {});
     if (station)
         m_seats[station] = Seat{c.token, id, name, c.address};
     r.reply = joinedMessage(station, c.token, name);
@@ -241,11 +335,12 @@ PhoneProtocol::Result PhoneProtocol::sync(Conn &c, const QJsonObject &o, double 
         const auto found = std::find(c.issued.begin(), c.issued.end(), us);
         if (found != c.issued.end()) {
             c.issued.erase(found);
-            c.trips.push_back(qMax(0.0, now - double(us) / 1e6));
-            if (int(c.trips.size()) > kRoundTrips)
-                c.trips.pop_front();
+            Delays &d = delaysOf(c);
+            d.trips.push_back(qMax(0.0, now - double(us) / 1e6));
+            keepLast(d.trips, kRoundTrips);
         }
     }
+    transit(c, t0, now);
     const qint64 ts = std::llround(now * 1e6);
     c.issued.push_back(ts);
     if (c.issued.size() > 4)
@@ -253,16 +348,90 @@ PhoneProtocol::Result PhoneProtocol::sync(Conn &c, const QJsonObject &o, double 
     QJsonObject reply{{QStringLiteral("type"), QStringLiteral("sync")},
                       {QStringLiteral("t0"), t0.toDouble()},
                       {QStringLiteral("ts"), double(ts) / 1000.0}};
-    if (const auto trip = median(c.trips))
-        reply.insert(QStringLiteral("rtt"), std::round(*trip * 1000.0));
+    const std::deque<double> &trips = delaysOf(c).trips;
+    if (!trips.empty())
+        reply.insert(QStringLiteral("rtt"),
+                     std::round(*std::min_element(trips.begin(), trips.end()) * 1000.0));
     r.reply = json(reply);
     return r;
 }
 
-double PhoneProtocol::correctionOf(const std::deque<double> &trips) const
+PhoneProtocol::Delays &PhoneProtocol::delaysOf(Conn &c)
 {
-    const auto trip = median(trips);
-    return trip ? std::min(*trip / 2, kMaxCorrection) : 0.0;
+    if (c.joined && !c.token.isEmpty())
+        return m_delays[c.token];
+    return c.delays;
+}
+
+const PhoneProtocol::Delays *PhoneProtocol::delaysOf(const Conn &c) const
+{
+    if (!c.joined || c.token.isEmpty())
+        return &c.delays;
+    const auto it = m_delays.find(c.token);
+    return it == m_delays.end() ? nullptr : &it->second;
+}
+
+void PhoneProtocol::transit(Conn &c, const QJsonValue &t0, double now)
+{
+    // The page's t0 is its own clock in milliseconds: arrival less it is the message's
+    // transit plus a fixed offset between the clocks, so its spread is the transits'.
+    if (!t0.isDouble() || !std::isfinite(t0.toDouble()))
+        return;
+    Delays &d = delaysOf(c);
+    d.transits.push_back(now - t0.toDouble() / 1000.0);
+    keepLast(d.transits, kRoundTrips);
+}
+
+std::map<int, PhoneProtocol::Measure> PhoneProtocol::measures() const
+{
+    std::map<int, Measure> out;
+    std::map<int, const Delays *> delays;
+    for (const auto &[id, c] : m_conns)
+        if (c.joined)
+            if (const Delays *d = delaysOf(c); d && !d->trips.empty())
+                delays[id] = d;
+    for (const auto &[id, d] : delays) {
+        Measure &m = out[id];
+        m.lowest = *std::min_element(d->trips.begin(), d->trips.end());
+        m.credit = std::min(*m.lowest / 2, m_credit);
+    }
+    constexpr size_t kEnough = 3;
+    for (const auto &[id, d] : delays) {
+        Measure &m = out[id];
+        if (d->trips.size() < kEnough)
+            continue;
+        // Far above the others on the same network.
+        std::deque<double> others;
+        for (const auto &[other, od] : delays)
+            if (other != id && od->trips.size() >= kEnough)
+                others.push_back(*out[other].lowest);
+        if (const auto typical = median(others))
+            m.anomaly = *m.lowest > *typical + kFarAbove && *m.lowest > 3 * *typical;
+        // Echoes that vary far more than the phone's own messages take to arrive: the
+        // phone holds them back by different amounts. (A t0 that is no clock says nothing.)
+        if (d->trips.size() >= 5 && d->transits.size() >= 5) {
+            const double transits = spread(d->transits);
+            if (transits < 1.0 && spread(d->trips) > 2 * transits + kSpreadAbove)
+                m.anomaly = true;
+        }
+    }
+    // A marked phone gets no more than the unmarked phones typically get.
+    std::deque<double> honest;
+    for (const auto &[id, m] : out)
+        if (!m.anomaly && stationOf(id))
+            honest.push_back(m.credit);
+    const double typical = median(honest).value_or(0.0);
+    for (auto &[id, m] : out)
+        if (m.anomaly)
+            m.credit = std::min(m.credit, typical);
+    return out;
+}
+
+PhoneProtocol::Measure PhoneProtocol::measureOf(int id) const
+{
+    const std::map<int, Measure> all = measures();
+    const auto it = all.find(id);
+    return it == all.end() ? Measure{} : it->second;
 }
 
 QByteArray PhoneProtocol::assign(int id, int station)
@@ -283,10 +452,13 @@ std::pair<int, QByteArray> PhoneProtocol::release(int station)
     if (station < 1 || station > kStations)
         return {};
     const int id = m_seats[station].id;
+    const QByteArray token = m_seats[station].token;
     m_seats[station] = Seat{};
     const auto it = m_conns.find(id);
-    if (!id || it == m_conns.end())
+    if (!id || it == m_conns.end()) {
+        forgetDelays(token);
         return {};
+    }
     it->second.station = 0;
     return {id, joinedMessage(0, it->second.token, it->second.name)};
 }
@@ -294,9 +466,14 @@ std::pair<int, QByteArray> PhoneProtocol::release(int station)
 std::vector<PhoneProtocol::Phone> PhoneProtocol::phones() const
 {
     std::vector<Phone> out;
-    auto measured = [this](Phone &p, const Conn &c) {
-        p.correction = correctionOf(c.trips);
-        p.roundTrip = median(c.trips);
+    const std::map<int, Measure> all = measures();
+    auto measured = [this, &all](Phone &p, const Conn &) {
+        const auto it = all.find(p.id);
+        if (it == all.end())
+            return;
+        p.correction = it->second.credit;
+        p.roundTrip = it->second.lowest;
+        p.anomaly = it->second.anomaly;
         p.slow = p.roundTrip && *p.roundTrip > m_bound;
     };
     for (int s = 1; s <= kStations; ++s) {
@@ -330,10 +507,11 @@ std::vector<int> PhoneProtocol::freeStations() const
 double PhoneProtocol::maxCorrection() const
 {
     double most = 0;
+    const std::map<int, Measure> all = measures();
     for (int s = 1; s <= kStations; ++s)
-        if (const auto it = m_conns.find(m_seats[s].id); m_seats[s].id && it != m_conns.end())
-            most = std::max(most, correctionOf(it->second.trips));
-    return most;
+        if (const auto it = all.find(m_seats[s].id); m_seats[s].id && it != all.end())
+            most = std::max(most, it->second.credit);
+    return std::min(most, m_credit);
 }
 
 bool PhoneProtocol::anyStation() const

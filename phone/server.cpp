@@ -1,7 +1,9 @@
 #include "phone/server.h"
 
 #include "common/seams.h"
+#include "phone/gate.h"
 #include "phone/pagetexts.h"
+#include "phone/websocket.h"
 
 #include <QHostAddress>
 #include <QHttpServer>
@@ -14,55 +16,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <algorithm>
-
-// Refuses connections beyond a cap: a refused one is closed as soon as it is accepted.
-// Connections are counted while their sockets live (whoever deletes them: the HTTP
-// server, or the WebSocket they became). A connection that became a WebSocket may be
-// left behind by it: forget() ends it once its WebSocket has gone.
-class PhoneServer::CappedTcpServer : public QTcpServer
-{
-public:
-    CappedTcpServer(int cap, QObject *parent) : QTcpServer(parent), m_cap(cap) {}
-
-    int open()
-    {
-        m_sockets.erase(std::remove_if(m_sockets.begin(), m_sockets.end(),
-                                       [](const QPointer<QTcpSocket> &s) { return s.isNull(); }),
-                        m_sockets.end());
-        return int(m_sockets.size());
-    }
-
-    void forget(const QString &peer, quint16 port)
-    {
-        for (const QPointer<QTcpSocket> &socket : m_sockets) {
-            if (socket && socket->peerPort() == port && socket->peerAddress().toString() == peer) {
-                socket->abort();
-                // Called as a WebSocket is deleted: deleted on the next turn of the events.
-                QTimer::singleShot(0, socket, [s = socket.data()] { delete s; });
-            }
-        }
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        auto *socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor) || open() >= m_cap) {
-            socket->abort();
-            delete socket;
-            return;
-        }
-        m_sockets.push_back(socket);
-        addPendingConnection(socket);
-    }
-
-private:
-    int m_cap;
-    std::vector<QPointer<QTcpSocket>> m_sockets;
-};
 
 namespace
 {
@@ -76,7 +31,12 @@ QByteArray newToken()
 
 } // namespace
 
-PhoneServer::PhoneServer(Clock &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
+PhoneServer::PhoneServer(Clock &clock, QObject *parent)
+    : QObject(parent), m_clock(clock), m_sweep(new QTimer(this))
+{
+    m_sweep->setInterval(1000);
+    connect(m_sweep, &QTimer::timeout, this, &PhoneServer::sweep);
+}
 
 PhoneServer::~PhoneServer()
 {
@@ -102,16 +62,19 @@ bool PhoneServer::start(const QString &address, quint16 port, const QString &cod
     if (!address.isEmpty() && !host.setAddress(address))
         return false;
     auto *http = new QHttpServer(this);
-    auto *tcp = new CappedTcpServer(kMaxTcpConnections, http);
-    if (!tcp->listen(host, port)) {
+    auto *gate = new PhoneGate(http);
+    if (!gate->listen(host, port)) {
         delete http;
         return false;
     }
-    http->bind(tcp);
-    m_tcp = tcp;
+    http->bind(gate);
+    m_gate = gate;
     const QByteArray page = phonePage();
-    http->route(QStringLiteral("/"), QHttpServerRequest::Method::Get, [page] {
-        QHttpServerResponse response(QByteArrayLiteral("text/html; charset=utf-8"), page);
+    auto pageResponse = [page](const QHttpServerRequest &request) {
+        // HEAD: the same headers, no body.
+        const bool head = request.method() == QHttpServerRequest::Method::Head;
+        QHttpServerResponse response(QByteArrayLiteral("text/html; charset=utf-8"),
+                                     head ? QByteArray() : page);
         response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
         response.addHeader(QByteArrayLiteral("X-Content-Type-Options"),
                            QByteArrayLiteral("nosniff"));
@@ -119,24 +82,21 @@ bool PhoneServer::start(const QString &address, quint16 port, const QString &cod
                            QByteArrayLiteral("default-src 'none'; script-src 'unsafe-inline'; "
                                              "style-src 'unsafe-inline'; connect-src 'self'"));
         return response;
-    });
-    // The WebSockets' way in: Qt hands a connection over only when a route takes the
-    // request and writes nothing to it. Anything else that asks here is not found.
-    http->route(QStringLiteral("/ws"), QHttpServerRequest::Method::Get,
-                [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-                    if (request.value(QByteArrayLiteral("upgrade")).toLower() == "websocket")
-                        return;
-                    responder.write(QHttpServerResponder::StatusCode::NotFound);
-                });
-    connect(http, &QHttpServer::newWebSocketConnection, this, &PhoneServer::accept);
+    };
+    http->route(QStringLiteral("/"), QHttpServerRequest::Method::Get, pageResponse);
+    http->route(QStringLiteral("/"), QHttpServerRequest::Method::Head, pageResponse);
+    // WebSocket openings never get here: the gate hands them to accept().
+    connect(gate, &PhoneGate::webSocket, this, &PhoneServer::accept);
     m_http = http;
     m_address = address;
-    m_port = tcp->serverPort();
+    m_port = gate->serverPort();
     const bool fourDigits = code.size() == 4 && std::all_of(code.begin(), code.end(), [](QChar c) {
                                 return c >= QLatin1Char('0') && c <= QLatin1Char('9');
                             });
     m_protocol = std::make_unique<PhoneProtocol>(fourDigits ? code : newCode(), newToken);
     m_protocol->setRoundTripBound(roundTripBound);
+    m_protocol->setCreditBound(m_credit);
+    m_sweep->start();
     return true;
 }
 
@@ -144,11 +104,11 @@ void PhoneServer::stop()
 {
     if (!m_http)
         return;
-    const QList<QWebSocket *> sockets = m_sockets.values();
+    m_sweep->stop();
+    const QList<WebSocketConnection *> sockets = m_sockets.values();
     m_sockets.clear();
-    for (QWebSocket *ws : sockets) {
+    for (WebSocketConnection *ws : sockets) {
         ws->disconnect(this);
-        ws->abort();
         delete ws;
     }
     delete m_http; // the listening socket and every page connection with it
@@ -165,66 +125,83 @@ void PhoneServer::setRoundTripBound(double seconds)
         m_protocol->setRoundTripBound(seconds);
 }
 
-void PhoneServer::accept()
+void PhoneServer::setCreditBound(double seconds)
 {
-    while (m_http && m_http->hasPendingWebSocketConnections()) {
-        QWebSocket *ws = m_http->nextPendingWebSocketConnection().release();
-        ws->setParent(this);
-        // Its TCP connection ends with it.
-        connect(ws, &QObject::destroyed, m_tcp,
-                [tcp = m_tcp.data(), peer = ws->peerAddress().toString(), port = ws->peerPort()] {
-                    tcp->forget(peer, port);
-                });
-        const int id = ws->requestUrl().path() == QLatin1String("/ws")
-                           ? m_protocol->open(ws->peerAddress().toString(), m_clock.now())
-                           : 0;
-        if (!id) {
-            ws->abort();
-            ws->deleteLater();
-            continue;
-        }
-        ws->setMaxAllowedIncomingFrameSize(PhoneProtocol::kMaxMessageBytes);
-        ws->setMaxAllowedIncomingMessageSize(PhoneProtocol::kMaxMessageBytes);
-        m_sockets.insert(id, ws);
-        connect(ws, &QWebSocket::textMessageReceived, this,
-                [this, id](const QString &message) { received(id, message); });
-        // Only text messages are part of the protocol.
-        connect(ws, &QWebSocket::binaryMessageReceived, this, [this, id] { drop(id); });
-        connect(ws, &QWebSocket::disconnected, this, [this, id] { drop(id); });
-        ws->sendTextMessage(QString::fromUtf8(m_protocol->stationsMessage()));
-    }
+    m_credit = seconds;
+    if (m_protocol)
+        m_protocol->setCreditBound(seconds);
 }
 
-void PhoneServer::received(int id, const QString &message)
+void PhoneServer::accept(QTcpSocket *socket, const RequestHead &head)
+{
+    auto *ws = new WebSocketConnection(socket, PhoneProtocol::kMaxMessageBytes, this);
+    if (!m_protocol || !ws->open(head)) {
+        ws->deleteLater();
+        return;
+    }
+    const QString address = ws->peerAddress();
+    // Too many from there that have not joined: the oldest of them goes.
+    if (const int crowded = m_protocol->crowdedOut(address))
+        drop(crowded);
+    const int id = m_protocol->open(address, m_clock.now());
+    if (!id) {
+        ws->close(WebSocketFrames::GoingAway);
+        connect(ws, &WebSocketConnection::disconnected, ws, &QObject::deleteLater);
+        return;
+    }
+    m_sockets.insert(id, ws);
+    connect(ws, &WebSocketConnection::textReceived, this,
+            [this, id](const QByteArray &message) { received(id, message); });
+    connect(ws, &WebSocketConnection::disconnected, this, [this, id] { drop(id); });
+    ws->sendText(m_protocol->stationsMessage());
+}
+
+void PhoneServer::sweep()
+{
+    if (!m_protocol)
+        return;
+    for (const int id : m_protocol->expired(m_clock.now(), kJoinSeconds, kIdleSeconds))
+        drop(id);
+}
+
+void PhoneServer::received(int id, const QByteArray &message)
 {
     if (!m_protocol || !m_sockets.contains(id))
         return;
     const double now = m_clock.now();
-    PhoneProtocol::Result r = m_protocol->receive(id, message.toUtf8(), now);
+    PhoneProtocol::Result r = m_protocol->receive(id, message, now);
     if (!r.reply.isEmpty())
-        if (QWebSocket *ws = m_sockets.value(id))
-            ws->sendTextMessage(QString::fromUtf8(r.reply));
+        if (WebSocketConnection *ws = m_sockets.value(id))
+            ws->sendText(r.reply);
     for (const int other : r.drop)
         drop(other);
     if (r.close)
         drop(id);
     if (r.rosterChanged)
         rosterSoon();
+    if (r.codeChanged)
+        emit codeChanged();
     if (r.press)
-        emit pressed(r.press->station, r.press->arrivedAt, r.press->correction);
+        emit pressed(r.press->station, r.press->arrivedAt, r.press->correction, r.press->anomaly);
 }
 
 void PhoneServer::drop(int id)
 {
-    QWebSocket *ws = m_sockets.take(id);
+    WebSocketConnection *ws = m_sockets.take(id);
     if (!ws)
         return;
     const bool joined = m_protocol && m_protocol->stationOf(id);
     if (m_protocol)
         m_protocol->closed(id);
     ws->disconnect(this);
-    ws->abort();
-    ws->deleteLater();
+    // Closed by the other side, or a connection that broke a rule: ended with a close
+    // frame where it is still open (a flood, a wrong frame), then deleted.
+    if (ws->isOpen()) {
+        ws->close(WebSocketFrames::PolicyViolation);
+        connect(ws, &WebSocketConnection::disconnected, ws, &QObject::deleteLater);
+    } else {
+        ws->deleteLater();
+    }
     m_lastState.remove(id);
     if (joined)
         rosterSoon();
@@ -246,10 +223,10 @@ void PhoneServer::rosterSoon()
 
 void PhoneServer::tellUnjoined()
 {
-    const QString free = QString::fromUtf8(m_protocol->stationsMessage());
+    const QByteArray free = m_protocol->stationsMessage();
     for (const int id : m_protocol->unjoined())
-        if (QWebSocket *ws = m_sockets.value(id))
-            ws->sendTextMessage(free);
+        if (WebSocketConnection *ws = m_sockets.value(id))
+            ws->sendText(free);
 }
 
 void PhoneServer::sendState(const std::function<QByteArray(int station)> &message)
@@ -262,7 +239,7 @@ void PhoneServer::sendState(const std::function<QByteArray(int station)> &messag
         if (m == last)
             continue;
         last = m;
-        it.value()->sendTextMessage(QString::fromUtf8(m));
+        it.value()->sendText(m);
     }
 }
 
@@ -273,8 +250,8 @@ bool PhoneServer::assign(int id, int station)
     const QByteArray message = m_protocol->assign(id, station);
     if (message.isEmpty())
         return false;
-    if (QWebSocket *ws = m_sockets.value(id))
-        ws->sendTextMessage(QString::fromUtf8(message));
+    if (WebSocketConnection *ws = m_sockets.value(id))
+        ws->sendText(message);
     rosterSoon();
     return true;
 }
@@ -284,14 +261,14 @@ void PhoneServer::release(int station)
     if (!m_protocol)
         return;
     const auto [id, message] = m_protocol->release(station);
-    if (QWebSocket *ws = m_sockets.value(id); ws && !message.isEmpty())
-        ws->sendTextMessage(QString::fromUtf8(message));
+    if (WebSocketConnection *ws = m_sockets.value(id); ws && !message.isEmpty())
+        ws->sendText(message);
     rosterSoon();
 }
 
 int PhoneServer::tcpConnections() const
 {
-    return m_tcp ? m_tcp->open() : 0;
+    return m_gate ? m_gate->waiting() + m_gate->pages() + int(m_sockets.size()) : 0;
 }
 
 QString PhoneServer::lanAddress() const

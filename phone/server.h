@@ -1,5 +1,6 @@
 #pragma once
 
+#include "phone/gate.h"
 #include "phone/protocol.h"
 
 #include <QHash>
@@ -12,20 +13,28 @@
 
 class Clock;
 class QHttpServer;
-class QTcpServer;
-class QWebSocket;
+class QTcpSocket;
+class QTimer;
+class WebSocketConnection;
+struct RequestHead;
 
 // The phones' way in: an HTTP server that serves one page at "/" and nothing else, and
 // takes WebSocket connections at "/ws", whose messages go through a PhoneProtocol. It
 // runs on the thread that made it and stamps each message with the show's clock when it
 // is read. Nothing listens until start(); stop() (or the end of the object) closes every
-// connection and the port.
+// connection and the port. Every connection is read first by a PhoneGate (deadlines and
+// per-address caps); a WebSocket that has not joined within kJoinSeconds, or a phone
+// silent for kIdleSeconds, is closed.
 class PhoneServer : public QObject
 {
     Q_OBJECT
 public:
     // Page loads and phones together: at most this many TCP connections are open.
-    static constexpr int kMaxTcpConnections = 2 * PhoneProtocol::kMaxConnections;
+    // Page loads, requests being read and phones together (see PhoneGate's limits).
+    static constexpr int kMaxTcpConnections =
+        3 * PhoneProtocol::kMaxConnections + PhoneProtocol::kStations;
+    static constexpr double kJoinSeconds = 20;
+    static constexpr double kIdleSeconds = 30;
 
     explicit PhoneServer(Clock &clock, QObject *parent = nullptr);
     ~PhoneServer() override;
@@ -36,6 +45,8 @@ public:
     bool start(const QString &address, quint16 port, const QString &code, double roundTripBound);
     void stop();
     bool running() const { return m_http != nullptr; }
+    // The gate of the running server (null while stopped).
+    PhoneGate *gate() { return m_gate; }
     quint16 port() const { return m_port; }
     // The address listened on, as given to start() (empty: all of them).
     const QString &listenAddress() const { return m_address; }
@@ -50,6 +61,8 @@ public:
     PhoneProtocol *protocol() { return m_protocol.get(); }
     const PhoneProtocol *protocol() const { return m_protocol.get(); }
     void setRoundTripBound(double seconds);
+    // The most a press is credited for its phone's network (see PhoneProtocol).
+    void setCreditBound(double seconds);
 
     // Sends every joined phone its message (given its station, 0 while waiting).
     void sendState(const std::function<QByteArray(int station)> &message);
@@ -63,13 +76,16 @@ public:
     static QString newCode();
 
 signals:
-    void pressed(int station, double arrivedAt, double correction);
+    void pressed(int station, double arrivedAt, double correction, bool anomaly);
     // A phone joined, left, or was assigned; round trips are read from protocol().
     void rosterChanged();
+    // Too many wrong codes: the join code is now longer (code()).
+    void codeChanged();
 
 private:
-    void accept();
-    void received(int id, const QString &message);
+    void accept(QTcpSocket *socket, const RequestHead &head);
+    void sweep();
+    void received(int id, const QByteArray &message);
     void drop(int id);
     void tellUnjoined();
     // Joins come in crowds: the roster is announced once for all of them.
@@ -80,10 +96,11 @@ private:
     QString m_address;
     quint16 m_port = 0;
     QHttpServer *m_http = nullptr;
-    class CappedTcpServer;
-    QPointer<CappedTcpServer> m_tcp;
+    QPointer<PhoneGate> m_gate;
     std::unique_ptr<PhoneProtocol> m_protocol;
-    QHash<int, QWebSocket *> m_sockets;
+    QHash<int, WebSocketConnection *> m_sockets;
+    QTimer *m_sweep;
+    double m_credit = PhoneProtocol::kDefaultCredit;
     QHash<int, QByteArray> m_lastState; // by connection: a state is not sent twice
     bool m_rosterDue = false;
 };

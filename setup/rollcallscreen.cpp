@@ -86,6 +86,21 @@ RollCallScreen::RollCallScreen(BuzzerSetup &buzzers, Clock &clock, QWidget *pare
         saveSetup();
     });
 
+    // The most a phone's press is credited for its network: a choice of values, so that
+    // it too takes no keyboard focus.
+    m_credit = new QComboBox(this);
+    m_credit->setObjectName(QStringLiteral("phoneCredit"));
+    m_credit->setFocusPolicy(Qt::NoFocus);
+    for (const int ms : {0, 20, 40, 60, 80, 100, 150, 200, 250})
+        m_credit->addItem(ms ? tr("手机网络补偿上限：%1 毫秒").arg(ms)
+                             : tr("手机网络补偿：关闭（按到达时刻判定）"),
+                          ms);
+    showCredit();
+    connect(m_credit, &QComboBox::activated, this, [this](int index) {
+        m_buzzers.setPhoneCreditMs(m_credit->itemData(index).toInt());
+        saveSetup();
+    });
+
     m_together = new QPushButton(tr("同时按下测试"), this);
     m_together->setObjectName(QStringLiteral("togetherTest"));
     connect(m_together, &QPushButton::clicked, this, [this] {
@@ -107,6 +122,7 @@ RollCallScreen::RollCallScreen(BuzzerSetup &buzzers, Clock &clock, QWidget *pare
         m_buzzers.resetToDefaults();
         m_early->setCurrentIndex(int(m_buzzers.earlyPress()));
         m_reopen->setChecked(m_buzzers.reopenWithout());
+        showCredit();
         saveSetup();
         m_message = tr("已恢复：1号台至12号台为F1至F12。");
         refresh();
@@ -132,6 +148,7 @@ RollCallScreen::RollCallScreen(BuzzerSetup &buzzers, Clock &clock, QWidget *pare
     layout->addWidget(m_status);
     layout->addWidget(m_early);
     layout->addWidget(m_reopen);
+    layout->addWidget(m_credit);
     layout->addLayout(buttons);
 
     m_tick = new QTimer(this);
@@ -180,6 +197,18 @@ void RollCallScreen::phonePressed(int station)
     m_check.down(station, now);
     m_check.up(station, now);
     refresh();
+}
+
+void RollCallScreen::showCredit()
+{
+    const int ms = m_buzzers.phoneCreditMs();
+    int index = m_credit->findData(ms);
+    if (index < 0) {
+        // A value written in the file by hand: shown as it is.
+        m_credit->addItem(tr("手机网络补偿上限：%1 毫秒").arg(ms), ms);
+        index = m_credit->count() - 1;
+    }
+    m_credit->setCurrentIndex(index);
 }
 
 void RollCallScreen::setPhoneNote(int station, const QString &note, bool slow)

@@ -70,6 +70,8 @@ private:
     std::array<QPushButton *, RollCall::kStations> m_learn{};
     QComboBox *m_early;
     QCheckBox *m_reopen;
+    QComboBox *m_credit; // phones' network credit bound
+    void showCredit();
     QPushButton *m_together;
     QLabel *m_status;
     QTimer *m_tick;

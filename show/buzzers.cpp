@@ -72,6 +72,13 @@ void BuzzerSetup::readText(const QString &text)
             m_reopen = words[1] == QLatin1String("1");
             continue;
         }
+        if (words.size() >= 2 && words[0] == QLatin1String("phone-credit")) {
+            bool ok = false;
+            const int ms = words[1].toInt(&ok);
+            if (ok && ms >= 0 && ms <= kMaxPhoneCreditMs)
+                m_phoneCredit = ms;
+            continue;
+        }
         bool number = false;
         const int station = words[0].toInt(&number);
         if (!number || !validStation(station) || listed[station - 1])
@@ -123,6 +130,7 @@ QString BuzzerSetup::fileText() const
     QString text = QStringLiteral("# 抢答器设置：台号 key=按键 [pad=手柄 button=按钮]\n");
     text += QStringLiteral("early-press %1\n").arg(QLatin1String(ruleName(m_early)));
     text += QStringLiteral("reopen %1\n").arg(m_reopen ? 1 : 0);
+    text += QStringLiteral("phone-credit %1\n").arg(m_phoneCredit);
     for (int i = 0; i < kStations; ++i) {
         text += QString::number(i + 1);
         if (m_keys[i])
@@ -233,6 +241,7 @@ void BuzzerSetup::resetToDefaults()
     }
     m_early = EarlyPressRule::EndsBuzzIn;
     m_reopen = false;
+    m_phoneCredit = kDefaultPhoneCreditMs;
     emit changed();
 }
 
@@ -250,6 +259,14 @@ void BuzzerSetup::setReopenWithout(bool on)
         m_reopen = on;
         emit changed();
     }
+}
+
+void BuzzerSetup::setPhoneCreditMs(int ms)
+{
+    if (ms < 0 || ms > kMaxPhoneCreditMs || ms == m_phoneCredit)
+        return;
+    m_phoneCredit = ms;
+    emit changed();
 }
 
 bool BuzzerSetup::reservedKey(int qtKey)

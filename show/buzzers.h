@@ -72,6 +72,12 @@ public:
     // answered yet.
     bool reopenWithout() const { return m_reopen; }
     void setReopenWithout(bool on);
+    // Phones: the most a press is credited for its phone's network, in milliseconds (0:
+    // none; a phone's press then counts when it arrived).
+    static constexpr int kDefaultPhoneCreditMs = 60;
+    static constexpr int kMaxPhoneCreditMs = 250;
+    int phoneCreditMs() const { return m_phoneCredit; }
+    void setPhoneCreditMs(int ms);
 
     // Keys the host needs for the show and no buzzer may take: K (lot drawing), B and H
     // (the audience's screen black or held, with the console on), Esc,
@@ -91,4 +97,5 @@ private:
     std::array<std::optional<PadButton>, kStations> m_pads{};
     EarlyPressRule m_early = EarlyPressRule::EndsBuzzIn;
     bool m_reopen = false;
+    int m_phoneCredit = kDefaultPhoneCreditMs;
 };

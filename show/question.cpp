@@ -437,7 +437,7 @@ bool OpenQuestion::press(int station, double secondsAgo)
     return outcome == Outcome::Won || outcome == Outcome::Foul;
 }
 
-bool OpenQuestion::judge(int station, double arrivedAt, double correction)
+bool OpenQuestion::judge(int station, double arrivedAt, double correction, bool anomaly)
 {
     if (station < 1 || station > 12)
         return false;
@@ -446,7 +446,7 @@ bool OpenQuestion::judge(int station, double arrivedAt, double correction)
     const Outcome outcome =
         m_armed && made < m_state.buzzSequenceStart ? Outcome::Ignored : decidePress(station, made);
     m_presses.push_back({station, ms, outcome, msFromOpen(arrivedAt),
-                         std::llround(qMax(0.0, correction) * 1000.0)});
+                         std::llround(qMax(0.0, correction) * 1000.0), anomaly});
     emit pressed(station, ms, outcome);
     return outcome == Outcome::Won || outcome == Outcome::Foul;
 }

@@ -90,6 +90,8 @@ public:
         // as msFromOpen) and how much earlier than that it was made (a phone's one-way delay).
         std::optional<qint64> arrivalMs = std::nullopt;
         qint64 correctionMs = 0;
+        // The phone's network looked wrong (its credit was held to the typical phone's).
+        bool networkAnomaly = false;
         bool operator==(const Press &) const = default;
     };
 
@@ -213,8 +215,8 @@ public:
     void setPressHold(PressHold hold) { m_hold = std::move(hold); }
     // Judges a press that arrived at `arrivedAt` (clock seconds) and was made `correction`
     // seconds before that. A press made before the current buzz-in was armed is no part
-    // of it (Ignored). True when it won or fouled.
-    bool judge(int station, double arrivedAt, double correction);
+    // of it (Ignored). True when it won or fouled. `anomaly`: its phone's network is marked.
+    bool judge(int station, double arrivedAt, double correction, bool anomaly = false);
     // The page goes (its close button, the window's close box, Alt+F4): everything stops,
     // and a page the audience saw takes the sound with it and notes the moment, unless the
     // next question replaces it.

@@ -197,6 +197,8 @@ void ShowRecorder::follow(OpenQuestion *question)
                 if (const OpenQuestion::Press &p = question->presses().back(); p.arrivalMs) {
                     fields.insert(QStringLiteral("arrival_ms"), *p.arrivalMs);
                     fields.insert(QStringLiteral("correction_ms"), p.correctionMs);
+                    if (p.networkAnomaly)
+                        fields.insert(QStringLiteral("network"), QStringLiteral("网络异常"));
                 }
                 // With the winner, the lead over the next station, once there is one.
                 if (outcome == OpenQuestion::Outcome::TooLate)

@@ -13,6 +13,8 @@ QUIZMARA_PACKAGES=(
   zlib1g-dev libz-mingw-w64-dev
   libsqlite3-dev sqlite3
   libsdl2-dev
+  # qt6-websockets-dev only because Debian's Qt HTTP Server CMake package asks for it;
+  # the program's phone transport uses none of it.
   qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium zbar-tools
   dpkg-dev lintian file appstream librsvg2-bin desktop-file-utils
   qt6-l10n-tools

@@ -1,5 +1,5 @@
-// Two phones on networks of different speed press at the same true instant, or 20 ms
-// apart, in a simulated venue: every message between a phone and the program takes its
+// Two phones on networks of different speed (both within the credit bound) press at the
+// same true instant, or 20 ms apart, in a simulated venue: every message between a phone and the program takes its
 // phone's one-way delay plus a random jitter. The program measures the round trips from
 // the phones' sync echoes, holds the presses for the slowest phone's delay, and judges
 // them in a real OpenQuestion at the moment they were made.
@@ -187,7 +187,7 @@ TEST(PhoneFairness, TheEarlierPressWinsWhateverTheNetwork)
 {
     struct Case {
         const char *name;
-        double fastAt, slowAt; // the true moments the 5 ms and 80 ms phones press, after 0.3 s
+        double fastAt, slowAt; // the true moments the 5 ms and 40 ms phones press, after 0.3 s
         double keyAt;          // a key of station 9 pressed then; < 0: none
         int winner;            // 0: a tie within the stated error
     };
@@ -203,7 +203,7 @@ TEST(PhoneFairness, TheEarlierPressWinsWhateverTheNetwork)
             SCOPED_TRACE(std::string(c.name) + (jitter ? " with jitter" : ""));
             Venue v(7, jitter);
             const Venue::Phone &fast = v.join(1, 0.005);
-            const Venue::Phone &slow = v.join(2, 0.080);
+            const Venue::Phone &slow = v.join(2, 0.040);
             v.syncFor(10);
             const double open = v.armAndOpen();
             v.pressAt(fast, open + 0.3 + c.fastAt);
@@ -225,7 +225,7 @@ TEST(PhoneFairness, TheEarlierPressWinsWhateverTheNetwork)
                     EXPECT_EQ(p.correctionMs, 0);
                     continue;
                 }
-                const double delay = p.station == 1 ? 5 : 80;
+                const double delay = p.station == 1 ? 5 : 40;
                 EXPECT_NEAR(double(p.correctionMs), delay, 2.0);
                 ASSERT_TRUE(p.arrivalMs);
                 EXPECT_NEAR(double(*p.arrivalMs - p.msFromOpen), double(p.correctionMs), 1.0);
@@ -243,7 +243,7 @@ TEST(PhoneFairness, MeasuredErrorOfATie)
     for (int seed = 1; seed <= runs; ++seed) {
         Venue v(unsigned(seed), kJitter);
         const Venue::Phone &fast = v.join(1, 0.005);
-        const Venue::Phone &slow = v.join(2, 0.080);
+        const Venue::Phone &slow = v.join(2, 0.040);
         v.syncFor(10);
         const double open = v.armAndOpen();
         v.pressAt(fast, open + 0.3);
@@ -254,7 +254,7 @@ TEST(PhoneFairness, MeasuredErrorOfATie)
         worst = std::max(worst, error);
         sum += error;
     }
-    std::printf("phone fairness: 5 ms and 80 ms one way, up to %.0f ms jitter each way: "
+    std::printf("phone fairness: 5 ms and 40 ms one way, up to %.0f ms jitter each way: "
                 "tie error mean %.2f ms, worst %.2f ms over %d runs (stated %.0f ms)\n",
                 kJitter * 1000, sum / runs, worst, runs, kStatedErrorMs);
     EXPECT_LE(worst, kStatedErrorMs);

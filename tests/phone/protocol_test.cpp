@@ -45,16 +45,25 @@ struct Fixture {
         EXPECT_EQ(typeOf(send(id, m).reply), QStringLiteral("joined"));
         return id;
     }
-    // Sync pairs that measure `trips` round trips of `seconds` each.
-    void measure(int id, double seconds, int trips = PhoneProtocol::kRoundTrips)
+    // Sync pairs that measure `trips` round trips of `seconds` each. `transit`: the
+    // phone's t0 is its clock (5 s off the program's), its messages taking that long to
+    // arrive; below 0, a t0 that is no clock.
+    void measure(int id, double seconds, int trips = PhoneProtocol::kRoundTrips,
+                 double transit = -1)
     {
+        auto t0 = [&] {
+            return QByteArray::number(transit < 0 ? 1.0 : (now - transit + 5.0) * 1000.0, 'f', 3);
+        };
         for (int i = 0; i < trips; ++i) {
-            const QByteArray reply = send(id, "{\"type\":\"sync\",\"t0\":1}").reply;
+            now += 0.06;
+            const QByteArray reply =
+                protocol.receive(id, "{\"type\":\"sync\",\"t0\":" + t0() + "}", now).reply;
             const double ts = parse(reply).value(QStringLiteral("ts")).toDouble();
             now += seconds;
-            protocol.receive(
-                id, "{\"type\":\"sync\",\"t0\":2,\"echo\":" + QByteArray::number(ts, 'f', 3) + "}",
-                now);
+            protocol.receive(id,
+                             "{\"type\":\"sync\",\"t0\":" + t0() +
+                                 ",\"echo\":" + QByteArray::number(ts, 'f', 3) + "}",
+                             now);
             now += 0.5;
         }
     }
@@ -192,10 +201,9 @@ TEST(PhoneProtocol, WrongCodesBlockTheAddressForAMinute)
                                        ? QStringLiteral("code")
                                        : QStringLiteral("blocked"));
     }
-    // Now even the right code is refused from there, and the address cannot connect.
+    // Now even the right code is refused from there (a token is not: see below).
     EXPECT_EQ(reasonOf(f.send(id, R"({"type":"join","code":"1234","station":1})").reply),
               QStringLiteral("blocked"));
-    EXPECT_EQ(f.protocol.open(bad, f.now), 0);
     // Another address is not affected.
     EXPECT_EQ(f.protocol.stationOf(f.joined(2, QStringLiteral("10.0.0.67"))), 2);
     // A minute later the address may try again.
@@ -255,30 +263,42 @@ TEST(PhoneProtocol, TheHostAssignsAWaitingPhone)
 
 TEST(PhoneProtocol, RoundTripsAreMeasuredHere)
 {
+    // A phone can hold its echoes back, never hurry them: the lowest recent round trip is
+    // its network, and no press is credited more than the host's bound.
     struct Case {
         const char *name;
         std::vector<double> trips; // seconds, in order
-        double bound;
-        double correction; // expected
+        double bound;              // the round trip that flags a phone
+        double credit;             // the credit bound
+        double correction;         // expected
         bool slow;
     };
+    const double byDefault = PhoneProtocol::kDefaultCredit;
     const std::vector<Case> cases = {
-        {"none measured", {}, 0.150, 0.0, false},
-        {"steady 40 ms", {0.04, 0.04, 0.04}, 0.150, 0.020, false},
-        {"the median, not the mean", {0.02, 0.02, 0.02, 0.5, 0.02}, 0.150, 0.010, false},
-        {"only the last nine count",
-         {0.3, 0.3, 0.3, 0.3, 0.3, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01},
-         0.150,
-         0.005,
+        {"none measured", {}, 0.150, byDefault, 0.0, false},
+        {"steady 40 ms", {0.04, 0.04, 0.04}, 0.150, byDefault, 0.020, false},
+        {"the lowest, not the median", {0.05, 0.02, 0.09, 0.5, 0.06}, 0.150, byDefault, 0.010,
          false},
-        {"above the bound: flagged", {0.16, 0.16, 0.16}, 0.150, 0.080, true},
-        {"a bound of its own", {0.16, 0.16, 0.16}, 0.200, 0.080, false},
-        {"no more than the cap", {0.8, 0.9, 0.8}, 0.150, PhoneProtocol::kMaxCorrection, true},
+        {"only the last sixteen count",
+         {0.01, 0.01, 0.01, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08,
+          0.08, 0.08, 0.08, 0.08},
+         0.150,
+         byDefault,
+         0.040,
+         false},
+        {"above the bound: flagged", {0.16, 0.16, 0.16}, 0.150, 0.250, 0.080, true},
+        {"a bound of its own", {0.16, 0.16, 0.16}, 0.200, 0.250, 0.080, false},
+        {"echoes held 600 ms: the credit bound", {0.6, 0.6, 0.6}, 0.150, byDefault, byDefault,
+         true},
+        {"a credit bound of its own", {0.6, 0.6, 0.6}, 0.150, 0.030, 0.030, true},
+        {"credit off", {0.04, 0.04, 0.04}, 0.150, 0.0, 0.0, false},
+        {"never more than 250 ms", {0.9, 0.9, 0.9}, 0.150, 5.0, 0.250, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
         f.protocol.setRoundTripBound(c.bound);
+        f.protocol.setCreditBound(c.credit);
         const int id = f.joined(2);
         for (const double trip : c.trips)
             f.measure(id, trip, 1);
@@ -288,6 +308,175 @@ TEST(PhoneProtocol, RoundTripsAreMeasuredHere)
         EXPECT_NEAR(f.protocol.maxCorrection(), c.correction, 1e-6);
         ASSERT_EQ(f.protocol.phones().size(), 1u);
         EXPECT_EQ(f.protocol.phones().front().slow, c.slow);
+        EXPECT_FALSE(f.protocol.phones().front().anomaly); // alone: nothing to compare with
+    }
+}
+
+TEST(PhoneProtocol, APhoneWhoseNetworkLooksWrongIsMarked)
+{
+    // Three honest phones (10, 20 and 30 ms round trips) and a fourth; the fourth's
+    // credit is held to the honest phones' median (10 ms) when it is marked.
+    struct Case {
+        const char *name;
+        std::vector<double> trips; // the fourth phone's round trips
+        double transit;            // its messages' transit (< 0: its t0 is no clock)
+        bool anomaly;
+        double correction;
+    };
+    const std::vector<Case> cases = {
+        {"like the others", {0.04, 0.045, 0.04, 0.05, 0.04, 0.04}, 0.02, false, 0.020},
+        {"a slower network, still near", {0.09, 0.1, 0.09, 0.09, 0.1}, 0.045, false, 0.045},
+        {"every echo held 600 ms", {0.6, 0.61, 0.6, 0.6, 0.6}, 0.003, true, 0.010},
+        {"a link slow towards the phone alone", {0.205, 0.206, 0.205, 0.205}, 0.005, true, 0.010},
+        {"echoes held by different amounts", {0.02, 0.3, 0.15, 0.45, 0.02, 0.25}, 0.005, true,
+         0.010},
+        {"varied, but its t0 says nothing", {0.02, 0.3, 0.15, 0.45, 0.02, 0.25}, -1, false, 0.010},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.protocol.setCreditBound(0.060);
+        const double honest[] = {0.010, 0.020, 0.030};
+        for (int s = 1; s <= 3; ++s)
+            f.measure(f.joined(s, QStringLiteral("10.0.0.%1").arg(s)), honest[s - 1], 6,
+                      honest[s - 1] / 2);
+        const int suspect = f.joined(4, QStringLiteral("10.0.0.4"));
+        for (const double trip : c.trips)
+            f.measure(suspect, trip, 1, c.transit);
+        const PhoneProtocol::Result press = f.send(suspect, R"({"type":"press"})");
+        ASSERT_TRUE(press.press);
+        EXPECT_EQ(press.press->anomaly, c.anomaly);
+        EXPECT_NEAR(press.press->correction, c.correction, 1e-6);
+        int marked = 0;
+        for (const PhoneProtocol::Phone &p : f.protocol.phones())
+            marked += p.anomaly ? p.station : 0;
+        EXPECT_EQ(marked, c.anomaly ? 4 : 0); // the honest phones are never marked
+    }
+}
+
+TEST(PhoneProtocol, AReconnectKeepsItsRoundTrips)
+{
+    Fixture f;
+    const int first = f.joined(3);
+    const int other = f.joined(4, QStringLiteral("10.0.0.9"));
+    f.measure(first, 0.080, 5);
+    f.measure(other, 0.010, 5);
+    const QByteArray token = f.protocol.phones().front().id == first ? QByteArray("t1") : "";
+    ASSERT_EQ(token, QByteArray("t1"));
+    f.protocol.closed(first);
+    const int back = f.protocol.open(QStringLiteral("10.0.0.2"), f.now);
+    ASSERT_EQ(typeOf(f.send(back, R"({"type":"join","code":"1234","token":"t1"})").reply),
+              QStringLiteral("joined"));
+    // Its first press after coming back is credited as before, not from nothing.
+    const PhoneProtocol::Result press = f.send(back, R"({"type":"press"})");
+    ASSERT_TRUE(press.press);
+    EXPECT_NEAR(press.press->correction, 0.040, 1e-6);
+    // A phone waiting for the host that leaves is forgotten with its history: a new phone
+    // given the same token by chance would start afresh.
+    const int waiting = f.joined(0, QStringLiteral("10.0.0.7"));
+    f.measure(waiting, 0.05, 3);
+    f.protocol.closed(waiting);
+    const int again = f.protocol.open(QStringLiteral("10.0.0.7"), f.now);
+    f.send(again, R"({"type":"join","code":"1234","station":8})");
+    f.tokens = 2; // the next token is t3, the waiting phone's
+    EXPECT_FALSE(f.protocol.phones().back().roundTrip);
+}
+
+TEST(PhoneProtocol, WrongCodesNeverBlockAToken)
+{
+    // A player's phone and a guesser share an address (one Wi-Fi with address sharing):
+    // the guesser's wrong codes block codes from there, not the player's token.
+    Fixture f;
+    const QString shared = QStringLiteral("10.0.0.50");
+    const int player = f.joined(6, shared);
+    const int guesser = f.protocol.open(shared, f.now);
+    for (int i = 0; i < PhoneProtocol::kWrongCodesAllowed; ++i)
+        f.send(guesser, R"({"type":"join","code":"9999","station":1})");
+    EXPECT_TRUE(f.protocol.blocked(shared, f.now));
+    f.protocol.closed(player);
+    const int back = f.protocol.open(shared, f.now);
+    ASSERT_NE(back, 0);
+    // With the token, whatever code the page still has.
+    const PhoneProtocol::Result r =
+        f.send(back, R"({"type":"join","code":"0000","token":"t1"})");
+    EXPECT_EQ(typeOf(r.reply), QStringLiteral("joined"));
+    EXPECT_EQ(f.protocol.stationOf(back), 6);
+}
+
+TEST(PhoneProtocol, GuessesFromManyAddresses)
+{
+    // Nine guesses from each of many addresses: no address is blocked, but the code grows
+    // longer after a few wrong ones, and beyond a rate no code is tried at all.
+    Fixture f;
+    const QString first = f.protocol.code();
+    int changes = 0, blockedReplies = 0, tried = 0;
+    for (int a = 0; a < 20; ++a) {
+        const int id = f.protocol.open(QStringLiteral("10.1.0.%1").arg(a), f.now);
+        for (int g = 0; g < PhoneProtocol::kWrongCodesAllowed - 1; ++g) {
+            f.now += 0.001;
+            const PhoneProtocol::Result r = f.protocol.receive(
+                id, R"({"type":"join","code":")" + QByteArray::number(a * 10 + g) + "\"}", f.now);
+            changes += r.codeChanged;
+            blockedReplies += reasonOf(r.reply) == QLatin1String("blocked");
+            ++tried;
+        }
+    }
+    EXPECT_NE(f.protocol.code(), first);
+    EXPECT_EQ(f.protocol.code().size(), 6);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(blockedReplies, tried - PhoneProtocol::kWrongCodesPerMinute);
+    // The right (new) code is refused too while the rate is over; a minute later it joins,
+    // and the old code does not.
+    const int late = f.protocol.open(QStringLiteral("10.2.0.1"), f.now);
+    const QByteArray join = R"({"type":"join","code":")" + f.protocol.code().toLatin1() + "\"}";
+    EXPECT_EQ(reasonOf(f.send(late, join).reply), QStringLiteral("blocked"));
+    f.now += 61;
+    EXPECT_EQ(reasonOf(f.send(late, R"({"type":"join","code":")" + first.toLatin1() + "\"}").reply),
+              QStringLiteral("code"));
+    EXPECT_EQ(typeOf(f.send(late, join).reply), QStringLiteral("joined"));
+}
+
+TEST(PhoneProtocol, ConnectionsThatDoNotJoin)
+{
+    Fixture f;
+    {
+        SCOPED_TRACE("one address keeps at most a few connections that have not joined");
+        std::vector<int> ids;
+        for (int i = 0; i < PhoneProtocol::kUnjoinedPerAddress; ++i) {
+            EXPECT_EQ(f.protocol.crowdedOut(QStringLiteral("10.0.0.66")), 0);
+            ids.push_back(f.protocol.open(QStringLiteral("10.0.0.66"), f.now));
+        }
+        EXPECT_EQ(f.protocol.crowdedOut(QStringLiteral("10.0.0.66")), ids.front());
+        EXPECT_EQ(f.protocol.crowdedOut(QStringLiteral("10.0.0.67")), 0);
+        f.send(ids[1], R"({"type":"join","code":"1234"})"); // joined: no longer counted
+        EXPECT_EQ(f.protocol.crowdedOut(QStringLiteral("10.0.0.66")), 0);
+    }
+    {
+        SCOPED_TRACE("the join deadline and the idle phone");
+        Fixture g;
+        const int silent = g.protocol.open(QStringLiteral("10.0.0.1"), g.now);
+        const int phone = g.joined(1);
+        g.now += 19;
+        g.send(phone, R"({"type":"sync","t0":1})");
+        EXPECT_TRUE(g.protocol.expired(g.now, 20, 30).empty());
+        g.now += 1;
+        EXPECT_EQ(g.protocol.expired(g.now, 20, 30), std::vector<int>{silent});
+        g.now += 30;
+        const std::vector<int> both = g.protocol.expired(g.now, 20, 30);
+        EXPECT_EQ(both.size(), 2u);
+    }
+    {
+        SCOPED_TRACE("a station whose phone is away keeps room for it");
+        Fixture h;
+        const int seated = h.joined(2);
+        for (int i = 1; i < PhoneProtocol::kMaxConnections; ++i)
+            ASSERT_NE(h.protocol.open(QStringLiteral("10.0.3.%1").arg(i), h.now), 0);
+        EXPECT_EQ(h.protocol.open(QStringLiteral("10.0.4.1"), h.now), 0);
+        h.protocol.closed(seated);
+        const int back = h.protocol.open(QStringLiteral("10.0.0.2"), h.now);
+        ASSERT_NE(back, 0);
+        EXPECT_EQ(typeOf(h.send(back, R"({"type":"join","token":"t1"})").reply),
+                  QStringLiteral("joined"));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "stage/contest.h"
 #include "tests/support/fakes.h"
 #include "tests/support/wait.h"
+#include "tests/phone/wsclient.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -20,7 +21,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QWebSocket>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -90,12 +90,14 @@ private:
     double m_longest = 0;
 };
 
-// Phones and attackers, each a WebSocket client, on the crowd's own thread.
+// Phones and attackers, each a WebSocket client, on the crowd's own thread. Each client
+// connects from an address of its own on loopback (127.0.1.x), as phones on a venue's
+// network would, unless told where from.
 class Crowd : public QObject
 {
 public:
     struct Client {
-        QWebSocket *ws = nullptr;
+        TestWebSocket *ws = nullptr;
         bool open = false, closed = false;
         int station = -1; // joined as; -1 not joined
         QByteArray token;
@@ -126,29 +128,31 @@ public:
         QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
     }
 
-    // n new clients connecting to `url`; their indexes.
-    std::vector<int> connect(const QUrl &url, int n)
+    // n new clients connecting to `url` (from `from`, else each from its own address);
+    // their indexes.
+    std::vector<int> connect(const QUrl &url, int n, const QString &from = QString())
     {
         std::vector<int> added;
         run([&] {
             for (int i = 0; i < n; ++i) {
                 const int index = int(m_clients.size());
-                auto *ws = new QWebSocket;
+                auto *ws = new TestWebSocket;
                 {
                     std::lock_guard lock(m_mutex);
                     m_clients.push_back(Client{ws});
                 }
-                QObject::connect(ws, &QWebSocket::connected, this, [this, index] {
+                ws->onOpen = [this, index] {
                     std::lock_guard lock(m_mutex);
                     m_clients[size_t(index)].open = true;
-                });
-                QObject::connect(ws, &QWebSocket::disconnected, this, [this, index] {
+                };
+                ws->onClosed = [this, index] {
                     std::lock_guard lock(m_mutex);
                     m_clients[size_t(index)].closed = true;
-                });
-                QObject::connect(ws, &QWebSocket::textMessageReceived, this,
-                                 [this, index](const QString &m) { received(index, m); });
-                ws->open(url);
+                };
+                ws->onText = [this, index](const QByteArray &m) { received(index, m); };
+                ws->connectTo(url, QHostAddress(from.isEmpty() ? QStringLiteral("127.0.1.%1")
+                                                                     .arg(index % 250 + 1)
+                                                               : from));
                 added.push_back(index);
             }
         });
@@ -158,19 +162,19 @@ public:
     {
         run([&] {
             for (int i = 0; i < times; ++i)
-                m_clients[size_t(index)].ws->sendTextMessage(QString::fromUtf8(message));
+                m_clients[size_t(index)].ws->sendText(message);
         });
     }
     void sendEach(const std::vector<int> &indexes, const std::function<QByteArray(int)> &message)
     {
         run([&] {
             for (const int i : indexes)
-                m_clients[size_t(i)].ws->sendTextMessage(QString::fromUtf8(message(i)));
+                m_clients[size_t(i)].ws->sendText(message(i));
         });
     }
     void sendBinary(int index, const QByteArray &bytes)
     {
-        run([&] { m_clients[size_t(index)].ws->sendBinaryMessage(bytes); });
+        run([&] { m_clients[size_t(index)].ws->sendBinary(bytes); });
     }
     void sync(const std::vector<int> &indexes)
     {
@@ -178,8 +182,7 @@ public:
             for (const int i : indexes) {
                 std::lock_guard lock(m_mutex);
                 m_clients[size_t(i)].echoNext = true;
-                m_clients[size_t(i)].ws->sendTextMessage(
-                    QStringLiteral(R"({"type":"sync","t0":0})"));
+                m_clients[size_t(i)].ws->sendText(R"({"type":"sync","t0":0})");
             }
         });
     }
@@ -189,6 +192,11 @@ public:
             for (const int i : indexes)
                 m_clients[size_t(i)].ws->close();
         });
+    }
+    // Runs f with the client's socket on the crowd's thread.
+    void with(int index, const std::function<void(TestWebSocket &)> &f)
+    {
+        run([&] { f(*m_clients[size_t(index)].ws); });
     }
     Client client(int index)
     {
@@ -205,9 +213,9 @@ public:
     }
 
 private:
-    void received(int index, const QString &text)
+    void received(int index, const QByteArray &text)
     {
-        const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+        const QJsonObject o = QJsonDocument::fromJson(text).object();
         const QString type = o.value(QStringLiteral("type")).toString();
         std::lock_guard lock(m_mutex);
         Client &c = m_clients[size_t(index)];
@@ -222,8 +230,9 @@ private:
             c.lastRefusal = o.value(QStringLiteral("reason")).toString();
         } else if (type == QLatin1String("sync") && c.echoNext) {
             c.echoNext = false;
-            c.ws->sendTextMessage(QStringLiteral(R"({"type":"sync","t0":0,"echo":%1})")
-                                      .arg(o.value(QStringLiteral("ts")).toDouble(), 0, 'f', 3));
+            c.ws->sendText(QStringLiteral(R"({"type":"sync","t0":0,"echo":%1})")
+                               .arg(o.value(QStringLiteral("ts")).toDouble(), 0, 'f', 3)
+                               .toUtf8());
         }
     }
 
