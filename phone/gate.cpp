@@ -27,6 +27,7 @@ void PhoneGate::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
+    ++m_accepted;
     const QString address = socket->peerAddress().toString();
     makeRoom(m_waiting, address, m_limits.waitingPerAddress, m_limits.waiting);
     Entry e{socket, address, {}};

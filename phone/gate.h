@@ -39,6 +39,8 @@ public:
     // Connections being read here, and with the HTTP server.
     int waiting() const { return int(m_waiting.size()); }
     int pages() const { return int(m_pages.size()); }
+    // Connections accepted since listening.
+    qint64 accepted() const { return m_accepted; }
 
 signals:
     // A WebSocket opening: the socket (now the receiver's) with its head read from it.
@@ -67,4 +69,5 @@ private:
     Entries m_waiting;
     Entries m_pages;
     QTimer *m_sweep;
+    qint64 m_accepted = 0;
 };

@@ -34,7 +34,7 @@ QByteArray newToken()
 PhoneServer::PhoneServer(Clock &clock, QObject *parent)
     : QObject(parent), m_clock(clock), m_sweep(new QTimer(this))
 {
-    m_sweep->setInterval(1000);
+    m_sweep->setInterval(250);
     connect(m_sweep, &QTimer::timeout, this, &PhoneServer::sweep);
 }
 
@@ -62,7 +62,7 @@ bool PhoneServer::start(const QString &address, quint16 port, const QString &cod
     if (!address.isEmpty() && !host.setAddress(address))
         return false;
     auto *http = new QHttpServer(this);
-    auto *gate = new PhoneGate(http);
+    auto *gate = new PhoneGate(m_limits.gate, http);
     if (!gate->listen(host, port)) {
         delete http;
         return false;
@@ -136,7 +136,8 @@ void PhoneServer::accept(QTcpSocket *socket, const RequestHead &head)
 {
     auto *ws = new WebSocketConnection(socket, PhoneProtocol::kMaxMessageBytes, this);
     if (!m_protocol || !ws->open(head)) {
-        ws->deleteLater();
+        // Deleted once its answer (400) is out.
+        connect(ws, &WebSocketConnection::disconnected, ws, &QObject::deleteLater);
         return;
     }
     const QString address = ws->peerAddress();
@@ -160,7 +161,8 @@ void PhoneServer::sweep()
 {
     if (!m_protocol)
         return;
-    for (const int id : m_protocol->expired(m_clock.now(), kJoinSeconds, kIdleSeconds))
+    for (const int id :
+         m_protocol->expired(m_clock.now(), m_limits.joinSeconds, m_limits.idleSeconds))
         drop(id);
 }
 

@@ -35,6 +35,13 @@ public:
         3 * PhoneProtocol::kMaxConnections + PhoneProtocol::kStations;
     static constexpr double kJoinSeconds = 20;
     static constexpr double kIdleSeconds = 30;
+    struct Limits {
+        PhoneGate::Limits gate;
+        double joinSeconds = kJoinSeconds;
+        double idleSeconds = kIdleSeconds;
+    };
+    // For the next start() (tests shorten or lengthen the deadlines).
+    void setLimits(const Limits &limits) { m_limits = limits; }
 
     explicit PhoneServer(Clock &clock, QObject *parent = nullptr);
     ~PhoneServer() override;
@@ -101,6 +108,7 @@ private:
     QHash<int, WebSocketConnection *> m_sockets;
     QTimer *m_sweep;
     double m_credit = PhoneProtocol::kDefaultCredit;
+    Limits m_limits;
     QHash<int, QByteArray> m_lastState; // by connection: a state is not sent twice
     bool m_rosterDue = false;
 };

@@ -184,8 +184,10 @@ bool WebSocketConnection::open(const RequestHead &head)
         QByteArray::fromBase64(key).size() != 16) {
         m_socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n"
                         "Sec-WebSocket-Version: 13\r\nConnection: close\r\n\r\n");
+        // Ended once the answer is out (disconnected() then), or cut off after a while.
         m_socket->disconnectFromHost();
-        m_state = State::Closed;
+        m_state = State::Closing;
+        m_closeWait->start(kCloseWaitMs);
         return false;
     }
     m_socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"

@@ -82,8 +82,9 @@ struct RequestHead {
 };
 
 // A WebSocket connection whose request head has been read from `socket` (which it takes
-// over). open() answers the handshake; false, with the connection answered 400 and closed,
-// when the request is no valid WebSocket opening. Messages are at most `maxMessage` bytes.
+// over). open() answers the handshake; false, with the connection answered 400 and
+// closing (disconnected() follows), when the request is no valid WebSocket opening.
+// Messages are at most `maxMessage` bytes.
 class WebSocketConnection : public QObject
 {
     Q_OBJECT

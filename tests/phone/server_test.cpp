@@ -243,12 +243,13 @@ private:
 
 // The program's side: a contest on the real clock with phone buzzers on, and a question.
 struct Program {
-    Program()
+    explicit Program(const PhoneServer::Limits &limits = {})
     {
         contest = std::make_unique<Contest>(
             install.root(),
             Contest::Seams{install.prompter, clock, install.random, install.shell, install.wave});
         phones = &PhoneBuzzers::of(*contest);
+        phones->server().setLimits(limits);
         port = freePort();
         started = phones->start(port, QStringLiteral("1234"));
         question = std::make_unique<OpenQuestion>(contest->clock(), contest->cues(),
@@ -457,9 +458,11 @@ TEST(PhoneServer, ACrowdAndItsAttackers)
     crowd.send(back, R"({"type":"join","code":"1234","token":")" + token + "\"}");
     WAIT_EQ(crowd.client(back).station, 5);
 
-    // Wrong codes: the tenth blocks the address (loopback: every later newcomer) for a minute,
-    // while the phones already in keep playing.
-    const int guesser = crowd.connect(program.ws(), 1).front();
+    // Wrong codes from the address of station 8's phone: the tenth blocks codes from there
+    // for a minute, while the phones already in keep playing, and station 8's phone comes
+    // back from there with its token.
+    const QString shared = QStringLiteral("127.0.1.8");
+    const int guesser = crowd.connect(program.ws(), 1, shared).front();
     WAIT_TRUE(crowd.client(guesser).open);
     for (int i = 0; i < PhoneProtocol::kWrongCodesAllowed; ++i)
         crowd.send(guesser, R"({"type":"join","code":")" + QByteArray::number(1000 + i) +
@@ -469,8 +472,17 @@ TEST(PhoneServer, ACrowdAndItsAttackers)
     crowd.send(guesser, joinMessage(6));
     WAIT_EQ(crowd.client(guesser).refusals, PhoneProtocol::kWrongCodesAllowed + 1);
     EXPECT_EQ(crowd.client(guesser).station, -1);
-    const int late = crowd.connect(program.ws(), 1).front();
-    WAIT_TRUE(crowd.client(late).closed);
+    const int late = crowd.connect(program.ws(), 1, shared).front();
+    WAIT_TRUE(crowd.client(late).open);
+    crowd.send(late, joinMessage(7));
+    WAIT_EQ(crowd.client(late).lastRefusal, QStringLiteral("blocked"));
+    const QByteArray eighth = crowd.client(stations[7]).token;
+    crowd.close({stations[7]});
+    WAIT_TRUE(crowd.client(stations[7]).closed);
+    const int rejoined = crowd.connect(program.ws(), 1, shared).front();
+    WAIT_TRUE(crowd.client(rejoined).open);
+    crowd.send(rejoined, R"({"type":"join","code":"1234","token":")" + eighth + "\"}");
+    WAIT_EQ(crowd.client(rejoined).station, 8);
 
     // The next buzz-in still works for the phones in, the returned one among them.
     program.open();
@@ -482,11 +494,250 @@ TEST(PhoneServer, ACrowdAndItsAttackers)
     // Bounded: connections back to the phones, memory within reason, and the program's
     // thread never busy for more than a frame at a time.
     EXPECT_LE(server.tcpConnections(), PhoneServer::kMaxTcpConnections);
-    EXPECT_LE(server.protocol()->openConnections(), 13);
+    EXPECT_LE(server.protocol()->openConnections(), 14); // the stations, the guesser, the late one
     const qint64 grownKb = residentKb() - rssBefore;
     std::printf("phone crowd: %d attacker messages; longest busy stretch %.1f ms of CPU; "
                 "memory grew %lld KB\n",
                 sent, busy.longestMs(), static_cast<long long>(grownKb));
     EXPECT_LT(grownKb, 64 * 1024);
     EXPECT_LT(busy.longestMs(), 1000.0 / 60.0);
+}
+
+namespace
+{
+
+// A raw TCP connection from `from` (a loopback address) to the program's port.
+std::unique_ptr<QTcpSocket> rawConnection(quint16 port, const QString &from)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(from), 0);
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    return socket;
+}
+
+// One whole HTTP exchange on a raw socket: the answer as far as it came.
+QByteArray httpExchange(quint16 port, const QByteArray &request, const QString &from)
+{
+    auto socket = rawConnection(port, from);
+    QByteArray answer;
+    QObject::connect(socket.get(), &QTcpSocket::connected,
+                     [&socket, &request] { socket->write(request); });
+    QObject::connect(socket.get(), &QTcpSocket::readyRead,
+                     [&socket, &answer] { answer += socket->readAll(); });
+    waitFor([&] {
+        const qsizetype end = RequestHead::end(answer);
+        if (end < 0)
+            return false;
+        const QByteArray head = answer.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const qsizetype length =
+            at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        return request.startsWith("HEAD") || answer.size() >= end + length;
+    });
+    return answer;
+}
+
+QByteArray maskedFrame(quint8 first, const QByteArray &payload)
+{
+    QByteArray f = WebSocketFrames::encode(WebSocketFrames::Opcode(first & 0x0F), payload,
+                                           TestWebSocket::mask(), first & 0x80);
+    f[0] = char(first); // reserved bits as given
+    return f;
+}
+
+} // namespace
+
+TEST(PhoneServer, HeadOfThePage)
+{
+    Program program;
+    ASSERT_TRUE(program.started);
+    const QByteArray get = httpExchange(
+        program.port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n", QStringLiteral("127.0.0.1"));
+    const QByteArray head = httpExchange(
+        program.port, "HEAD / HTTP/1.1\r\nHost: x\r\n\r\n", QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(get.startsWith("HTTP/1.1 200")) << get.left(40).constData();
+    EXPECT_TRUE(head.startsWith("HTTP/1.1 200")) << head.left(40).constData();
+    EXPECT_TRUE(head.toLower().contains("content-type: text/html"));
+    // The headers without the page.
+    EXPECT_EQ(head.size(), RequestHead::end(head));
+    EXPECT_FALSE(head.contains("<html"));
+    EXPECT_TRUE(get.contains("<html"));
+}
+
+TEST(PhoneServer, WebSocketFramingRules)
+{
+    Program program;
+    ASSERT_TRUE(program.started);
+    const QByteArray join = joinMessage(3);
+    struct Case {
+        const char *name;
+        QByteArray bytes;     // sent once the connection is open
+        quint16 closeStatus;  // the server's close; 0: stays open
+        QString reply;        // the type of the text the server answers; empty: none
+        int pongs = 0;
+    };
+    const std::vector<Case> cases = {
+        {"a masked text frame", maskedFrame(0x81, join), 0, "joined"},
+        {"an unmasked text frame", WebSocketFrames::encode(WebSocketFrames::Text, join), 1002, ""},
+        {"a binary frame", maskedFrame(0x82, "\x01\x02"), 1003, ""},
+        {"a reserved bit", maskedFrame(0xC1, join), 1002, ""},
+        {"a reserved opcode", maskedFrame(0x83, join), 1002, ""},
+        {"a frame over 1 KB", maskedFrame(0x81, QByteArray(2000, ' ')), 1009, ""},
+        {"text that is not UTF-8", maskedFrame(0x81, "{\"type\":\"\xc3\x28\"}"), 1007, ""},
+        {"a ping", maskedFrame(0x89, "abc"), 0, "", 1},
+        {"a ping in pieces", maskedFrame(0x09, "abc"), 1002, ""},
+        {"a ping over 125 bytes", maskedFrame(0x89, QByteArray(126, 'p')), 1002, ""},
+        {"a message in two frames",
+         maskedFrame(0x01, join.left(10)) + maskedFrame(0x80, join.mid(10)), 0, "joined"},
+        {"a continuation of nothing", maskedFrame(0x80, join), 1002, ""},
+        {"a message inside another", maskedFrame(0x01, join.left(10)) + maskedFrame(0x81, join),
+         1002, ""},
+        {"two pieces over 1 KB together",
+         maskedFrame(0x01, QByteArray(700, ' ')) + maskedFrame(0x80, QByteArray(700, ' ')), 1009,
+         ""},
+        {"a close", maskedFrame(0x88, QByteArray("\x03\xe8", 2)), 1000, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWebSocket ws;
+        QStringList replies;
+        ws.onText = [&replies](const QByteArray &m) {
+            replies << QJsonDocument::fromJson(m).object().value(QStringLiteral("type")).toString();
+        };
+        ws.connectTo(program.ws(), QHostAddress(QStringLiteral("127.0.0.5")));
+        WAIT_TRUE(ws.open);
+        WAIT_TRUE(replies.contains(QStringLiteral("stations")));
+        ws.sendRaw(c.bytes);
+        if (c.closeStatus) {
+            WAIT_EQ(ws.closeStatus, c.closeStatus);
+            if (c.closeStatus != 1000)
+                ws.close(); // answered, as a client does: then the server ends it
+            WAIT_TRUE(ws.closed);
+        } else {
+            if (!c.reply.isEmpty())
+                WAIT_TRUE(replies.contains(c.reply));
+            WAIT_EQ(ws.pongs, c.pongs);
+            // Still open: a ping is answered.
+            ws.sendRaw(maskedFrame(0x89, "more"));
+            WAIT_EQ(ws.pongs, c.pongs + 1);
+            EXPECT_FALSE(ws.closed);
+            EXPECT_EQ(ws.closeStatus, 0);
+        }
+        // The station is free again for the next case.
+        ws.abort();
+        WAIT_EQ(program.phones->server().protocol()->openConnections(), 0);
+        program.phones->server().release(3);
+    }
+    // An opening that is not one: refused with 400, and never upgraded.
+    const QByteArray bad = httpExchange(program.port,
+                                        "GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\n"
+                                        "Connection: Upgrade\r\nSec-WebSocket-Version: 8\r\n"
+                                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+                                        QStringLiteral("127.0.0.5"));
+    EXPECT_TRUE(bad.startsWith("HTTP/1.1 400")) << bad.constData();
+}
+
+TEST(PhoneServer, IdleAndSlowConnectionsHoldNobodyOut)
+{
+    // Deadlines far off: only the per-address caps can let the new phone in.
+    PhoneServer::Limits far;
+    far.gate.headMs = 600000;
+    far.joinSeconds = 600;
+    Program program(far);
+    ASSERT_TRUE(program.started);
+    const QString attacker = QStringLiteral("127.0.0.2");
+    PhoneGate *gate = program.phones->server().gate();
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    std::vector<QTcpSocket *> slow;
+    // 130 connections that say nothing and 126 that send a byte of a request head now and
+    // then, all from one address, opened ten at a time so that the program accepts every
+    // one (a burst larger than the listen queue would leave some unaccepted).
+    for (int i = 0; i < 256; i += 10) {
+        const qint64 before = gate->accepted();
+        const int n = std::min(10, 256 - i);
+        for (int k = 0; k < n; ++k) {
+            held.push_back(rawConnection(program.port, attacker));
+            if (i + k >= 130)
+                slow.push_back(held.back().get());
+        }
+        WAIT_EQ(gate->accepted(), before + n);
+    }
+    // 62 WebSockets from there that never join.
+    std::vector<std::unique_ptr<TestWebSocket>> silent;
+    for (int i = 0; i < 62; ++i) {
+        silent.push_back(std::make_unique<TestWebSocket>());
+        silent.back()->connectTo(program.ws(), QHostAddress(attacker));
+        WAIT_TRUE(silent.back()->open || silent.back()->closed);
+    }
+    QTimer drip;
+    const QByteArray request = "GET / HTTP/1.1\r\nHost: x\r\n";
+    int dripped = 0;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        for (QTcpSocket *s : slow)
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->write(request.mid(dripped % request.size(), 1));
+        ++dripped;
+    });
+    drip.start(200);
+    WAIT_TRUE(dripped >= 3);
+
+    // A new phone from another address loads the page and joins.
+    const QByteArray page = httpExchange(program.port, "GET /?code=1234 HTTP/1.1\r\nHost: x\r\n\r\n",
+                                         QStringLiteral("127.0.0.3"));
+    EXPECT_TRUE(page.startsWith("HTTP/1.1 200")) << page.left(60).constData();
+    EXPECT_TRUE(page.contains("id=\"buzz\""));
+    TestWebSocket phone;
+    int station = -1;
+    phone.onText = [&](const QByteArray &m) {
+        const QJsonObject o = QJsonDocument::fromJson(m).object();
+        if (o.value(QStringLiteral("type")).toString() == QLatin1String("stations"))
+            phone.sendText(joinMessage(4));
+        if (o.value(QStringLiteral("type")).toString() == QLatin1String("joined"))
+            station = o.value(QStringLiteral("station")).toInt();
+    };
+    phone.connectTo(program.ws(), QHostAddress(QStringLiteral("127.0.0.3")));
+    WAIT_EQ(station, 4);
+    // The attacker's address keeps no more than its share, however many it opened.
+    EXPECT_GE(gate->accepted(), 256 + 62 + 2);
+    EXPECT_LE(gate->waiting(), PhoneGate::Limits{}.waitingPerAddress);
+    EXPECT_LE(program.phones->server().protocol()->openConnections(),
+              PhoneProtocol::kUnjoinedPerAddress + 1);
+    // Each one more than its share ended the oldest (a close frame, then the connection).
+    WAIT_EQ(std::count_if(silent.begin(), silent.end(),
+                          [](const auto &ws) { return !ws->closed && !ws->closeStatus; }),
+            PhoneProtocol::kUnjoinedPerAddress);
+    drip.stop();
+}
+
+TEST(PhoneServer, DeadlinesEndWhatSaysNothing)
+{
+    PhoneServer::Limits quick;
+    quick.gate.headMs = 300;
+    quick.gate.pageIdleMs = 300;
+    quick.joinSeconds = 0.5;
+    quick.idleSeconds = 60;
+    Program program(quick);
+    ASSERT_TRUE(program.started);
+    // A head that never ends, a page connection kept open, a WebSocket that never joins:
+    // each is closed; a phone that joined stays.
+    auto silent = rawConnection(program.port, QStringLiteral("127.0.0.2"));
+    QObject::connect(silent.get(), &QTcpSocket::connected, [&silent] { silent->write("GET / HT"); });
+    auto kept = rawConnection(program.port, QStringLiteral("127.0.0.2"));
+    QByteArray keptAnswer;
+    QObject::connect(kept.get(), &QTcpSocket::connected,
+                     [&kept] { kept->write("GET / HTTP/1.1\r\nHost: x\r\n\r\n"); });
+    QObject::connect(kept.get(), &QTcpSocket::readyRead,
+                     [&kept, &keptAnswer] { keptAnswer += kept->readAll(); });
+    TestWebSocket lurker, phone;
+    lurker.connectTo(program.ws(), QHostAddress(QStringLiteral("127.0.0.2")));
+    phone.onOpen = [&phone] { phone.sendText(joinMessage(2)); };
+    phone.connectTo(program.ws(), QHostAddress(QStringLiteral("127.0.0.3")));
+    WAIT_TRUE(keptAnswer.startsWith("HTTP/1.1 200"));
+    WAIT_TRUE(silent->state() == QAbstractSocket::UnconnectedState);
+    WAIT_TRUE(kept->state() == QAbstractSocket::UnconnectedState);
+    WAIT_TRUE(lurker.closed);
+    EXPECT_FALSE(phone.closed);
+    EXPECT_EQ(program.phones->server().protocol()->stationOf(
+                  program.phones->server().protocol()->phones().front().id),
+              2);
 }
