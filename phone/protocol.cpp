@@ -66,6 +66,22 @@ std::optional<double> median(const std::deque<double> &values)
     return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
 }
 
+// A phone's round trip: the mean of its three lowest recent ones. Held-back echoes only
+// raise it; the lowest few, not the very lowest, so that the network's jitter does not
+// make every phone look faster than its presses travel.
+std::optional<double> lowRoundTrip(const std::deque<double> &trips)
+{
+    if (trips.empty())
+        return std::nullopt;
+    std::vector<double> sorted(trips.begin(), trips.end());
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = std::min<size_t>(3, sorted.size());
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += sorted[i];
+    return sum / double(n);
+}
+
 double spread(const std::deque<double> &values)
 {
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
@@ -343,15 +359,13 @@ PhoneProtocol::Result PhoneProtocol::sync(Conn &c, const QJsonObject &o, double 
     transit(c, t0, now);
     const qint64 ts = std::llround(now * 1e6);
     c.issued.push_back(ts);
-    if (c.issued.size() > 4)
-        c.issued.pop_front();
+    // Enough for an echo held back a while: it is measured (and seen to be slow).
+    keepLast(c.issued, 8);
     QJsonObject reply{{QStringLiteral("type"), QStringLiteral("sync")},
                       {QStringLiteral("t0"), t0.toDouble()},
                       {QStringLiteral("ts"), double(ts) / 1000.0}};
-    const std::deque<double> &trips = delaysOf(c).trips;
-    if (!trips.empty())
-        reply.insert(QStringLiteral("rtt"),
-                     std::round(*std::min_element(trips.begin(), trips.end()) * 1000.0));
+    if (const auto trip = lowRoundTrip(delaysOf(c).trips))
+        reply.insert(QStringLiteral("rtt"), std::round(*trip * 1000.0));
     r.reply = json(reply);
     return r;
 }
@@ -392,7 +406,7 @@ std::map<int, PhoneProtocol::Measure> PhoneProtocol::measures() const
                 delays[id] = d;
     for (const auto &[id, d] : delays) {
         Measure &m = out[id];
-        m.lowest = *std::min_element(d->trips.begin(), d->trips.end());
+        m.lowest = lowRoundTrip(d->trips);
         m.credit = std::min(*m.lowest / 2, m_credit);
     }
     constexpr size_t kEnough = 3;

@@ -31,9 +31,9 @@
 //
 // The round trip is measured on the program's side alone: the time from a sync reply
 // (its "ts") to the echo of that "ts". A phone can make it look longer, never shorter, so
-// its one-way delay is taken as half its lowest recent round trip, and its press counts
-// as made that much before it arrived, never more than the credit bound the host sets
-// (0: no credit at all). A phone whose round trip is far above the other phones', or
+// its one-way delay is taken as half its lowest recent round trips (the mean of the three
+// lowest), and its press counts as made that much before it arrived, never more than the
+// credit bound the host sets (0: no credit at all). A phone whose round trip is far above the other phones', or
 // whose echoes vary far more than its own messages' transits, is marked (anomaly) and is
 // credited no more than the median of the unmarked phones. The history goes with the
 // station's token: a phone that reconnects keeps it.
@@ -120,7 +120,7 @@ public:
         int station = 0; // 0: waiting for the host
         QString name;
         QString address;
-        std::optional<double> roundTrip; // the lowest recent, seconds
+        std::optional<double> roundTrip; // the mean of the three lowest recent, seconds
         double correction = 0;
         bool slow = false;    // round trip above the bound
         bool anomaly = false; // marked: "网络异常"

@@ -277,8 +277,8 @@ TEST(PhoneProtocol, RoundTripsAreMeasuredHere)
     const std::vector<Case> cases = {
         {"none measured", {}, 0.150, byDefault, 0.0, false},
         {"steady 40 ms", {0.04, 0.04, 0.04}, 0.150, byDefault, 0.020, false},
-        {"the lowest, not the median", {0.05, 0.02, 0.09, 0.5, 0.06}, 0.150, byDefault, 0.010,
-         false},
+        {"the three lowest, not the median", {0.05, 0.02, 0.09, 0.5, 0.5, 0.06}, 0.150,
+         byDefault, (0.02 + 0.05 + 0.06) / 6, false},
         {"only the last sixteen count",
          {0.01, 0.01, 0.01, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08,
           0.08, 0.08, 0.08, 0.08},
@@ -330,7 +330,8 @@ TEST(PhoneProtocol, APhoneWhoseNetworkLooksWrongIsMarked)
         {"a link slow towards the phone alone", {0.205, 0.206, 0.205, 0.205}, 0.005, true, 0.010},
         {"echoes held by different amounts", {0.02, 0.3, 0.15, 0.45, 0.02, 0.25}, 0.005, true,
          0.010},
-        {"varied, but its t0 says nothing", {0.02, 0.3, 0.15, 0.45, 0.02, 0.25}, -1, false, 0.010},
+        {"varied, but its t0 says nothing", {0.02, 0.3, 0.15, 0.45, 0.02, 0.25}, -1, false,
+         (0.02 + 0.02 + 0.15) / 6},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
