@@ -94,6 +94,8 @@ PhonePanel::PhonePanel(Contest &contest, PhoneServer &server, QWidget *parent)
     layout->addLayout(text, 2);
 
     connect(&server, &PhoneServer::rosterChanged, this, &PhonePanel::rebuild);
+    // Too many wrong codes: the longer code is shown (and in the QR code) at once.
+    connect(&server, &PhoneServer::codeChanged, this, &PhonePanel::rebuild);
     rebuild();
 }
 

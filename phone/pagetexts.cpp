@@ -31,6 +31,8 @@ const Text kTexts[] = {
     {"waiting", QT_TRANSLATE_NOOP("PhonePage", "请等待出题")},
     {"waitingHost", QT_TRANSLATE_NOOP("PhonePage", "请等待主持人分配台号")},
     {"offline", QT_TRANSLATE_NOOP("PhonePage", "正在连接……")},
+    {"lost", QT_TRANSLATE_NOOP("PhonePage", "连接中断，正在重连")},
+    {"pressOffline", QT_TRANSLATE_NOOP("PhonePage", "未连接：这次按键无效")},
     {"refused", QT_TRANSLATE_NOOP("PhonePage", "无法加入")},
     {"refused_code", QT_TRANSLATE_NOOP("PhonePage", "加入码不对")},
     {"refused_blocked", QT_TRANSLATE_NOOP("PhonePage", "错误太多次，请一分钟后再试")},

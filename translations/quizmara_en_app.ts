@@ -728,6 +728,10 @@
         <source>下一题（第%1题）：%2</source>
         <translation>Next (question %1): %2</translation>
     </message>
+    <message>
+        <source>%1（网络异常）</source>
+        <translation>%1 (network anomaly)</translation>
+    </message>
 </context>
 <context>
     <name>Scoreboard</name>

@@ -579,6 +579,14 @@ Pad button %1</translation>
         <source>无法保存抢答器设置（data\buzzers.txt）。</source>
         <translation>Cannot save the buzzer settings (data\buzzers.txt).</translation>
     </message>
+    <message>
+        <source>手机网络补偿上限：%1 毫秒</source>
+        <translation>Phone network credit at most %1 ms</translation>
+    </message>
+    <message>
+        <source>手机网络补偿：关闭（按到达时刻判定）</source>
+        <translation>Phone network credit: off (judged on arrival)</translation>
+    </message>
 </context>
 <context>
     <name>Scores</name>

@@ -23,6 +23,10 @@
         <source>手机</source>
         <translation>Phone</translation>
     </message>
+    <message>
+        <source>%1 网络异常</source>
+        <translation>%1 network anomaly</translation>
+    </message>
 </context>
 <context>
     <name>PhoneGroup</name>
@@ -144,6 +148,14 @@
     <message>
         <source>网络往返 %1 毫秒</source>
         <translation>Network round trip %1 ms</translation>
+    </message>
+    <message>
+        <source>连接中断，正在重连</source>
+        <translation>Connection lost, reconnecting</translation>
+    </message>
+    <message>
+        <source>未连接：这次按键无效</source>
+        <translation>Not connected: this press did not count</translation>
     </message>
 </context>
 <context>

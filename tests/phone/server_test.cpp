@@ -2,6 +2,7 @@
 // once. The phones run on a thread of their own, so that the program's thread does only
 // the program's work; it must never be busy for more than a frame at a time.
 #include "app/mainscreen.h"
+#include "app/phonepanel.h"
 #include "app/phonebuzzers.h"
 #include "common/seams_qt.h"
 #include "phone/server.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -679,4 +681,36 @@ TEST(PhoneServer, DeadlinesEndWhatSaysNothing)
     EXPECT_EQ(program.phones->server().protocol()->stationOf(
                   program.phones->server().protocol()->phones().front().id),
               2);
+}
+
+TEST(PhoneServer, GuessedCodesMakeTheJoinWindowShowALongerOne)
+{
+    Program program;
+    ASSERT_TRUE(program.started);
+    PhonePanel *panel = PhonePanel::showFor(*program.contest, program.phones->server());
+    auto *code = panel->findChild<QLabel *>(QStringLiteral("phoneCode"));
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(code->text().endsWith(QStringLiteral("1234")));
+    // Wrong codes from many addresses, a few from each: none of them is blocked.
+    std::vector<std::unique_ptr<TestWebSocket>> guessers;
+    int answered = 0;
+    for (int a = 0; a < PhoneProtocol::kWrongCodesBeforeLonger / 2; ++a) {
+        guessers.push_back(std::make_unique<TestWebSocket>());
+        TestWebSocket *g = guessers.back().get();
+        g->onOpen = [g, a] {
+            for (int i = 0; i < 2; ++i)
+                g->sendText(R"({"type":"join","code":")" + QByteArray::number(5000 + 2 * a + i) +
+                            "\"}");
+        };
+        g->onText = [&answered](const QByteArray &m) {
+            answered += m.contains("refused");
+        };
+        g->connectTo(program.ws(), QHostAddress(QStringLiteral("127.0.4.%1").arg(a + 1)));
+    }
+    WAIT_EQ(answered, PhoneProtocol::kWrongCodesBeforeLonger);
+    const QString now = program.phones->server().code();
+    EXPECT_EQ(now.size(), 6);
+    WAIT_TRUE(code->text().endsWith(now));
+    EXPECT_TRUE(program.phones->server().url().endsWith(QStringLiteral("?code=") + now));
+    panel->close();
 }
