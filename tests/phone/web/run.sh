@@ -23,4 +23,6 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 "$bin/make-demo" "$home" >/dev/null
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-NODE_PATH="$work/node_modules" node "$here/browser_test.js" "$quizmara" "$home" "$port"
+shots="$work/screens"
+mkdir -p "$shots"
+NODE_PATH="$work/node_modules" node "$here/browser_test.js" "$quizmara" "$home" "$port" "$shots"
