@@ -9,6 +9,9 @@ PhoneGate::PhoneGate(const Limits &limits, QObject *parent)
     : QTcpServer(parent), m_limits(limits), m_sweep(new QTimer(this))
 {
     m_sweep->setInterval(std::max(50, std::min(limits.headMs, limits.pageIdleMs) / 5));
+    // A room of phones reconnecting at once (the Wi-Fi came back) is more than the usual
+    // queue of 50 unaccepted connections.
+    setListenBacklogSize(256);
     connect(m_sweep, &QTimer::timeout, this, &PhoneGate::sweep);
 }
 
