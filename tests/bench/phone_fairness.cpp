@@ -319,9 +319,10 @@ void BM_PressToResult(benchmark::State &state)
         return p && p->freeStations().empty() && int(p->phones().size()) == PhoneProtocol::kMaxConnections;
     });
     if (!joined) {
-        state.SkipWithError(QStringLiteral("%1 of the phones joined")
-                                .arg(phones.server().protocol()->phones().size())
-                                .toStdString());
+        const std::string why = QStringLiteral("%1 of the phones joined")
+                                    .arg(phones.server().protocol()->phones().size())
+                                    .toStdString();
+        state.SkipWithError(why.c_str());
         crowd.close();
         thread.quit();
         thread.wait();
