@@ -301,7 +301,12 @@ TEST(PhoneServer, ServesThePageAndNothingElse)
 TEST(PhoneServer, ACrowdAndItsAttackers)
 {
     const qint64 rssBefore = residentKb();
-    Program program;
+    // These phones sync only at the start: on a loaded machine the attacks outlast the
+    // idle deadline, which is not what is tested here.
+    PhoneServer::Limits patient;
+    patient.idleSeconds = 3600;
+    patient.joinSeconds = 3600;
+    Program program(patient);
     ASSERT_TRUE(program.started);
     PhoneServer &server = program.phones->server();
     BusyWatch busy;
