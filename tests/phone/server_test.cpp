@@ -608,9 +608,9 @@ TEST(PhoneServer, IdleAndSlowConnectionsHoldNobodyOut)
         }
         WAIT_EQ(gate->accepted(), before + n);
     }
-    // 62 WebSockets from there that never join.
+    // As many WebSockets from there as the program takes phones, never joining.
     std::vector<std::unique_ptr<TestWebSocket>> silent;
-    for (int i = 0; i < 62; ++i) {
+    for (int i = 0; i < PhoneProtocol::kMaxConnections; ++i) {
         silent.push_back(std::make_unique<TestWebSocket>());
         silent.back()->connectTo(program.ws(), QHostAddress(attacker));
         WAIT_TRUE(silent.back()->open || silent.back()->closed);
@@ -644,7 +644,7 @@ TEST(PhoneServer, IdleAndSlowConnectionsHoldNobodyOut)
     phone.connectTo(program.ws(), QHostAddress(QStringLiteral("127.0.0.3")));
     WAIT_EQ(station, 4);
     // The attacker's address keeps no more than its share, however many it opened.
-    EXPECT_GE(gate->accepted(), 256 + 62 + 2);
+    EXPECT_GE(gate->accepted(), 256 + PhoneProtocol::kMaxConnections + 2);
     EXPECT_LE(gate->waiting(), PhoneGate::Limits{}.waitingPerAddress);
     EXPECT_LE(program.phones->server().protocol()->openConnections(),
               PhoneProtocol::kUnjoinedPerAddress + 1);
