@@ -70,6 +70,20 @@ async function main() {
     if (!url.endsWith(`:${port}/?code=4321`)) fail("printed address " + url);
     browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true,
       args: ["--no-sandbox", "--disable-gpu"] });
+    // A phone that opens the page first and stays on its form while the others play.
+    step = "a phone on its form";
+    const context = await browser.createBrowserContext();
+    const late = await context.newPage();
+    await late.setViewport({ width: 390, height: 844 });
+    pages.push([9, late]);
+    await late.goto(local);
+    await late.waitForSelector('#pick option[value="9"]', WAIT);
+    await late.evaluate(() => {
+      window.seen = [];
+      new MutationObserver(() => window.seen.push(document.body.dataset.phase + ":" +
+        document.getElementById("phase").textContent))
+        .observe(document.body, { attributes: true, attributeFilter: ["data-phase"] });
+    });
     const first = await join(browser, local, 3);
     const second = await join(browser, local, 7);
     // Both joined: the program arms the buzz-in.
@@ -99,17 +113,12 @@ async function main() {
       if (shots) await page.screenshot({ path: path.join(shots, name + ".png") });
     };
 
-    // A late joiner, while the buzz-in is decided: its form and nothing of the buzz-in.
+    // The phone on its form all along: the form, and nothing of the buzz-in it saw go by.
     step = "a late joiner's form";
-    const context = await browser.createBrowserContext();
-    const late = await context.newPage();
-    await late.setViewport({ width: 390, height: 844 });
-    pages.push([9, late]);
-    await late.goto(local);
-    await late.waitForSelector('#pick option[value="9"]', WAIT);
-    await phase(late, "join");
-    await new Promise((r) => setTimeout(r, 1500)); // the program's state messages come and go
     let s = await shown(late);
+    const lateSeen = await late.evaluate(() => window.seen);
+    if (lateSeen.some((x) => !x.startsWith("join:")))
+      fail(`the form showed the buzz-in: ${lateSeen}`);
     if (!s.form || s.buzz) fail(`the late joiner shows form ${s.form}, button ${s.buzz}`);
     if (s.phase !== "join" || /抢答成功|③|②|①/.test(s.text))
       fail(`the late joiner's form shows the buzz-in: ${JSON.stringify(s)}`);
