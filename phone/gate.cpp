@@ -123,8 +123,7 @@ void PhoneGate::refuse(QTcpSocket *socket, const QByteArray &status)
     socket->disconnectFromHost();
     // A peer that does not read its answer is not waited for.
     QTimer::singleShot(1000, socket, [socket] { socket->abort(); });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater,
-            Qt::UniqueConnection);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater, Qt::UniqueConnection);
 }
 
 void PhoneGate::toHttp(Entries::iterator it)

@@ -23,13 +23,13 @@ class PhoneGate : public QTcpServer
     Q_OBJECT
 public:
     struct Limits {
-        int headMs = 5000;           // the whole request head within this
-        qsizetype headBytes = 8192;  // longer heads are refused (431)
-        int waitingPerAddress = 8;   // heads being read, per address
-        int waiting = 64;            // heads being read, in all
-        int pagesPerAddress = 8;     // connections with the HTTP server, per address
-        int pages = 64;              // and in all
-        int pageIdleMs = 5000;       // an HTTP connection with no traffic for this long ends
+        int headMs = 5000;          // the whole request head within this
+        qsizetype headBytes = 8192; // longer heads are refused (431)
+        int waitingPerAddress = 8;  // heads being read, per address
+        int waiting = 64;           // heads being read, in all
+        int pagesPerAddress = 8;    // connections with the HTTP server, per address
+        int pages = 64;             // and in all
+        int pageIdleMs = 5000;      // an HTTP connection with no traffic for this long ends
     };
 
     explicit PhoneGate(QObject *parent = nullptr) : PhoneGate(Limits{}, parent) {}

@@ -33,10 +33,10 @@
 // (its "ts") to the echo of that "ts". A phone can make it look longer, never shorter, so
 // its one-way delay is taken as half its lowest recent round trips (the mean of the three
 // lowest), and its press counts as made that much before it arrived, never more than the
-// credit bound the host sets (0: no credit at all). A phone whose round trip is far above the other phones', or
-// whose echoes vary far more than its own messages' transits, is marked (anomaly) and is
-// credited no more than the median of the unmarked phones. The history goes with the
-// station's token: a phone that reconnects keeps it.
+// credit bound the host sets (0: no credit at all). A phone whose round trip is far above the other
+// phones', or whose echoes vary far more than its own messages' transits, is marked (anomaly) and
+// is credited no more than the median of the unmarked phones. The history goes with the station's
+// token: a phone that reconnects keeps it.
 class QJsonObject;
 class QJsonValue;
 

@@ -143,7 +143,8 @@ std::optional<RequestHead> RequestHead::parse(const QByteArray &head)
         const qsizetype colon = lines[i].indexOf(':');
         if (colon <= 0)
             return std::nullopt;
-        r.headers.append({lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed()});
+        r.headers.append(
+            {lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed()});
     }
     return r;
 }
@@ -179,9 +180,8 @@ bool WebSocketConnection::open(const RequestHead &head)
 {
     const QByteArray key = head.value("sec-websocket-key");
     const bool upgrade = head.value("connection").toLower().contains("upgrade");
-    if (head.method != "GET" || head.version != "HTTP/1.1" || !head.wantsWebSocket() ||
-        !upgrade || head.value("sec-websocket-version") != "13" ||
-        QByteArray::fromBase64(key).size() != 16) {
+    if (head.method != "GET" || head.version != "HTTP/1.1" || !head.wantsWebSocket() || !upgrade ||
+        head.value("sec-websocket-version") != "13" || QByteArray::fromBase64(key).size() != 16) {
         m_socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n"
                         "Sec-WebSocket-Version: 13\r\nConnection: close\r\n\r\n");
         // Ended once the answer is out (disconnected() then), or cut off after a while.

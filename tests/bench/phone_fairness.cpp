@@ -86,8 +86,8 @@ public:
     }
     void close()
     {
-        QMetaObject::invokeMethod(this, [this] { delete std::exchange(m_ws, nullptr); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { delete std::exchange(m_ws, nullptr); }, Qt::BlockingQueuedConnection);
     }
     // Presses at the moment this runs on the phone's thread (its delay still to come).
     void press()
@@ -262,7 +262,8 @@ private:
         } else if (type == QLatin1String("state")) {
             if (o.value(QStringLiteral("phase")).toString() == QLatin1String("open"))
                 ++m_open;
-            if (index == 0 && o.value(QStringLiteral("result")).toString() == QLatin1String("won")) {
+            if (index == 0 &&
+                o.value(QStringLiteral("result")).toString() == QLatin1String("won")) {
                 std::lock_guard lock(m_mutex);
                 if (!m_won)
                     m_won = Steady::now();
@@ -300,7 +301,8 @@ void BM_PressToResult(benchmark::State &state)
         state.SkipWithError("no port");
         return;
     }
-    OpenQuestion question(contest.clock(), contest.cues(), contest.state(), contest.show().settings());
+    OpenQuestion question(contest.clock(), contest.cues(), contest.state(),
+                          contest.show().settings());
     question.setQuestionText(QStringLiteral("题"));
     question.laidOut();
     contest.show().setOpenQuestion(&question);
@@ -313,10 +315,12 @@ void BM_PressToResult(benchmark::State &state)
     QThread thread;
     thread.start();
     Crowd crowd(thread);
-    crowd.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)), PhoneProtocol::kMaxConnections);
+    crowd.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)),
+               PhoneProtocol::kMaxConnections);
     const bool joined = runUntil([&] {
         const PhoneProtocol *p = phones.server().protocol();
-        return p && p->freeStations().empty() && int(p->phones().size()) == PhoneProtocol::kMaxConnections;
+        return p && p->freeStations().empty() &&
+               int(p->phones().size()) == PhoneProtocol::kMaxConnections;
     });
     if (!joined) {
         const std::string why = QStringLiteral("%1 of the phones joined")
@@ -348,7 +352,8 @@ void BM_PressToResult(benchmark::State &state)
         }
         const Steady::time_point pressed = crowd.pressed();
         pageMs.push_back(std::chrono::duration<double, std::milli>(*decided - pressed).count());
-        phoneMs.push_back(std::chrono::duration<double, std::milli>(*crowd.won() - pressed).count());
+        phoneMs.push_back(
+            std::chrono::duration<double, std::milli>(*crowd.won() - pressed).count());
     }
     auto median = [](std::vector<double> v) {
         if (v.empty())

@@ -1,7 +1,7 @@
 // Two phones on networks of different speed (both within the credit bound) press at the
-// same true instant, or 20 ms apart, in a simulated venue: every message between a phone and the program takes its
-// phone's one-way delay plus a random jitter. The program measures the round trips from
-// the phones' sync echoes, holds the presses for the slowest phone's delay, and judges
+// same true instant, or 20 ms apart, in a simulated venue: every message between a phone and the
+// program takes its phone's one-way delay plus a random jitter. The program measures the round
+// trips from the phones' sync echoes, holds the presses for the slowest phone's delay, and judges
 // them in a real OpenQuestion at the moment they were made.
 #include "app/phonebuzzers.h"
 #include "common/installdir.h"

@@ -84,5 +84,4 @@ inline QByteArray joinMessage(int station)
     return R"({"type":"join","code":"1234","station":)" + QByteArray::number(station) + "}";
 }
 
-
 } // namespace phonetest

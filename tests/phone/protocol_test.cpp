@@ -277,8 +277,12 @@ TEST(PhoneProtocol, RoundTripsAreMeasuredHere)
     const std::vector<Case> cases = {
         {"none measured", {}, 0.150, byDefault, 0.0, false},
         {"steady 40 ms", {0.04, 0.04, 0.04}, 0.150, byDefault, 0.020, false},
-        {"the three lowest, not the median", {0.05, 0.02, 0.09, 0.5, 0.5, 0.06}, 0.150,
-         byDefault, (0.02 + 0.05 + 0.06) / 6, false},
+        {"the three lowest, not the median",
+         {0.05, 0.02, 0.09, 0.5, 0.5, 0.06},
+         0.150,
+         byDefault,
+         (0.02 + 0.05 + 0.06) / 6,
+         false},
         {"only the last sixteen count",
          {0.01, 0.01, 0.01, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08, 0.08,
           0.08, 0.08, 0.08, 0.08},
@@ -288,7 +292,11 @@ TEST(PhoneProtocol, RoundTripsAreMeasuredHere)
          false},
         {"above the bound: flagged", {0.16, 0.16, 0.16}, 0.150, 0.250, 0.080, true},
         {"a bound of its own", {0.16, 0.16, 0.16}, 0.200, 0.250, 0.080, false},
-        {"echoes held 600 ms: the credit bound", {0.6, 0.6, 0.6}, 0.150, byDefault, byDefault,
+        {"echoes held 600 ms: the credit bound",
+         {0.6, 0.6, 0.6},
+         0.150,
+         byDefault,
+         byDefault,
          true},
         {"a credit bound of its own", {0.6, 0.6, 0.6}, 0.150, 0.030, 0.030, true},
         {"credit off", {0.04, 0.04, 0.04}, 0.150, 0.0, 0.0, false},
@@ -328,9 +336,15 @@ TEST(PhoneProtocol, APhoneWhoseNetworkLooksWrongIsMarked)
         {"a slower network, still near", {0.09, 0.1, 0.09, 0.09, 0.1}, 0.045, false, 0.045},
         {"every echo held 600 ms", {0.6, 0.61, 0.6, 0.6, 0.6}, 0.003, true, 0.010},
         {"a link slow towards the phone alone", {0.205, 0.206, 0.205, 0.205}, 0.005, true, 0.010},
-        {"echoes held by different amounts", {0.02, 0.3, 0.15, 0.45, 0.02, 0.25}, 0.005, true,
+        {"echoes held by different amounts",
+         {0.02, 0.3, 0.15, 0.45, 0.02, 0.25},
+         0.005,
+         true,
          0.010},
-        {"varied, but its t0 says nothing", {0.02, 0.3, 0.15, 0.45, 0.02, 0.25}, -1, false,
+        {"varied, but its t0 says nothing",
+         {0.02, 0.3, 0.15, 0.45, 0.02, 0.25},
+         -1,
+         false,
          (0.02 + 0.02 + 0.15) / 6},
     };
     for (const Case &c : cases) {
@@ -398,8 +412,7 @@ TEST(PhoneProtocol, WrongCodesNeverBlockAToken)
     const int back = f.protocol.open(shared, f.now);
     ASSERT_NE(back, 0);
     // With the token, whatever code the page still has.
-    const PhoneProtocol::Result r =
-        f.send(back, R"({"type":"join","code":"0000","token":"t1"})");
+    const PhoneProtocol::Result r = f.send(back, R"({"type":"join","code":"0000","token":"t1"})");
     EXPECT_EQ(typeOf(r.reply), QStringLiteral("joined"));
     EXPECT_EQ(f.protocol.stationOf(back), 6);
 }

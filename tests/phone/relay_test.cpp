@@ -9,11 +9,11 @@
 #include "tests/phone/wsclient.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QTest>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -45,9 +45,8 @@ public:
     void push(const QByteArray &bytes)
     {
         const double now = seconds();
-        const double due =
-            std::max(m_last, now + m_delay +
-                                 std::uniform_real_distribution<double>(0.0, m_jitter)(m_rng));
+        const double due = std::max(
+            m_last, now + m_delay + std::uniform_real_distribution<double>(0.0, m_jitter)(m_rng));
         m_last = due;
         m_queue.push_back({due, bytes});
         if (m_queue.size() == 1)
@@ -88,8 +87,7 @@ private:
 class Relay : public QObject
 {
 public:
-    Relay(quint16 target, const QString &from, double up, double down, double jitter,
-          unsigned seed)
+    Relay(quint16 target, const QString &from, double up, double down, double jitter, unsigned seed)
         : m_up(up, jitter, seed, this), m_down(down, jitter, seed + 1, this)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
@@ -179,7 +177,10 @@ public:
     int station() const { return m_station; }
 
 private:
-    QByteArray now() const { return QByteArray::number(double(m_clock.nsecsElapsed()) / 1e6, 'f', 3); }
+    QByteArray now() const
+    {
+        return QByteArray::number(double(m_clock.nsecsElapsed()) / 1e6, 'f', 3);
+    }
     void send(const QByteArray &m) { m_ws.sendText(m); }
     void received(const QByteArray &m)
     {
@@ -195,8 +196,11 @@ private:
             m_phase = o.value(QStringLiteral("phase")).toString();
         } else if (type == QLatin1String("sync") && m_echoNext) {
             m_echoNext = false;
-            const QByteArray ts = QByteArray::number(o.value(QStringLiteral("ts")).toDouble(), 'f', 3);
-            auto echo = [this, ts] { send(R"({"type":"sync","t0":)" + now() + R"(,"echo":)" + ts + "}"); };
+            const QByteArray ts =
+                QByteArray::number(o.value(QStringLiteral("ts")).toDouble(), 'f', 3);
+            auto echo = [this, ts] {
+                send(R"({"type":"sync","t0":)" + now() + R"(,"echo":)" + ts + "}");
+            };
             if (m_hold > 0)
                 QTimer::singleShot(int(m_hold * 1000), Qt::PreciseTimer, this, echo);
             else
@@ -340,11 +344,10 @@ TEST(PhoneRelay, HonestPhonesOnDifferentNetworks)
     ASSERT_TRUE(program.started);
     Venue venue(program.port, {{1, 0.005, 0.005, 0.002}, {2, 0.040, 0.040, 0.002}});
     const Rounds r = play(
-        program, venue, 20, [](int round) { return size_t(round % 2); },
-        [](int) { return 0.005; });
+        program, venue, 20, [](int round) { return size_t(round % 2); }, [](int) { return 0.005; });
     ASSERT_EQ(r.rounds, 20);
-    std::printf("relay, honest phones 5 and 40 ms: the true first won %d of %d\n",
-                r.trueFirstWon, r.rounds);
+    std::printf("relay, honest phones 5 and 40 ms: the true first won %d of %d\n", r.trueFirstWon,
+                r.rounds);
     EXPECT_GE(r.trueFirstWon, 19);
     EXPECT_EQ(r.marked, 0);
 }

@@ -2,16 +2,16 @@
 // once. The phones run on a thread of their own, so that the program's thread does only
 // the program's work; it must never be busy for more than a frame at a time.
 #include "app/mainscreen.h"
-#include "app/phonepanel.h"
 #include "app/phonebuzzers.h"
+#include "app/phonepanel.h"
 #include "common/seams_qt.h"
 #include "phone/server.h"
 #include "show/question.h"
 #include "stage/contest.h"
-#include "tests/support/fakes.h"
-#include "tests/support/wait.h"
 #include "tests/phone/phonetest.h"
 #include "tests/phone/wsclient.h"
+#include "tests/support/fakes.h"
+#include "tests/support/wait.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -137,9 +137,10 @@ public:
                     m_clients[size_t(index)].closed = true;
                 };
                 ws->onText = [this, index](const QByteArray &m) { received(index, m); };
-                ws->connectTo(url, QHostAddress(from.isEmpty() ? QStringLiteral("127.0.1.%1")
-                                                                     .arg(index % 250 + 1)
-                                                               : from));
+                ws->connectTo(url,
+                              QHostAddress(from.isEmpty()
+                                               ? QStringLiteral("127.0.1.%1").arg(index % 250 + 1)
+                                               : from));
                 added.push_back(index);
             }
         });
@@ -497,10 +498,10 @@ TEST(PhoneServer, HeadOfThePage)
 {
     Program program;
     ASSERT_TRUE(program.started);
-    const QByteArray get = httpExchange(
-        program.port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n", QStringLiteral("127.0.0.1"));
-    const QByteArray head = httpExchange(
-        program.port, "HEAD / HTTP/1.1\r\nHost: x\r\n\r\n", QStringLiteral("127.0.0.1"));
+    const QByteArray get = httpExchange(program.port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n",
+                                        QStringLiteral("127.0.0.1"));
+    const QByteArray head = httpExchange(program.port, "HEAD / HTTP/1.1\r\nHost: x\r\n\r\n",
+                                         QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(get.startsWith("HTTP/1.1 200")) << get.left(40).constData();
     EXPECT_TRUE(head.startsWith("HTTP/1.1 200")) << head.left(40).constData();
     EXPECT_TRUE(head.toLower().contains("content-type: text/html"));
@@ -517,9 +518,9 @@ TEST(PhoneServer, WebSocketFramingRules)
     const QByteArray join = joinMessage(3);
     struct Case {
         const char *name;
-        QByteArray bytes;     // sent once the connection is open
-        quint16 closeStatus;  // the server's close; 0: stays open
-        QString reply;        // the type of the text the server answers; empty: none
+        QByteArray bytes;    // sent once the connection is open
+        quint16 closeStatus; // the server's close; 0: stays open
+        QString reply;       // the type of the text the server answers; empty: none
         int pongs = 0;
     };
     const std::vector<Case> cases = {
@@ -628,8 +629,8 @@ TEST(PhoneServer, IdleAndSlowConnectionsHoldNobodyOut)
     WAIT_TRUE(dripped >= 3);
 
     // A new phone from another address loads the page and joins.
-    const QByteArray page = httpExchange(program.port, "GET /?code=1234 HTTP/1.1\r\nHost: x\r\n\r\n",
-                                         QStringLiteral("127.0.0.3"));
+    const QByteArray page = httpExchange(
+        program.port, "GET /?code=1234 HTTP/1.1\r\nHost: x\r\n\r\n", QStringLiteral("127.0.0.3"));
     EXPECT_TRUE(page.startsWith("HTTP/1.1 200")) << page.left(60).constData();
     EXPECT_TRUE(page.contains("id=\"buzz\""));
     TestWebSocket phone;
@@ -667,7 +668,8 @@ TEST(PhoneServer, DeadlinesEndWhatSaysNothing)
     // A head that never ends, a page connection kept open, a WebSocket that never joins:
     // each is closed; a phone that joined stays.
     auto silent = rawConnection(program.port, QStringLiteral("127.0.0.2"));
-    QObject::connect(silent.get(), &QTcpSocket::connected, [&silent] { silent->write("GET / HT"); });
+    QObject::connect(silent.get(), &QTcpSocket::connected,
+                     [&silent] { silent->write("GET / HT"); });
     auto kept = rawConnection(program.port, QStringLiteral("127.0.0.2"));
     QByteArray keptAnswer;
     QObject::connect(kept.get(), &QTcpSocket::connected,
@@ -707,9 +709,7 @@ TEST(PhoneServer, GuessedCodesMakeTheJoinWindowShowALongerOne)
                 g->sendText(R"({"type":"join","code":")" + QByteArray::number(5000 + 2 * a + i) +
                             "\"}");
         };
-        g->onText = [&answered](const QByteArray &m) {
-            answered += m.contains("refused");
-        };
+        g->onText = [&answered](const QByteArray &m) { answered += m.contains("refused"); };
         g->connectTo(program.ws(), QHostAddress(QStringLiteral("127.0.4.%1").arg(a + 1)));
     }
     WAIT_EQ(answered, PhoneProtocol::kWrongCodesBeforeLonger);
