@@ -106,9 +106,19 @@ TEST_F(RollCallScreenTest, TeachingTakesTheNextKeyOrButtonAndSavesIt)
     early->setCurrentIndex(1);
     emit early->activated(1);
     screen.findChild<QCheckBox *>(QStringLiteral("reopenRule"))->setChecked(true);
+    // The phones' credit bound: 60 ms shown until the host picks another (0: off).
+    auto *credit = screen.findChild<QComboBox *>(QStringLiteral("phoneCredit"));
+    ASSERT_TRUE(credit);
+    EXPECT_EQ(credit->currentData().toInt(), BuzzerSetup::kDefaultPhoneCreditMs);
+    EXPECT_TRUE(credit->currentText().contains(QStringLiteral("60")));
+    const int off = credit->findData(0);
+    ASSERT_GE(off, 0);
+    credit->setCurrentIndex(off);
+    emit credit->activated(off);
     BuzzerSetup reread(install.contest().dir());
     reread.load();
     EXPECT_EQ(reread.earlyPress(), EarlyPressRule::Lockout);
     EXPECT_TRUE(reread.reopenWithout());
+    EXPECT_EQ(reread.phoneCreditMs(), 0);
     EXPECT_EQ(reread.stationForPad(QStringLiteral("pad-1"), 2), 8);
 }

@@ -83,6 +83,8 @@ TEST_F(BuzzerSetupTest, SavedSetupReadsBackAndAMissingFileMeansF1ToF12)
     ASSERT_TRUE(setup.learnPadButton(9, pad).ok);
     setup.setEarlyPress(EarlyPressRule::Lockout);
     setup.setReopenWithout(true);
+    EXPECT_EQ(setup.phoneCreditMs(), BuzzerSetup::kDefaultPhoneCreditMs);
+    setup.setPhoneCreditMs(100);
     ASSERT_TRUE(setup.save());
 
     BuzzerSetup again(install);
@@ -93,6 +95,25 @@ TEST_F(BuzzerSetupTest, SavedSetupReadsBackAndAMissingFileMeansF1ToF12)
     EXPECT_EQ(again.stationForPad(pad.pad, pad.button), 9);
     EXPECT_EQ(again.earlyPress(), EarlyPressRule::Lockout);
     EXPECT_TRUE(again.reopenWithout());
+    EXPECT_EQ(again.phoneCreditMs(), 100);
+}
+
+TEST_F(BuzzerSetupTest, ThePhonesCreditBoundFromTheFile)
+{
+    struct Case {
+        const char *text;
+        int ms;
+    } cases[] = {
+        {"phone-credit 0\n", 0},     {"phone-credit 250\n", 250},
+        {"phone-credit 251\n", 60},  {"phone-credit -5\n", 60},
+        {"phone-credit lots\n", 60}, {"", 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        BuzzerSetup setup(install);
+        setup.readText(QString::fromUtf8(c.text));
+        EXPECT_EQ(setup.phoneCreditMs(), c.ms);
+    }
 }
 
 TEST_F(BuzzerSetupTest, AFileWrittenByHandIsReadSafely)

@@ -181,11 +181,15 @@ TEST(ShowRecorder, APhonesPressKeepsItsArrivalAndCorrection)
     r.clock.t += 0.100;
     q.judge(5, r.clock.t, 0.080);
     q.press(2);
+    // A phone whose network was marked: the journal says so with its press.
+    q.judge(7, r.clock.t, 0.005, true);
     std::vector<QJsonObject> presses;
     for (const Journal::Event &e : Journal::readEvents(r.file, r.journal.showId(), nullptr))
         if (e.kind == QLatin1String("buzz_press"))
             presses.push_back(e.fields);
-    ASSERT_EQ(presses.size(), 2u);
+    ASSERT_EQ(presses.size(), 3u);
+    EXPECT_FALSE(presses[0].contains("network"));
+    EXPECT_EQ(presses[2].value("network").toString(), QStringLiteral("网络异常"));
     EXPECT_EQ(presses[0].value("outcome").toString(), QStringLiteral("won"));
     EXPECT_EQ(presses[0].value("ms").toInteger(), 20);
     EXPECT_EQ(presses[0].value("arrival_ms").toInteger(), 100);
