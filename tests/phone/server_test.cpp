@@ -13,6 +13,7 @@
 #include "tests/support/fakes.h"
 #include "tests/support/wait.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -628,7 +629,10 @@ TEST(PhoneServer, IdleAndSlowConnectionsHoldNobodyOut)
     drip.start(200);
     WAIT_TRUE(dripped >= 3);
 
-    // A new phone from another address loads the page and joins.
+    // A new phone from another address loads the page and joins (how long it took is
+    // printed: the wait allows for a loaded machine).
+    QElapsedTimer took;
+    took.start();
     const QByteArray page = httpExchange(
         program.port, "GET /?code=1234 HTTP/1.1\r\nHost: x\r\n\r\n", QStringLiteral("127.0.0.3"));
     EXPECT_TRUE(page.startsWith("HTTP/1.1 200")) << page.left(60).constData();
@@ -644,6 +648,9 @@ TEST(PhoneServer, IdleAndSlowConnectionsHoldNobodyOut)
     };
     phone.connectTo(program.ws(), QHostAddress(QStringLiteral("127.0.0.3")));
     WAIT_EQ(station, 4);
+    std::printf("a new phone loaded the page and joined in %lld ms while one address held "
+                "256 connections and %d WebSockets\n",
+                static_cast<long long>(took.elapsed()), PhoneProtocol::kMaxConnections);
     // The attacker's address keeps no more than its share, however many it opened.
     EXPECT_GE(gate->accepted(), 256 + PhoneProtocol::kMaxConnections + 2);
     EXPECT_LE(gate->waiting(), PhoneGate::Limits{}.waitingPerAddress);
