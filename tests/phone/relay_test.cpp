@@ -4,13 +4,16 @@
 // as TCP keeps them). The phones do what the page does (a sync every so often, each reply
 // echoed at once, a press when told), except where a phone cheats by holding its echoes
 // back. Who wins is read from the program's own buzz-in.
+#include "setup/rollcallscreen.h"
 #include "show/buzzers.h"
 #include "tests/phone/phonetest.h"
 #include "tests/phone/wsclient.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTest>
@@ -367,6 +370,20 @@ TEST(PhoneRelay, APhoneHoldingItsEchoesLoses)
     const auto phones = program.phones->server().protocol()->phones();
     EXPECT_TRUE(phones[1].anomaly);
     EXPECT_FALSE(phones[0].anomaly);
+    // The buzzer check marks it under its station.
+    program.contest->mainScreen()
+        .findChild<QAction *>(QStringLiteral("qiangdaqijiance"))
+        ->trigger();
+    RollCallScreen *check = program.contest->mainScreen().rollCallScreen();
+    ASSERT_TRUE(check);
+    auto stationText = [check](int n) {
+        return check->findChild<QLabel *>(QStringLiteral("station%1").arg(n))->text();
+    };
+    WAIT_TRUE(stationText(2).contains(QStringLiteral("网络异常")));
+    EXPECT_TRUE(check->phoneSlow(2));
+    EXPECT_TRUE(stationText(1).contains(QStringLiteral("手机")));
+    EXPECT_FALSE(stationText(1).contains(QStringLiteral("网络异常")));
+    check->close();
     // Every press, keys too, waits no longer than the credit bound and a little, however
     // slow a phone makes itself look; with the credit off, only the little.
     EXPECT_LE(program.phones->hold().window(), 0.060 + PhoneBuzzers::kSlack + 1e-9);
