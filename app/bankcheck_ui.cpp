@@ -1,6 +1,7 @@
 #include "app/bankcheck_ui.h"
 
 #include "app/mainscreen.h"
+#include "app/pagefitrule.h"
 #include "app/reportfile.h"
 #include "page/pagetext.h"
 #include "setup/bankboard.h"
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -57,9 +59,10 @@ void showReport(MainScreen &main, const QString &report)
 PageFit pageFitAt(const QFont &font, QSize page)
 {
     const QSize label(int(page.width() * 0.9), int(page.height() * 0.9));
-    return [font, label](const QString &question, const QStringList &options,
-                         const QString &answer) {
-        return textFitsBox(font, label, questionPageText(question, options) + answerLine(answer));
+    // One rule for the whole bank: it learns the characters' widths once.
+    auto rule = std::make_shared<PageFitRule>(font, label);
+    return [rule](const QString &question, const QStringList &options, const QString &answer) {
+        return rule->fits(questionPageText(question, options) + answerLine(answer));
     };
 }
 
