@@ -91,7 +91,8 @@ int PageFitRule::judge(const QString &text)
     const char16_t *end = p + text.size();
     for (;;) {
         // One paragraph: up to "\r\n" or the end.
-        double total = 0; // its width
+        double total = 0;  // its width
+        double spaces = 0; // width of its spaces (a break may swallow them)
         int glyphs = 0;
         const char16_t *q = p;
         for (; q != end && *q != u'\r'; ++q) {
@@ -104,12 +105,19 @@ int PageFitRule::judge(const QString &text)
                 return -1;
             total += w.advance;
             ++glyphs;
+            if (c == u' ')
+                spaces += w.advance;
         }
         const double high =
             total * (1 + kKerningSlack) + glyphs * kGlyphSlackPixels + kWidthSlackPixels;
         if (high < boxWidth) {
             ++lines; // one line, narrower than the box
         } else {
+            // Too tall however it wraps: no layout needed.
+            const double low = (total - spaces) * (1 - kKerningSlack) -
+                               glyphs * kGlyphSlackPixels - kWidthSlackPixels;
+            if (lines + std::max(1, int(std::ceil(low / boxWidth))) > m_maxLines)
+                return 0;
             // Wrapped lines are laid out: one may come out a fraction of a pixel wider than
             // the box, which no sum of widths tells.
             const Paragraph laid = layOut(QStringView(p, q));

@@ -10,8 +10,9 @@
 
 // Whether a text fits a box as textFitsBox() lays it out (word wrap, lines broken at
 // "\r\n"), with the same answer at a fraction of the cost: a paragraph that is surely
-// narrower than the box counts one line from cached character widths, and only paragraphs
-// that wrap are laid out, each distinct one once. One rule per font and box; not shared
+// narrower than the box counts one line from cached character widths, a text surely too
+// tall is refused from them, and only the paragraphs that wrap are laid out, each distinct
+// one once. One rule per font and box; not shared
 // between threads.
 class PageFitRule
 {
