@@ -149,6 +149,9 @@ std::optional<QString> readWorkbookBank(const QString &path,
         if (afterRow)
             afterRow(r);
     }
+    // Everything is copied out: the library's workbook goes now, before the bank's text
+    // and table are built beside it (on a sheet of a million rows, hundreds of megabytes).
+    t->createObject();
     QStringDecoder decoder("GB18030");
     return QString(decoder.decode(bytes));
 }
