@@ -6,7 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFontInfo>
+#include <QFontDatabase>
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -608,13 +608,14 @@ struct CacheHeader {
 QString artworkCacheFile(Artwork which, const QSize &size, const QString &folder)
 {
     // What the drawing depends on besides its size: the version of the drawings, the Qt
-    // that rasterises them, the names in the interface language and the font they get.
+    // that rasterises them, the names in the interface language and whether their font is
+    // there (asked of the font list: loading the font itself would cost what is saved).
     QCryptographicHash h(QCryptographicHash::Sha1);
     h.addData(QByteArray::number(kDrawingVersion) + ' ' + qVersion() + ' ');
     for (Artwork named : {Artwork::KindText, Artwork::KindPicture, Artwork::KindMedia,
                           Artwork::KindCustom}) {
         if (named == which)
-            h.addData((kindName(which) + QLatin1Char(' ') + QFontInfo(QFont(kCjkSans)).family())
+            h.addData((kindName(which) + QLatin1Char(' ') + (QFontDatabase::hasFamily(kCjkSans) ? kCjkSans : QString()))
                           .toUtf8());
     }
     return QDir(folder).filePath(QStringLiteral("%1-%2x%3-%4.argb")
