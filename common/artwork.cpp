@@ -612,11 +612,11 @@ QString artworkCacheFile(Artwork which, const QSize &size, const QString &folder
     // there (asked of the font list: loading the font itself would cost what is saved).
     QCryptographicHash h(QCryptographicHash::Sha1);
     h.addData(QByteArray::number(kDrawingVersion) + ' ' + qVersion() + ' ');
-    for (Artwork named : {Artwork::KindText, Artwork::KindPicture, Artwork::KindMedia,
-                          Artwork::KindCustom}) {
-        if (named == which)
-            h.addData((kindName(which) + QLatin1Char(' ') + (QFontDatabase::hasFamily(kCjkSans) ? kCjkSans : QString()))
-                          .toUtf8());
+    const bool named = which == Artwork::KindText || which == Artwork::KindPicture ||
+                       which == Artwork::KindMedia || which == Artwork::KindCustom;
+    if (named) {
+        const QString font = QFontDatabase::hasFamily(kCjkSans) ? kCjkSans : QString();
+        h.addData((kindName(which) + QLatin1Char(' ') + font).toUtf8());
     }
     return QDir(folder).filePath(QStringLiteral("%1-%2x%3-%4.argb")
                                      .arg(int(which))
