@@ -1,6 +1,7 @@
 #include "app/bankcheck_ui.h"
 
 #include "app/mainscreen.h"
+#include "app/pagefitrule.h"
 #include "app/reportfile.h"
 #include "page/pagetext.h"
 #include "setup/bankboard.h"
@@ -8,6 +9,7 @@
 #include "stage/contest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,9 +17,15 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -52,14 +60,77 @@ void showReport(MainScreen &main, const QString &report)
     window->raise();
 }
 
+// What the interface and the menu's check share while it runs.
+struct MenuCheckState {
+    std::atomic<int> questions{0};
+    std::atomic<bool> cancelled{false};
+};
+
+// The menu's check runs beside the interface, which goes on answering: a progress window
+// counts the questions checked and can cancel; the report shows when the check is done.
+// One check at a time.
+void startMenuCheck(MainScreen &main, const QString &path, const QFont &font, QSize page)
+{
+    if (auto *running = main.findChild<QProgressDialog *>(QStringLiteral("bankCheckProgress"))) {
+        running->raise();
+        return;
+    }
+    auto *progress = new QProgressDialog(&main);
+    progress->setObjectName(QStringLiteral("bankCheckProgress"));
+    progress->setWindowTitle(QCoreApplication::translate("BankCheck", "检查题库"));
+    progress->setLabelText(QCoreApplication::translate("BankCheck", "正在读取题库……"));
+    progress->setCancelButtonText(QCoreApplication::translate("BankCheck", "取消"));
+    progress->setRange(0, 0); // the number of questions is known only once read
+    progress->setMinimumDuration(0);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    auto state = std::make_shared<MenuCheckState>();
+    QObject::connect(progress, &QProgressDialog::canceled, progress, [state, progress] {
+        state->cancelled = true;
+        progress->setLabelText(QCoreApplication::translate("BankCheck", "正在取消……"));
+    });
+    auto *tick = new QTimer(progress);
+    QObject::connect(tick, &QTimer::timeout, progress, [state, progress] {
+        if (const int n = state->questions; n > 0 && !state->cancelled)
+            progress->setLabelText(
+                QCoreApplication::translate("BankCheck", "已检查 %1 道题……").arg(n));
+    });
+    tick->start(100);
+    progress->show();
+
+    const QPointer<QProgressDialog> window(progress);
+    const QPointer<MainScreen> screen(&main);
+    // The global pool waits for its tasks when the program ends; a cancelled check skips
+    // the costly part, so it ends soon.
+    QThreadPool::globalInstance()->start([path, font, page, state, window, screen] {
+        PageFit fits = pageFitAt(font, page);
+        const BankCheck check =
+            checkBankFile(path, [&](const QString &q, const QStringList &o, const QString &a) {
+                ++state->questions;
+                return state->cancelled || fits(q, o, a);
+            });
+        const QString report = state->cancelled ? QString() : bankCheckReport(check);
+        QMetaObject::invokeMethod(
+            qApp,
+            [state, window, screen, report] {
+                if (window)
+                    window->deleteLater();
+                if (!state->cancelled && screen)
+                    showReport(*screen, report);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 } // namespace
 
 PageFit pageFitAt(const QFont &font, QSize page)
 {
     const QSize label(int(page.width() * 0.9), int(page.height() * 0.9));
-    return [font, label](const QString &question, const QStringList &options,
-                         const QString &answer) {
-        return textFitsBox(font, label, questionPageText(question, options) + answerLine(answer));
+    // One rule for the whole bank: it learns the characters' widths once.
+    auto rule = std::make_shared<PageFitRule>(font, label);
+    return [rule](const QString &question, const QStringList &options, const QString &answer) {
+        return rule->fits(questionPageText(question, options) + answerLine(answer));
     };
 }
 
@@ -144,8 +215,7 @@ void installBankCheckCommands(Contest &contest, MainScreen &main)
         QSize page = main.size();
         if (page.isEmpty())
             page = kReferencePage;
-        showReport(main,
-                   bankCheckReport(checkBankFile(path, pageFitAt(settings.questionFont(), page))));
+        startMenuCheck(main, path, settings.questionFont(), page);
     });
     QAction *sheet = menu->addAction(QCoreApplication::translate("BankCheck", "打印答案单"));
     sheet->setObjectName(QStringLiteral("daandan"));

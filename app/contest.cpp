@@ -18,7 +18,8 @@ Contest::Contest(const QString &installRoot, const Seams &seams)
       m_prompter(seams.prompter)
 {
     m_show.setDoubleClickSeconds(QApplication::doubleClickInterval() / 1000.0);
-    m_show.loadSettings = [this] { settings(); };
+    // The settings are read from their files when first asked for; the settings screen,
+    // costly to build, is made only when something needs the screen itself.
     m_main = std::make_unique<MainScreen>(*this);
     QObject::connect(&m_show, &Show::notice, m_main.get(),
                      [this](const QString &text) { m_prompter.message(m_main.get(), text); });

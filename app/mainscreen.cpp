@@ -12,6 +12,7 @@
 #include "app/scoresdialog.h"
 #include "app/tileclick.h"
 #include "common/artwork.h"
+#include "common/pictures.h"
 #include "common/installdir.h"
 #include "common/language.h"
 #include "common/textfile.h"
@@ -57,7 +58,20 @@ public:
     explicit Canvas(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
     void setPicture(const QImage &picture)
     {
+        if (!m_renderer && m_picture.cacheKey() == picture.cacheKey())
+            return; // the same picture again (every resize sets it): keep its scaled copy
+        m_renderer = nullptr;
         m_picture = picture;
+        m_scaled = QPixmap();
+        update();
+    }
+    // A built-in picture, drawn at the size shown rather than stretched.
+    void setRenderer(std::function<QImage(const QSize &)> renderer)
+    {
+        if (m_renderer)
+            return;
+        m_renderer = std::move(renderer);
+        m_picture = QImage();
         m_scaled = QPixmap();
         update();
     }
@@ -66,6 +80,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        if (m_renderer) {
+            if (m_scaled.size() != size())
+                m_scaled = QPixmap::fromImage(m_renderer(size()));
+            p.drawPixmap(0, 0, m_scaled);
+            return;
+        }
         if (m_picture.isNull()) {
             p.fillRect(rect(), QColor(0x10, 0x1c, 0x3c));
             return;
@@ -78,6 +98,7 @@ protected:
 
 private:
     QImage m_picture;
+    std::function<QImage(const QSize &)> m_renderer;
     QPixmap m_scaled;
 };
 
@@ -139,7 +160,9 @@ MainScreen::MainScreen(Contest &contest) : m_contest(contest)
         m_kind[i]->setProperty("index", i);
         // Drawn at the size shown when first painted: sharp, and nothing drawn twice.
         const Artwork kind = kinds[i];
-        m_kind[i]->setRenderer([kind](const QSize &size) { return renderArtwork(kind, size); });
+        m_kind[i]->setRenderer([this, kind](const QSize &size) {
+            return cachedArtwork(kind, size, artworkCacheFolder());
+        });
         m_kind[i]->hide();
         connect(m_kind[i], &PictureButton::released, this, [this, i] { kindPickerClicked(i); });
     }
@@ -457,15 +480,49 @@ void MainScreen::setLoadingLabelVisible(bool visible)
         m_label1->raise();
 }
 
+QString MainScreen::artworkCacheFolder() const
+{
+    return m_contest.dir().path(QStringLiteral("data/artwork-cache"));
+}
+
 void MainScreen::updateBackground()
 {
-    static_cast<Canvas *>(m_canvas)->setPicture(m_contest.settings().backgroundPicture());
+    auto *canvas = static_cast<Canvas *>(m_canvas);
+    // Until the settings screen is made (not at start: it is costly to build), the host's
+    // picture file is read here as that screen reads it.
+    QImage picture;
+    if (m_contest.hasSettings()) {
+        picture = m_contest.settings().backgroundPicture();
+    } else {
+        if (!m_startBackgroundRead) {
+            m_startBackground = loadPictureByContent(
+                m_contest.dir().path(QStringLiteral("image/主背景图.jpg")));
+            m_startBackgroundRead = true;
+        }
+        picture = m_startBackground;
+    }
+    // The built-in picture is drawn at the window's size, once per size and kept.
+    bool builtin = picture.isNull();
+    if (!builtin && m_contest.hasSettings())
+        builtin = picture.cacheKey() == builtinPicture(Artwork::MainBackground).cacheKey();
+    if (builtin) {
+        const QString folder = artworkCacheFolder();
+        canvas->setRenderer([folder](const QSize &size) {
+            return cachedArtwork(Artwork::MainBackground, size, folder);
+        });
+    } else {
+        canvas->setPicture(picture);
+    }
 }
 
 void MainScreen::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    // The first resize creates the settings store, which loads every settings file.
+    // The first resize reads every settings file, without making the settings screen.
+    if (!m_contest.show().settingsLoaded()) {
+        m_contest.show().settings();
+        setLoadingLabelVisible(false);
+    }
     updateBackground();
     if (m_command1->firstShowing())
         TextBoard::of(m_contest).layoutBoard();

@@ -2,6 +2,7 @@
 
 #include "app/widgets.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -105,10 +106,14 @@ private:
     void showLotDrawScreen();
     void showRollCall();
     void updateBackground();
+    QString artworkCacheFolder() const;
     bool confirmClose();
 
     Contest &m_contest;
     QWidget *m_canvas = nullptr;
+    // The host's background picture file as read at start, before the settings screen.
+    QImage m_startBackground;
+    bool m_startBackgroundRead = false;
     std::unique_ptr<ButtonArray> m_command1, m_command2, m_command6, m_command7, m_command8;
     PictureButton *m_kind[4] = {};
     QLabel *m_label1 = nullptr;

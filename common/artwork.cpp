@@ -1,6 +1,12 @@
 #include "common/artwork.h"
 
+#include "common/textfile.h"
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -12,6 +18,7 @@
 #include <QtMath>
 
 #include <cstdint>
+#include <cstring>
 
 // Everything here is vector drawing, so a picture can be rendered crisp at the size it is
 // shown at; the cached pictures are the natural sizes.
@@ -163,6 +170,20 @@ void drawCustomIcon(QPainter &p, const QColor &accent)
     Q_UNUSED(accent);
 }
 
+QString kindName(Artwork which)
+{
+    switch (which) {
+    case Artwork::KindText:
+        return QCoreApplication::translate("Artwork", "文字题库");
+    case Artwork::KindPicture:
+        return QCoreApplication::translate("Artwork", "图片题");
+    case Artwork::KindMedia:
+        return QCoreApplication::translate("Artwork", "音视频题");
+    default:
+        return QCoreApplication::translate("Artwork", "自定义题");
+    }
+}
+
 void drawKindButton(QPainter &p, Artwork which)
 {
     const QRectF body(3, 2, 344, 94);
@@ -248,21 +269,7 @@ void drawKindButton(QPainter &p, Artwork which)
     p.setPen(QPen(QBrush(div), 1.5));
     p.drawLine(QPointF(104, 18), QPointF(104, 82));
 
-    QString name;
-    switch (which) {
-    case Artwork::KindText:
-        name = QCoreApplication::translate("Artwork", "文字题库");
-        break;
-    case Artwork::KindPicture:
-        name = QCoreApplication::translate("Artwork", "图片题");
-        break;
-    case Artwork::KindMedia:
-        name = QCoreApplication::translate("Artwork", "音视频题");
-        break;
-    default:
-        name = QCoreApplication::translate("Artwork", "自定义题");
-        break;
-    }
+    const QString name = kindName(which);
 
     // The name, as large as fits the space right of the icon, yellow with a dark edge.
     const QRectF textBox(112, 10, 226, 80);
@@ -581,5 +588,74 @@ QImage builtinPicture(Artwork which)
         return *it;
     QImage image = renderArtwork(which, naturalSize(which));
     cache.insert(key, image);
+    return image;
+}
+
+namespace
+{
+
+// Raised whenever a drawing above changes: older cache files are then left unused.
+constexpr quint32 kDrawingVersion = 1;
+constexpr char kCacheMagic[8] = {'Q', 'Z', 'A', 'R', 'T', 'W', 'K', '1'};
+
+struct CacheHeader {
+    char magic[8];
+    quint32 version, format, width, height, bytesPerLine;
+};
+
+} // namespace
+
+QString artworkCacheFile(Artwork which, const QSize &size, const QString &folder)
+{
+    // What the drawing depends on besides its size: the version of the drawings, the Qt
+    // that rasterises them, the names in the interface language and whether their font is
+    // there (asked of the font list: loading the font itself would cost what is saved).
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(QByteArray::number(kDrawingVersion) + ' ' + qVersion() + ' ');
+    const bool named = which == Artwork::KindText || which == Artwork::KindPicture ||
+                       which == Artwork::KindMedia || which == Artwork::KindCustom;
+    if (named) {
+        const QString font = QFontDatabase::hasFamily(kCjkSans) ? kCjkSans : QString();
+        h.addData((kindName(which) + QLatin1Char(' ') + font).toUtf8());
+    }
+    return QDir(folder).filePath(QStringLiteral("%1-%2x%3-%4.argb")
+                                     .arg(int(which))
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(QString::fromLatin1(h.result().toHex().left(12))));
+}
+
+QImage cachedArtwork(Artwork which, const QSize &size, const QString &folder)
+{
+    if (size.isEmpty())
+        return {};
+    const QString file = artworkCacheFile(which, size, folder);
+    QFile in(file);
+    if (in.open(QIODevice::ReadOnly) && in.size() >= qint64(sizeof(CacheHeader))) {
+        CacheHeader head;
+        in.read(reinterpret_cast<char *>(&head), sizeof head);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        const qint64 bytes = qint64(image.bytesPerLine()) * image.height();
+        if (std::memcmp(head.magic, kCacheMagic, sizeof kCacheMagic) == 0 &&
+            head.version == kDrawingVersion && head.format == quint32(image.format()) &&
+            head.width == quint32(size.width()) && head.height == quint32(size.height()) &&
+            head.bytesPerLine == quint32(image.bytesPerLine()) &&
+            in.size() == qint64(sizeof head) + bytes &&
+            in.read(reinterpret_cast<char *>(image.bits()), bytes) == bytes)
+            return image;
+    }
+    QImage image = renderArtwork(which, size);
+    CacheHeader head;
+    std::memcpy(head.magic, kCacheMagic, sizeof kCacheMagic);
+    head.version = kDrawingVersion;
+    head.format = quint32(image.format());
+    head.width = quint32(size.width());
+    head.height = quint32(size.height());
+    head.bytesPerLine = quint32(image.bytesPerLine());
+    QByteArray out(reinterpret_cast<const char *>(&head), sizeof head);
+    out.append(reinterpret_cast<const char *>(image.constBits()),
+               qsizetype(image.bytesPerLine()) * image.height());
+    if (QDir().mkpath(folder))
+        writeFileAtomic(file, out);
     return image;
 }

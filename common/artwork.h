@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 // The built-in pictures, drawn by our own code so that a fresh install looks finished on
 // a projector: they stand in whenever a replaceable picture is missing.
@@ -21,3 +22,12 @@ QImage renderArtwork(Artwork which, const QSize &size);
 // The picture at its natural size (KindPicker buttons 350 x 100; tiles 200 x 150;
 // backgrounds 1280 x 720). Cached after the first call.
 QImage builtinPicture(Artwork which);
+
+// renderArtwork's picture, kept in `folder` (the data folder's artwork cache) once drawn, so
+// that the next start reads it back instead of drawing it again. A picture is kept per
+// size; one kept for another drawing, language or font is not used. Where the folder cannot
+// be written, the picture is simply drawn each time.
+QImage cachedArtwork(Artwork which, const QSize &size, const QString &folder);
+
+// The file cachedArtwork keeps the picture in.
+QString artworkCacheFile(Artwork which, const QSize &size, const QString &folder);

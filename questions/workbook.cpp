@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace
 {
@@ -108,6 +109,11 @@ std::optional<QString> readWorkbookBank(const QString &path,
                                         const std::function<void(int row)> &afterRow,
                                         bool *unreadable)
 {
+    // The library holds one workbook for the whole process, and the menu's bank check
+    // reads beside the interface: one reader at a time. Recursive, as the interface's
+    // afterRow runs events that may start another read.
+    static std::recursive_mutex oneReader;
+    const std::lock_guard<std::recursive_mutex> lock(oneReader);
     Tabulix *t = tabulix();
     if (!t)
         return std::nullopt;
@@ -143,6 +149,9 @@ std::optional<QString> readWorkbookBank(const QString &path,
         if (afterRow)
             afterRow(r);
     }
+    // Everything is copied out: the library's workbook goes now, before the bank's text
+    // and table are built beside it (on a sheet of a million rows, hundreds of megabytes).
+    t->createObject();
     QStringDecoder decoder("GB18030");
     return QString(decoder.decode(bytes));
 }

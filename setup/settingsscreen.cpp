@@ -386,8 +386,12 @@ void SettingsScreen::loadAll()
         setPreview(p.preview, *p.picture);
     }
 
+    // Read already when the screen comes after the settings were asked for: the fields
+    // show what the show holds now, unsaved edits included.
+    const bool loaded = m_contest.show().settingsLoaded();
     ShowSettings &model = m_contest.show().settingsToLoad();
-    model.load();
+    if (!loaded)
+        model.load();
     bindFields(model);
     m_contest.setLoadingLabelVisible(false);
     m_contest.state().settingsLoading = SettingsLoading::Loaded;

@@ -20,10 +20,19 @@ QUIZMARA_PACKAGES=(
   qt6-l10n-tools
 )
 
+# The peers the speed benchmark (tests/bench/speed-table.sh) measures against; not needed
+# by the build or the tests.
+QUIZMARA_BENCH_PACKAGES=(
+  time util-linux zlib1g-dev liborcus-bin gnumeric libfreexl-dev
+  python3-openpyxl python3-xlsxwriter python3-xlrd python3-xlwt
+)
+
 ensure_packages() {
   local missing=()
   local p
-  for p in "${QUIZMARA_PACKAGES[@]}"; do
+  local wanted=("${QUIZMARA_PACKAGES[@]}")
+  [ "${1:-}" = bench ] && wanted=("${QUIZMARA_BENCH_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then

@@ -11,6 +11,22 @@
 <context>
     <name>BankCheck</name>
     <message>
+        <source>正在读取题库……</source>
+        <translation>Reading the question bank…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在取消……</source>
+        <translation>Cancelling…</translation>
+    </message>
+    <message>
+        <source>已检查 %1 道题……</source>
+        <translation>%1 questions checked…</translation>
+    </message>
+    <message>
         <source>检查题库</source>
         <translation>Check question bank</translation>
     </message>

@@ -82,8 +82,10 @@ TEST(MainScreenStartUp, CaptionThenOpenCueAndKindPickerAfterTheTimer)
     EXPECT_FALSE(main.startupTimer()->isActive());
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Quizmara  -  主画面"));
     EXPECT_EQ(install.wave.played(), QStringList{QStringLiteral("打开.wav")});
-    // The first resize created the settings store and hid the loading label.
-    EXPECT_TRUE(install.contest().hasSettings());
+    // The first resize read the settings and hid the loading label; the settings screen,
+    // costly to build, waits until something needs it.
+    EXPECT_TRUE(install.contest().show().settingsLoaded());
+    EXPECT_FALSE(install.contest().hasSettings());
     EXPECT_TRUE(main.findChild<QWidget *>(QStringLiteral("Label1"))->isHidden());
 }
 

@@ -1,5 +1,6 @@
 #include "questions/bankfile.h"
 #include "tests/app/tile_fixture.h"
+#include "tests/support/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -333,9 +334,10 @@ TEST(BankCheckMenu, TheReportWindowAndTheAnswerSheet)
 {
     BoardInstall b;
     b.main().findChild<QAction *>(QStringLiteral("jianchatiku"))->trigger();
-    auto *window = b.main().findChild<QDialog *>(QStringLiteral("bankCheckWindow"));
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->isVisible());
+    QDialog *window = nullptr;
+    ASSERT_SOON((window = b.main().findChild<QDialog *>(QStringLiteral("bankCheckWindow"))) &&
+                    window->isVisible(),
+                30000);
     const QString report = window->findChild<QPlainTextEdit *>()->toPlainText();
     EXPECT_TRUE(report.contains(QStringLiteral("【错误】第4行：没有题目"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("共 11 道题"))) << report.toStdString();

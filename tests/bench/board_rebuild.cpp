@@ -61,11 +61,7 @@ struct Setup {
     }
 };
 
-Setup &setup()
-{
-    static Setup s;
-    return s;
-}
+Setup &setup() { return sharedSetup<Setup>(); }
 
 void BM_RebuildAndFit(benchmark::State &state)
 {

@@ -75,11 +75,7 @@ struct Setup {
     }
 };
 
-Setup &setup()
-{
-    static Setup s;
-    return s;
-}
+Setup &setup() { return sharedSetup<Setup>(); }
 
 void BM_ConsoleOpenTile(benchmark::State &state)
 {

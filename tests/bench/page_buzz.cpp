@@ -131,11 +131,8 @@ struct Setup {
     bool won() const { return page->statusLabel()->text().endsWith(QStringLiteral("成功")); }
 };
 
-Setup &setup()
-{
-    static Setup s;
-    return s;
-}
+// Holds the application itself, so it is made on first use and destroyed by main().
+Setup &setup() { return sharedSetup<Setup>(); }
 
 void BM_KeyToWinnerShown(benchmark::State &state)
 {
@@ -206,4 +203,4 @@ BENCHMARK(BM_PadToWinnerShown)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return bench::runThenTearDown(argc, argv); }

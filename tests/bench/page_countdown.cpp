@@ -64,11 +64,8 @@ struct Setup {
     }
 };
 
-Setup &setup()
-{
-    static Setup s;
-    return s;
-}
+// Holds the application itself, so it is made on first use and destroyed by main().
+Setup &setup() { return sharedSetup<Setup>(); }
 
 void BM_CountdownOnTheRealTimer(benchmark::State &state)
 {
@@ -113,4 +110,4 @@ BENCHMARK(BM_CountdownOnTheRealTimer)->Iterations(3)->Unit(benchmark::kMilliseco
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return bench::runThenTearDown(argc, argv); }

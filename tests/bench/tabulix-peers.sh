@@ -1,8 +1,9 @@
 #!/bin/bash
 # The peer table of ../shared/bench/PEERS.md with tabulix beside the peers in
-# the same run: each command N times (default 5) after one warm-up, median
-# wall seconds and median peak RSS from /usr/bin/time -v, then tabulix's
-# ratios against the goals.
+# the same run: one warm-up round, then N rounds (default 5) in which every
+# command runs once in turn, each process pinned to one core (BENCH_CORE,
+# default the last; tests/bench/support/rounds.sh); median wall seconds and
+# median peak RSS, then tabulix's ratios against the goals.
 #   usage: tests/bench/tabulix-peers.sh [RUNS]
 # tabulix rows use build/bin/tabulix_read and tabulix_write (built with the
 # project; TABULIX_BIN overrides the folder). Peers that are not installed are
@@ -19,60 +20,51 @@ for t in tabulix_read tabulix_write; do
   [ -x "$BIN/$t" ] || { echo "missing $BIN/$t: build the project first (cmake --build build --target $t)" >&2; exit 1; }
 done
 W=$(mktemp -d); trap 'rm -rf "$W"' EXIT
+BENCH_OUT=$W/runs; mkdir -p "$BENCH_OUT"
+# shellcheck source=support/rounds.sh
+source "$REPO/tests/bench/support/rounds.sh"
 cd "$W"
 /usr/bin/python3 "$HERE/make_big.py" "$W"
 have_freexl=0
 cc -O2 -o peer_freexl "$HERE/peer_freexl.c" -lfreexl 2>/dev/null && have_freexl=1
-cc -O2 -o floor_read "$HERE/floor_read.c"
+cc -O2 -o floor_read "$REPO/tests/bench/floors/floor_read.c"
 have() { command -v "$1" >/dev/null 2>&1; }
 LOP="-env:UserInstallation=file://$W/lo-profile"
 
-declare -A WALL RSS
-measure() { # label cmd...
-  local label=$1; shift
-  "$@" >/dev/null 2>&1 || true                      # warm-up
-  for i in $(seq "$N"); do
-    /usr/bin/time -v "$@" >/dev/null 2>"$W/t.$i" || true
-  done
-  local wall rss
-  wall=$(for i in $(seq "$N"); do awk -F': ' '/Elapsed \(wall clock\)/{n=split($2,a,":"); s=0; for(k=1;k<=n;k++) s=s*60+a[k]; print s}' "$W/t.$i"; done | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
-  rss=$(for i in $(seq "$N"); do awk -F': ' '/Maximum resident/{print $2}' "$W/t.$i"; done | sort -g | awk '{a[NR]=$1} END{print int(a[int((NR+1)/2)]/1024)}')
-  printf '%-34s %8.3f s %7d MiB\n' "$label" "$wall" "$rss"
-  WALL[$label]=$wall
-  RSS[$label]=$rss
-}
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "n/a" }'; }
+n=0
 for f in bank-65535.xls mixed-20000.xls; do
-  echo "== $f ($(stat -c %s $f) bytes)"
-  measure "$f floor: cat" cat $f
-  measure "$f floor: read into memory (C)" ./floor_read $f
-  measure "$f tabulix (C interface)" "$BIN/tabulix_read" $f
-  [ $have_freexl = 1 ] && measure "$f FreeXL (C)" ./peer_freexl $f
-  /usr/bin/python3 -c 'import xlrd' 2>/dev/null && measure "$f xlrd (Python)" /usr/bin/python3 "$HERE/peer_xlrd.py" $f
-  have node && [ -n "${NODE_PATH:-}" ] && measure "$f SheetJS (Node)" node "$HERE/peer_sheetjs.js" $f
-  perl -MSpreadsheet::ParseExcel -e1 2>/dev/null && measure "$f Spreadsheet::ParseExcel (Perl)" perl "$HERE/peer_parseexcel.pl" $f
-  have soffice && measure "$f LibreOffice headless -> CSV" soffice "$LOP" --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir "$W/csv" $f
-  have ssconvert && measure "$f gnumeric ssconvert -> CSV" ssconvert $f "$W/csv/ss.csv"
-  echo "   tabulix output: $("$BIN/tabulix_read" $f)"
-  /usr/bin/python3 -c 'import xlrd' 2>/dev/null && echo "   xlrd output:    $(/usr/bin/python3 "$HERE/peer_xlrd.py" $f)"
+  n=$((n + 1))
+  bench_add "f${n}_cat" "$f floor: cat" cat $f
+  bench_add "f${n}_floor" "$f floor: read into memory (C)" ./floor_read $f
+  bench_add "f${n}_tabulix" "$f tabulix (C interface)" "$BIN/tabulix_read" $f
+  [ $have_freexl = 1 ] && bench_add "f${n}_freexl" "$f FreeXL (C)" ./peer_freexl $f
+  /usr/bin/python3 -c 'import xlrd' 2>/dev/null && bench_add "f${n}_xlrd" "$f xlrd (Python)" /usr/bin/python3 "$HERE/peer_xlrd.py" $f
+  have node && [ -n "${NODE_PATH:-}" ] && bench_add "f${n}_sheetjs" "$f SheetJS (Node)" node "$HERE/peer_sheetjs.js" $f
+  perl -MSpreadsheet::ParseExcel -e1 2>/dev/null && bench_add "f${n}_parseexcel" "$f Spreadsheet::ParseExcel (Perl)" perl "$HERE/peer_parseexcel.pl" $f
+  have soffice && bench_add "f${n}_lo" "$f LibreOffice headless -> CSV" soffice "$LOP" --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir "$W/csv" $f
+  have ssconvert && bench_add "f${n}_gnumeric" "$f gnumeric ssconvert -> CSV" ssconvert $f "$W/csv/ss.csv"
 done
-echo "== writing the 65,535 x 7 bank"
-measure "write tabulix (C interface)" "$BIN/tabulix_write" bank-65535.tsv w0.xls
-/usr/bin/python3 -c 'import xlwt' 2>/dev/null && measure "write xlwt (Python)" /usr/bin/python3 "$HERE/write_xlwt.py" bank-65535.tsv w1.xls
-have node && [ -n "${NODE_PATH:-}" ] && measure "write SheetJS (Node)" node "$HERE/write_sheetjs.js" bank-65535.tsv w2.xls
-perl -MSpreadsheet::WriteExcel -e1 2>/dev/null && measure "write Spreadsheet::WriteExcel (Perl)" perl "$HERE/write_writeexcel.pl" bank-65535.tsv w3.xls
+bench_add w_tabulix "write tabulix (C interface)" "$BIN/tabulix_write" bank-65535.tsv w0.xls
+/usr/bin/python3 -c 'import xlwt' 2>/dev/null && bench_add w_xlwt "write xlwt (Python)" /usr/bin/python3 "$HERE/write_xlwt.py" bank-65535.tsv w1.xls
+have node && [ -n "${NODE_PATH:-}" ] && bench_add w_sheetjs "write SheetJS (Node)" node "$HERE/write_sheetjs.js" bank-65535.tsv w2.xls
+perl -MSpreadsheet::WriteExcel -e1 2>/dev/null && bench_add w_writeexcel "write Spreadsheet::WriteExcel (Perl)" perl "$HERE/write_writeexcel.pl" bank-65535.tsv w3.xls
+
+bench_run "$N"
+echo "== medians of $N interleaved rounds, each process pinned to core $BENCH_CORE"
+bench_details
+echo "   tabulix output on the bank:  $(bench_output f1_tabulix)"
+echo "   tabulix output on the mixed: $(bench_output f2_tabulix)"
+[ -n "${BENCH_LABEL[f1_xlrd]:-}" ] && echo "   xlrd output on the bank:     $(bench_output f1_xlrd)"
 ls -l w0.xls | awk '{print "   tabulix wrote " $5 " bytes"}'
 /usr/bin/python3 -c 'import xlrd' 2>/dev/null && /usr/bin/python3 "$HERE/peer_xlrd.py" w0.xls | sed 's/^/   xlrd reads it: /'
 
 bank_size=$(stat -c %s bank-65535.xls)
+w() { bench_wall "$1"; }
 echo "== tabulix against the goals"
-echo "reading the bank / floor read:        $(ratio "${WALL[bank-65535.xls tabulix (C interface)]}" "${WALL[bank-65535.xls floor: read into memory (C)]}")  (goal <= 1.5)"
-if [ -n "${WALL[mixed-20000.xls xlrd (Python)]:-}" ]; then
-  echo "xlrd / tabulix on the mixed workbook: $(ratio "${WALL[mixed-20000.xls xlrd (Python)]}" "${WALL[mixed-20000.xls tabulix (C interface)]}")  (goal >= 3)"
-fi
-if [ -n "${WALL[write xlwt (Python)]:-}" ]; then
-  echo "xlwt / tabulix writing the bank:      $(ratio "${WALL[write xlwt (Python)]}" "${WALL[write tabulix (C interface)]}")  (goal >= 5)"
-fi
-echo "peak memory reading the bank / file:  $(ratio "$(( ${RSS[bank-65535.xls tabulix (C interface)]} * 1048576 ))" "$bank_size")  (goal <= 3)"
-echo "peak memory writing the bank / file:  $(ratio "$(( ${RSS[write tabulix (C interface)]} * 1048576 ))" "$bank_size")"
+echo "reading the bank / floor read:        $(bench_ratio "$(w f1_tabulix)" "$(w f1_floor)")  (goal <= 1.5)"
+[ -n "${BENCH_LABEL[f2_xlrd]:-}" ] &&
+  echo "xlrd / tabulix on the mixed workbook: $(bench_ratio "$(w f2_xlrd)" "$(w f2_tabulix)")  (goal >= 3)"
+[ -n "${BENCH_LABEL[w_xlwt]:-}" ] &&
+  echo "xlwt / tabulix writing the bank:      $(bench_ratio "$(w w_xlwt)" "$(w w_tabulix)")  (goal >= 5)"
+echo "peak memory reading the bank / file:  $(bench_ratio "$(($(bench_rss f1_tabulix) * 1048576))" "$bank_size")  (goal <= 3)"
+echo "peak memory writing the bank / file:  $(bench_ratio "$(($(bench_rss w_tabulix) * 1048576))" "$bank_size")"

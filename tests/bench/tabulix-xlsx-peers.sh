@@ -1,11 +1,13 @@
 #!/bin/bash
 # tabulix reading a 65,535-row x 7-column Chinese question bank as .xlsx beside
 # the peer .xlsx readers, in one run: one warm-up round, then N rounds
-# (default 5) in which every reader runs once in turn, so load changes on the
-# shared machine hit every reader alike. Prints the median wall seconds and
-# median peak RSS (/usr/bin/time -v) of each, the ratios peer / tabulix, and
-# tabulix against the goals (>= 3x faster than the fastest peer, peak memory
-# <= 3x the inflated XML of the file).
+# (default 5) in which every reader runs once in turn, each process pinned to
+# one core (BENCH_CORE, default the last; tests/bench/support/rounds.sh), so
+# load changes on the shared machine hit every reader alike. Prints the median
+# wall seconds and median peak RSS of each, the ratios peer / tabulix and
+# against the zlib inflate floor (every part inflated into memory,
+# floors/floor_inflate.c), and tabulix against the goals (>= 3x faster than
+# the fastest peer, peak memory <= 3x the inflated XML of the file).
 #   usage: tests/bench/tabulix-xlsx-peers.sh [RUNS]
 # The tabulix row uses build/bin/tabulix_read (built with the project;
 # TABULIX_BIN overrides the folder): every cell text of columns 0..6 of every
@@ -13,7 +15,7 @@
 # The bank is written at run time into a temporary folder by
 # ../shared/bench/make_big_xlsx.py (XlsxWriter; PEERS_DIR overrides the folder).
 # Missing Debian packages (python3-xlsxwriter python3-openpyxl xlsx2csv
-# gnumeric libreoffice-calc-nogui time) are installed with apt-get when run as
+# gnumeric liborcus-bin libreoffice-calc-nogui time) are installed with apt-get when run as
 # root; npm packages xlsx and exceljs go to NPM_DIR (default
 # /tmp/tabulix-xlsx-peers-npm), never into the repository. Peers that cannot
 # be had are skipped. Not run by ./test.
@@ -28,7 +30,7 @@ have() { command -v "$1" >/dev/null 2>&1; }
 
 # ---- peers -----------------------------------------------------------------
 pkgs=""
-for p in python3-xlsxwriter python3-openpyxl xlsx2csv gnumeric libreoffice-calc-nogui time; do
+for p in python3-xlsxwriter python3-openpyxl xlsx2csv gnumeric liborcus-bin libreoffice-calc-nogui time; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || pkgs="$pkgs $p"
 done
 if [ -n "$pkgs" ] && [ "$(id -u)" = 0 ]; then
@@ -44,13 +46,17 @@ if have npm && { [ ! -d "$NPM_DIR/node_modules/xlsx" ] || [ ! -d "$NPM_DIR/node_
 fi
 
 W=$(mktemp -d); trap 'rm -rf "$W"' EXIT
+BENCH_OUT=$W/runs; mkdir -p "$BENCH_OUT"
+# shellcheck source=support/rounds.sh
+source "$REPO/tests/bench/support/rounds.sh"
 cd "$W"
+cc -O2 -o floor_inflate "$REPO/tests/bench/floors/floor_inflate.c" -lz
 F=bank-65535.xlsx
 /usr/bin/python3 "$HERE/make_big_xlsx.py" "$W/$F"
 # Sum of the uncompressed sizes of the zip entries.
 XML=$(/usr/bin/python3 -c 'import sys, zipfile; print(sum(i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()))' $F)
 LOP="-env:UserInstallation=file://$W/lo-profile"
-mkdir -p csv
+mkdir -p csv orcus
 # exceljs reads the whole workbook (its usual readFile) and visits every cell.
 cat > peer_exceljs.js <<'EOF'
 const ExcelJS = require('exceljs');
@@ -62,49 +68,41 @@ const ExcelJS = require('exceljs');
 })();
 EOF
 
-LABELS=(); CMDS=()
-add() { LABELS+=("$1"); shift; CMDS+=("$(printf '%q ' "$@")"); }
-add "floor: unzip -p (inflate every part)" unzip -p $F
-add "tabulix (C interface)" "$BIN/tabulix_read" $F
+add() { local id=$1; shift; bench_add "$id" "$@"; }
+add floor "floor: zlib inflate of every part" ./floor_inflate $F
+add tabulix "tabulix (C interface)" "$BIN/tabulix_read" $F
+# orcus-xlsx exits with 1 after writing its CSV: the CSV tells that it read the bank.
+have orcus-xlsx && add orcus "orcus-xlsx -> CSV" sh -c 'orcus-xlsx -f csv -o orcus "$1"; test -s orcus/题库.csv' orcus $F
 if [ -d "$NPM_DIR/node_modules/xlsx" ] && have node; then
-  add "SheetJS (Node)" env NODE_PATH="$NPM_DIR/node_modules" node "$HERE/peer_sheetjs_xlsx.js" $F
+  add sheetjs "SheetJS (Node)" env NODE_PATH="$NPM_DIR/node_modules" node "$HERE/peer_sheetjs_xlsx.js" $F
 fi
 if [ -d "$NPM_DIR/node_modules/exceljs" ] && have node; then
-  add "exceljs (Node)" env NODE_PATH="$NPM_DIR/node_modules" node peer_exceljs.js $F
+  add exceljs "exceljs (Node)" env NODE_PATH="$NPM_DIR/node_modules" node peer_exceljs.js $F
 fi
-/usr/bin/python3 -c 'import openpyxl' 2>/dev/null && add "openpyxl read-only (Python)" /usr/bin/python3 "$HERE/peer_openpyxl_xlsx.py" $F
-have xlsx2csv && add "xlsx2csv (Python) -> CSV" xlsx2csv $F csv/x2c.csv
-have ssconvert && add "gnumeric ssconvert -> CSV" ssconvert $F csv/ss.csv
-have soffice && add "LibreOffice headless -> CSV" soffice "$LOP" --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir csv $F
+/usr/bin/python3 -c 'import openpyxl' 2>/dev/null && add openpyxl "openpyxl read-only (Python)" /usr/bin/python3 "$HERE/peer_openpyxl_xlsx.py" $F
+have xlsx2csv && add xlsx2csv "xlsx2csv (Python) -> CSV" xlsx2csv $F csv/x2c.csv
+have ssconvert && add gnumeric "gnumeric ssconvert -> CSV" ssconvert $F csv/ss.csv
+have soffice && add lo "LibreOffice headless -> CSV" soffice "$LOP" --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir csv $F
 
-for k in "${!CMDS[@]}"; do eval "${CMDS[$k]}" >/dev/null 2>&1 || true; done   # warm-up round
-for i in $(seq "$N"); do
-  for k in "${!CMDS[@]}"; do
-    eval "/usr/bin/time -v ${CMDS[$k]}" >/dev/null 2>"$W/t.$k.$i" || true
-  done
-done
-
-median() { sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
-declare -A WALL RSS
-for k in "${!CMDS[@]}"; do
-  WALL[$k]=$(for i in $(seq "$N"); do awk -F': ' '/Elapsed \(wall clock\)/{n=split($2,a,":"); s=0; for(j=1;j<=n;j++) s=s*60+a[j]; print s}' "$W/t.$k.$i"; done | median)
-  RSS[$k]=$(for i in $(seq "$N"); do awk -F': ' '/Maximum resident/{print $2}' "$W/t.$k.$i"; done | median)
-done
+bench_run "$N"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "n/a" }'; }
 
-echo "== $F: $(stat -c %s $F) bytes, $XML bytes of XML inflated; median of $N interleaved runs"
-printf '%-40s %9s %12s %9s %11s\n' reader "wall s" "÷ tabulix" "peak MiB" "÷ XML size"
-T=${WALL[1]}
+echo "== $F: $(stat -c %s $F) bytes, $XML bytes of XML inflated; median of $N interleaved rounds, each process pinned to core $BENCH_CORE"
+printf '%-40s %9s %12s %9s %9s %11s\n' reader "wall s" "÷ tabulix" "÷ floor" "peak MiB" "÷ XML size"
+T=$(bench_wall tabulix)
 fastest=""; fastest_label=""
-for k in "${!CMDS[@]}"; do
-  printf '%-40s %9.3f %12s %9d %11s\n' "${LABELS[$k]}" "${WALL[$k]}" "$(ratio "${WALL[$k]}" "$T")" \
-    $(( RSS[$k] / 1024 )) "$(ratio "$(( RSS[$k] * 1024 ))" "$XML")"
-  if [ "$k" -ge 2 ] && { [ -z "$fastest" ] || awk -v a="${WALL[$k]}" -v b="$fastest" 'BEGIN{exit !(a < b)}'; }; then
-    fastest=${WALL[$k]}; fastest_label=${LABELS[$k]}
+for k in "${BENCH_IDS[@]}"; do
+  wk=$(bench_wall "$k")
+  [ -n "$wk" ] || { printf '%-40s %9s\n' "${BENCH_LABEL[$k]}" failed; continue; }
+  printf '%-40s %9.3f %12s %9s %9d %11s\n' "${BENCH_LABEL[$k]}" "$wk" "$(ratio "$wk" "$T")" \
+    "$(ratio "$wk" "$(bench_wall floor)")" "$(bench_rss "$k")" "$(ratio "$(($(bench_rss "$k") * 1048576))" "$XML")"
+  if [ "$k" != floor ] && [ "$k" != tabulix ] && { [ -z "$fastest" ] || awk -v a="$wk" -v b="$fastest" 'BEGIN{exit !(a < b)}'; }; then
+    fastest=$wk; fastest_label=${BENCH_LABEL[$k]}
   fi
 done
-echo "   tabulix output: $("$BIN/tabulix_read" $F)"
-[ -d "$NPM_DIR/node_modules/xlsx" ] && echo "   SheetJS output: $(NODE_PATH="$NPM_DIR/node_modules" node "$HERE/peer_sheetjs_xlsx.js" $F) (cells with a value, characters)"
+echo "   tabulix output: $(bench_output tabulix)"
+[ -n "${BENCH_LABEL[sheetjs]:-}" ] && echo "   SheetJS output: $(bench_output sheetjs) (cells with a value, characters)"
 echo "== tabulix against the goals"
+echo "tabulix / zlib inflate floor:            $(ratio "$T" "$(bench_wall floor)")"
 [ -n "$fastest" ] && echo "fastest peer ($fastest_label) / tabulix: $(ratio "$fastest" "$T")  (goal >= 3)"
-echo "tabulix peak memory / inflated XML:      $(ratio "$(( RSS[1] * 1024 ))" "$XML")  (goal <= 3)"
+echo "tabulix peak memory / inflated XML:      $(ratio "$(($(bench_rss tabulix) * 1048576))" "$XML")  (goal <= 3)"

@@ -62,11 +62,7 @@ struct Setup {
     }
 };
 
-Setup &setup()
-{
-    static Setup s;
-    return s;
-}
+Setup &setup() { return sharedSetup<Setup>(); }
 
 template <bool Paint> void clickToPage(benchmark::State &state)
 {

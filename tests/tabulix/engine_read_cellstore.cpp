@@ -124,3 +124,52 @@ TEST(EngineCellStore, SheetsAndClearing) {
     EXPECT_GE(wb.xfs.size(), 16u) << "styles back to defaults, a new sheet still has XF 15";
     EXPECT_EQ(wb.palette, defaultPalette());
 }
+
+TEST(EngineCellStore, FarCellsAreFoundInAnyPutOrderAndTheLastPutWins) {
+    // Cells past BIFF8's grid, put row by row (as a sheet is read), backwards, and
+    // shuffled, with every place put twice: find() gives the second, all() and size()
+    // leave them out.
+    std::vector<std::pair<uint32_t, uint32_t>> places;  // (col, row)
+    for (uint32_t r = kMaxRows - 2; r < kMaxRows + 400; ++r)
+        for (uint32_t c : {0u, 6u, 255u, 256u, kXlsxCols - 1})
+            if (r >= kMaxRows || c >= kMaxCols) places.push_back({c, r});
+    places.push_back({0, kXlsxRows - 1});
+    auto backwards = places;
+    std::reverse(backwards.begin(), backwards.end());
+    auto shuffled = places;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(31));
+    auto value = [](uint32_t c, uint32_t r, int round) { return c * 1e7 + r + round * 0.25; };
+    for (const auto* seq : {&places, &backwards, &shuffled}) {
+        CellStore store;
+        Cell near;
+        near.kind = CellKind::Number;
+        near.key = Cell::makeKey(3, 5);
+        store.appendRaw(near);
+        for (int round = 0; round < 2; ++round)
+            for (auto [c, r] : *seq) {
+                Cell cell;
+                cell.kind = CellKind::Number;
+                cell.number = value(c, r, round);
+                store.putFar(c, r, cell);
+            }
+        store.finishLoad();
+        for (auto [c, r] : places) {
+            const Cell* cell = store.find(c, r);
+            ASSERT_NE(cell, nullptr) << c << "," << r;
+            EXPECT_EQ(cell->number, value(c, r, 1)) << c << "," << r;
+        }
+        EXPECT_EQ(store.find(1, kMaxRows), nullptr);
+        EXPECT_EQ(store.find(kXlsxCols - 2, kMaxRows + 5), nullptr);
+        EXPECT_EQ(store.find(0, kMaxRows + 400), nullptr);
+        ASSERT_NE(store.find(3, 5), nullptr);
+        EXPECT_EQ(store.size(), 1u);
+        EXPECT_EQ(store.all().size(), 1u);
+        // Outside the .xlsx grid nothing is kept.
+        store.putFar(0, kXlsxRows, Cell{});
+        store.putFar(kXlsxCols, 0, Cell{});
+        EXPECT_EQ(store.find(0, kXlsxRows), nullptr);
+        EXPECT_EQ(store.find(kXlsxCols, 0), nullptr);
+        store.clear();
+        EXPECT_EQ(store.find(0, kXlsxRows - 1), nullptr);
+    }
+}

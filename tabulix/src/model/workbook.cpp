@@ -53,8 +53,12 @@ auto findIn(V& v, uint32_t key) -> decltype(v.data()) {
 
 const Cell* CellStore::find(uint32_t col, uint32_t row) const {
     if (col >= kMaxCols || row >= kMaxRows) {
-        auto it = far_.find(uint64_t(row) << 14 | col);
-        return it == far_.end() ? nullptr : &it->second;
+        sortFar();
+        if (col < kMaxCols) return findIn(farRows_, Cell::makeKey(col, row));
+        const uint64_t key = uint64_t(row) << 14 | col;
+        auto it = std::lower_bound(farWide_.begin(), farWide_.end(), key,
+                                   [](const WideCell& f, uint64_t k) { return f.key < k; });
+        return it != farWide_.end() && it->key == key ? &it->cell : nullptr;
     }
     uint32_t key = Cell::makeKey(col, row);
     if (const Cell* c = findIn(cells_, key)) return c;
@@ -100,6 +104,7 @@ void CellStore::appendRaw(const Cell& c) {
 }
 
 void CellStore::finishLoad() {
+    sortFar();
     if (!unsorted_) return;
     std::stable_sort(cells_.begin(), cells_.end(), KeyLess{});
     // Equal keys: the record read last wins.
@@ -113,13 +118,48 @@ void CellStore::finishLoad() {
 }
 
 void CellStore::putFar(uint32_t col, uint32_t row, const Cell& c) {
-    if (col < kXlsxCols && row < kXlsxRows) far_[uint64_t(row) << 14 | col] = c;
+    if (col >= kXlsxCols || row >= kXlsxRows) return;
+    if (col < kMaxCols) {
+        const uint32_t key = Cell::makeKey(col, row);
+        if (!farRows_.empty() && farRows_.back().key >= key) farUnsorted_ = true;
+        farRows_.push_back(c);
+        farRows_.back().key = key;
+        return;
+    }
+    const uint64_t key = uint64_t(row) << 14 | col;
+    if (!farWide_.empty() && farWide_.back().key >= key) farUnsorted_ = true;
+    farWide_.push_back({key, c});
+}
+
+namespace {
+// Sorts by key; of the entries put at one place, the one put last stays.
+template <class T, class Key>
+void sortKeepingLast(std::vector<T>& v, Key key) {
+    std::stable_sort(v.begin(), v.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
+    size_t out = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i + 1 < v.size() && key(v[i + 1]) == key(v[i])) continue;
+        v[out++] = v[i];
+    }
+    v.resize(out);
+}
+}  // namespace
+
+void CellStore::sortFar() const {
+    if (!farUnsorted_) return;
+    sortKeepingLast(farRows_, [](const Cell& c) { return c.key; });
+    sortKeepingLast(farWide_, [](const WideCell& w) { return w.key; });
+    farUnsorted_ = false;
 }
 
 void CellStore::clear() {
     cells_.clear();
     side_.clear();
-    far_.clear();
+    farRows_.clear();
+    farRows_.shrink_to_fit();
+    farWide_.clear();
+    farWide_.shrink_to_fit();
+    farUnsorted_ = false;
     unsorted_ = false;
 }
 

@@ -250,11 +250,23 @@ public:
     std::span<const Cell> all() const;
 
 private:
+    // Cells past row 65,536 in BIFF8's 256 columns fit Cell::key (a row below
+    // 2^20 shifted by 8); those right of column IV keep a wider key.
+    struct WideCell {
+        uint64_t key;  // row << 14 | column
+        Cell cell;
+    };
     void flush() const;
+    void sortFar() const;
     mutable std::vector<Cell> cells_;
     mutable std::vector<Cell> side_;
     bool unsorted_ = false;
-    std::map<uint64_t, Cell> far_;  // keyed row << 14 | column
+    // Both sorted by key once sortFar() has run. A loader appends in reading
+    // order, which is already sorted for a sheet written row by row. (A map
+    // here cost about 64 bytes a cell on a sheet of a million rows.)
+    mutable std::vector<Cell> farRows_;
+    mutable std::vector<WideCell> farWide_;
+    mutable bool farUnsorted_ = false;
 };
 
 struct Sheet {

@@ -12,6 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 namespace bench {
 
 class NoPrompter : public Prompter {
@@ -58,6 +61,50 @@ inline void makeInstallFolders(const QString &root)
         QDir(root).mkpath(QString::fromUtf8(sub));
 }
 
+// Set-ups made on first use and destroyed, newest first, by tearDownSetups().
+inline std::vector<std::function<void()>> &setupsToTearDown()
+{
+    static std::vector<std::function<void()>> pending;
+    return pending;
+}
+
+inline void tearDownSetups()
+{
+    auto &pending = setupsToTearDown();
+    while (!pending.empty()) {
+        const std::function<void()> destroy = std::move(pending.back());
+        pending.pop_back();
+        destroy();
+    }
+}
+
+// The one T of a benchmark program, shared by its benchmarks. Unlike a function-local
+// static it is destroyed by runOffscreen while the application still stands: its widgets
+// cannot outlive QApplication, and its temporary folder is removed.
+template <class T> T &sharedSetup()
+{
+    static T *made = nullptr;
+    if (!made) {
+        made = new T;
+        setupsToTearDown().push_back([] {
+            delete made;
+            made = nullptr;
+        });
+    }
+    return *made;
+}
+
+// Runs the benchmarks, then destroys the shared set-ups before main() returns: after it,
+// Qt's own statics may already be gone.
+inline int runThenTearDown(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tearDownSetups();
+    return 0;
+}
+
 // main() of a widget benchmark: an offscreen application with the program's fonts.
 inline int runOffscreen(int argc, char **argv)
 {
@@ -65,10 +112,7 @@ inline int runOffscreen(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runThenTearDown(argc, argv);
 }
 
 } // namespace bench

@@ -1,0 +1,146 @@
+#include "app/pagefitrule.h"
+
+#include "page/pagetext.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// Shaping moves a run's width away from the sum of its characters' widths: each glyph's
+// advance may be rounded to the pixel (half a pixel each way), kerning and ligatures take
+// or add a little. The bounds below allow more than that; beyond them the layout decides.
+constexpr double kGlyphSlackPixels = 0.5;
+constexpr double kKerningSlack = 0.03;
+constexpr double kWidthSlackPixels = 2;
+
+QRect laidOutRect(const QFont &font, QSize box, const QString &text)
+{
+    return QFontMetrics(font).boundingRect(QRect(QPoint(), box),
+                                           Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+}
+
+} // namespace
+
+PageFitRule::PageFitRule(const QFont &font, QSize box)
+    : m_font(font), m_box(box), m_widths(0x10000)
+{
+    // Line heights as the layout stacks them: the most lines of "x" that fit the box.
+    m_lineHeight = laidOutRect(m_font, m_box, QStringLiteral("x")).height();
+    QString lines = QStringLiteral("x");
+    while (m_lineHeight > 0 && laidOutRect(m_font, QSize(m_box.width(), 1 << 24), lines).height() <=
+                                   m_box.height()) {
+        ++m_maxLines;
+        lines += QStringLiteral("\r\nx");
+    }
+}
+
+const PageFitRule::Width &PageFitRule::width(char16_t ch)
+{
+    Width &w = m_widths[ch];
+    if (w.advance < 0) {
+        const QString s(1, QChar(ch));
+        w.advance = float(QFontMetricsF(m_font).horizontalAdvance(s));
+        // A character drawn from another font may make its line taller.
+        w.plain = laidOutRect(m_font, QSize(1 << 24, 1 << 24), s).height() == m_lineHeight;
+    }
+    return w;
+}
+
+// Lines of one paragraph laid out at the box's width, as textFitsBox's layout breaks them,
+// and the widest line's natural width.
+PageFitRule::Paragraph PageFitRule::layOut(QStringView paragraph)
+{
+    const QString key = paragraph.toString();
+    if (auto it = m_paragraphs.constFind(key); it != m_paragraphs.constEnd())
+        return *it;
+    Paragraph result;
+    QTextLayout layout(key, m_font);
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(m_box.width());
+        ++result.lines;
+        result.widest = std::max(result.widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    ++m_laidOut;
+    // Options and answer lines come back often; questions seldom. Bounded all the same.
+    if (m_paragraphs.size() > 100000)
+        m_paragraphs.clear();
+    m_paragraphs.insert(key, result);
+    return result;
+}
+
+int PageFitRule::judge(const QString &text)
+{
+    if (m_lineHeight <= 0)
+        return -1;
+    const double boxWidth = m_box.width();
+    int lines = 0;
+    const char16_t *begin = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *p = begin;
+    const char16_t *end = p + text.size();
+    for (;;) {
+        // One paragraph: up to "\r\n" or the end.
+        double total = 0;  // its width
+        double spaces = 0; // width of its spaces (a break may swallow them)
+        int glyphs = 0;
+        const char16_t *q = p;
+        for (; q != end && *q != u'\r'; ++q) {
+            const char16_t c = *q;
+            if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c < 0xE000) ||
+                c == 0x2028 || c == 0x2029 || c == 0x00AD || c == 0x200B)
+                return -1; // controls, surrogates, odd breaks: the whole layout knows them
+            const Width &w = width(c);
+            if (!w.plain)
+                return -1;
+            total += w.advance;
+            ++glyphs;
+            if (c == u' ')
+                spaces += w.advance;
+        }
+        const double high =
+            total * (1 + kKerningSlack) + glyphs * kGlyphSlackPixels + kWidthSlackPixels;
+        if (high < boxWidth) {
+            ++lines; // one line, narrower than the box
+        } else {
+            // Too tall however it wraps: no layout needed.
+            const double low = (total - spaces) * (1 - kKerningSlack) -
+                               glyphs * kGlyphSlackPixels - kWidthSlackPixels;
+            if (lines + std::max(1, int(std::ceil(low / boxWidth))) > m_maxLines)
+                return 0;
+            // Wrapped lines are laid out: one may come out a fraction of a pixel wider than
+            // the box, which no sum of widths tells.
+            const Paragraph laid = layOut(QStringView(p, q));
+            if (laid.widest > boxWidth)
+                return 0;
+            lines += std::max(1, laid.lines);
+        }
+        if (lines > m_maxLines)
+            return 0;
+        if (q == end)
+            break;
+        if (q + 1 == end || q[1] != u'\n')
+            return -1; // a lone CR
+        p = q + 2;
+    }
+    return 1;
+}
+
+bool PageFitRule::fits(const QString &text)
+{
+    const int sure = judge(text);
+    if (sure >= 0)
+        return sure == 1;
+    ++m_laidOut;
+    return textFitsBox(m_font, m_box, text);
+}
