@@ -6,6 +6,7 @@
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 #include "stage/contest.h"
+#include "stage/screens.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ QString htmlEscaped(const QString &text)
     return text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
 }
 
-void showReport(MainScreen &main, const QString &report)
+void showReport(Contest &contest, MainScreen &main, const QString &report)
 {
     auto *window = main.findChild<QDialog *>(QStringLiteral("bankCheckWindow"));
     if (!window) {
@@ -48,8 +49,7 @@ void showReport(MainScreen &main, const QString &report)
         window->resize(720, 480);
     }
     window->findChild<QPlainTextEdit *>()->setPlainText(report);
-    window->show();
-    window->raise();
+    contest.stage().present(window, Stage::Role::Host);
 }
 
 } // namespace
@@ -144,7 +144,7 @@ void installBankCheckCommands(Contest &contest, MainScreen &main)
         QSize page = main.size();
         if (page.isEmpty())
             page = kReferencePage;
-        showReport(main,
+        showReport(contest, main,
                    bankCheckReport(checkBankFile(path, pageFitAt(settings.questionFont(), page))));
     });
     QAction *sheet = menu->addAction(QCoreApplication::translate("BankCheck", "打印答案单"));

@@ -4,6 +4,7 @@
 #include "app/textboard.h"
 #include "common/textfile.h"
 #include "setup/settingsscreen.h"
+#include "stage/screens.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -19,7 +20,10 @@ Contest::Contest(const QString &installRoot, const Seams &seams)
 {
     m_show.setDoubleClickSeconds(QApplication::doubleClickInterval() / 1000.0);
     m_show.loadSettings = [this] { settings(); };
+    m_stage = std::make_unique<Stage>(m_show, m_prompter);
+    m_stage->background = [this] { return settings().backgroundPicture(); };
     m_main = std::make_unique<MainScreen>(*this);
+    m_stage->setMainWindow(m_main.get());
     QObject::connect(&m_show, &Show::notice, m_main.get(),
                      [this](const QString &text) { m_prompter.message(m_main.get(), text); });
     QObject::connect(&m_show, &Show::bankFolderChanged, m_main.get(),

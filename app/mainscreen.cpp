@@ -7,6 +7,7 @@
 #include "app/fileboards.h"
 #include "app/padbuzzers.h"
 #include "app/presenterconsole.h"
+#include "stage/screens.h"
 #include "app/reportfile.h"
 #include "app/scoreboard.h"
 #include "app/scoresdialog.h"
@@ -394,10 +395,9 @@ void MainScreen::setStartupDelay(int ms) { m_timer1->setInterval(ms); }
 
 void MainScreen::startUp()
 {
-    // Fill the screen even where no window manager maximises the window (a bare X server).
-    if (QScreen *s = screen())
-        setGeometry(s->availableGeometry());
-    showMaximized();
+    // Maximised where it starts (filling the screen even where no window manager maximises
+    // it), or full screen on the audience's screen while the console is on.
+    m_contest.stage().present(this, Stage::Role::Audience, Stage::View::Board);
     m_timer1->start();
 }
 
@@ -522,15 +522,9 @@ void MainScreen::showSettingsScreen()
 {
     SettingsScreen &s = m_contest.settings();
     // With the host's console on, the settings open on its screen, not the audience's.
-    if (PresenterConsole *console = PresenterConsole::of(m_contest)) {
-        if (QScreen *screen = console->screen())
-            s.move(screen->availableGeometry().center() - s.rect().center());
-    }
-    s.show();
+    m_contest.stage().present(&s, Stage::Role::Host);
     if (s.windowHandle() && windowHandle())
         s.windowHandle()->setTransientParent(windowHandle());
-    s.raise();
-    s.activateWindow();
 }
 
 RollCallScreen *MainScreen::rollCallScreen() const
@@ -547,9 +541,7 @@ void MainScreen::showRollCall()
     }
     // The pads are listened to from now on, so that their buttons can be taught.
     PadBuzzers::of(m_contest).start();
-    m_rollCall->show();
-    m_rollCall->raise();
-    m_rollCall->activateWindow();
+    m_contest.stage().present(m_rollCall, Stage::Role::Host);
 }
 
 void MainScreen::showLotDrawScreen()
@@ -560,7 +552,7 @@ void MainScreen::showLotDrawScreen()
         m_lotDraw = new LotDrawScreen(m_contest, this);
         m_lotDraw->setAttribute(Qt::WA_DeleteOnClose);
     }
-    m_lotDraw->show();
-    m_lotDraw->setWindowState(m_lotDraw->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    m_lotDraw->raise();
+    // The room watches the draw: on the audience's screen while the console is on.
+    m_contest.stage().present(m_lotDraw, Stage::Role::Audience, Stage::View::Lots,
+                              Qt::WindowNoState);
 }

@@ -228,6 +228,7 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     m_stageLook = m_contest.show().stageLook();
     m_contest.show().setOpenQuestion(m_question);
     connect(m_question, &OpenQuestion::questionChanged, this, &QuestionPage::showQuestionText);
+    connect(m_question, &OpenQuestion::closeWanted, this, &QuestionPage::closePage);
     connect(m_question, &OpenQuestion::revealed, this, &QuestionPage::showRevealedAnswer);
     connect(m_question, &OpenQuestion::countdownChanged, this, &QuestionPage::showCountdown);
     connect(m_question, &OpenQuestion::warningDue, this, [this] { m_timer2->start(20); });
@@ -738,7 +739,7 @@ bool QuestionPage::buzzerKey(int qtKey)
     }
     // With the host's console on, B and H cover the audience's screen.
     if (m_contest.show().presenterConsole() && (qtKey == Qt::Key_B || qtKey == Qt::Key_H)) {
-        m_contest.show().requestCurtain(qtKey == Qt::Key_B ? 1 : 2);
+        m_contest.show().toggleCurtain(qtKey == Qt::Key_B ? Curtain::Black : Curtain::Hold);
         return true;
     }
     // F1 to F12 taught to no station still belong to the buzz-in, not to a button.

@@ -219,6 +219,9 @@ public:
     // and a page the audience saw takes the sound with it and notes the moment, unless the
     // next question replaces it.
     void close(bool seen = true);
+    // The host closes the question from elsewhere (the console): its page closes, and with
+    // it the question, as by the page's own close button.
+    void requestClose() { emit closeWanted(); }
     // The next question replaces this one: closing plays no stop cue.
     void replaceQuietly();
 
@@ -242,6 +245,7 @@ signals:
     void playMediaWanted();
     void pauseMediaWanted();
     void closed(); // the count and the countdown have stopped with it
+    void closeWanted();
 
 private:
     int statusPoints(int textPoints) const;

@@ -1,5 +1,7 @@
 #include "app/presenterconsole.h"
+#include "stage/screens.h"
 #include "tile_fixture.h"
+#include "tests/support/wait.h"
 
 #include "setup/rollcallscreen.h"
 
@@ -8,6 +10,8 @@
 #include "show/scores.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenuBar>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -120,27 +124,31 @@ TEST(PresenterConsole, WhatEachWindowShowsInEachStateOfThePage)
 TEST(PresenterConsole, BlackoutAndHoldFromEitherWindow)
 {
     ConsoleInstall c;
-    AudienceCurtain &curtain = c.console->audienceCurtain();
-    EXPECT_FALSE(curtain.isVisible());
+    Stage &stage = c.contest().stage();
+    auto covered = [&](QWidget *w) {
+        CurtainCover *cover = stage.coverOf(w);
+        return cover && cover->isVisible() && cover->geometry() == w->rect();
+    };
+    EXPECT_FALSE(covered(&c.main()));
     c.key(c.console, Qt::Key_B);
-    EXPECT_TRUE(curtain.isVisible());
-    EXPECT_EQ(curtain.curtain(), Curtain::Black);
-    EXPECT_EQ(curtain.geometry(), c.main().screen()->geometry());
-    EXPECT_EQ(curtain.grab().toImage().pixelColor(10, 10), QColor(Qt::black));
+    EXPECT_TRUE(covered(&c.main()));
+    EXPECT_EQ(c.contest().show().curtain(), Curtain::Black);
+    EXPECT_EQ(c.main().grab().toImage().pixelColor(10, 10), QColor(Qt::black));
     c.key(c.console, Qt::Key_B);
-    EXPECT_FALSE(curtain.isVisible());
+    EXPECT_FALSE(covered(&c.main()));
 
     // On a question page, B and H work as on the console.
     c.console->openTile(1);
     ASSERT_NE(c.page(), nullptr);
     c.key(c.page()->answerButton(), Qt::Key_H);
-    EXPECT_EQ(curtain.curtain(), Curtain::Hold);
-    EXPECT_TRUE(curtain.isVisible());
-    EXPECT_EQ(curtain.title(), QStringLiteral("常识竞赛"));
+    EXPECT_EQ(c.contest().show().curtain(), Curtain::Hold);
+    EXPECT_TRUE(covered(c.page()));
+    EXPECT_EQ(stage.coverOf(c.page())->title(), QStringLiteral("常识竞赛"));
     c.key(c.page(), Qt::Key_B);
-    EXPECT_EQ(curtain.curtain(), Curtain::Black);
+    EXPECT_EQ(c.contest().show().curtain(), Curtain::Black);
     c.key(c.page(), Qt::Key_B);
-    EXPECT_EQ(curtain.curtain(), Curtain::Open);
+    EXPECT_EQ(c.contest().show().curtain(), Curtain::Open);
+    EXPECT_FALSE(covered(c.page()));
     EXPECT_FALSE(c.page()->answerRevealed());
 
     // The main screen's own shortcuts.
@@ -156,9 +164,9 @@ TEST(PresenterConsole, BlackoutAndHoldFromEitherWindow)
     ASSERT_NE(hold, nullptr);
     ASSERT_NE(shortcutOnMain(Qt::Key_B), nullptr);
     hold->trigger();
-    EXPECT_EQ(curtain.curtain(), Curtain::Hold);
+    EXPECT_EQ(c.contest().show().curtain(), Curtain::Hold);
     hold->trigger();
-    EXPECT_EQ(curtain.curtain(), Curtain::Open);
+    EXPECT_EQ(c.contest().show().curtain(), Curtain::Open);
 
     // Turned off, the console takes its keys with it: B on a page is nothing again.
     PresenterConsole::setOn(c.contest(), false);
@@ -168,9 +176,63 @@ TEST(PresenterConsole, BlackoutAndHoldFromEitherWindow)
     c.install.clock.t += 1; // not the second half of a double click on "关闭"
     c.click(2);
     ASSERT_NE(c.page(), nullptr);
-    QSignalSpy asked(&c.contest().show(), &Show::curtainRequested);
+    QSignalSpy asked(&c.contest().show(), &Show::curtainChanged);
     c.key(c.page(), Qt::Key_B);
     EXPECT_EQ(asked.count(), 0);
+    EXPECT_FALSE(covered(c.page()));
+}
+
+// Whatever opens or comes up inside an audience window while the curtain is down stays
+// under it, and the console says what the audience really sees.
+TEST(PresenterConsole, TheCurtainCoversWhatOpensLaterAndTheConsoleSaysWhatIsSeen)
+{
+    ConsoleInstall c;
+    Stage &stage = c.contest().stage();
+    auto center = [](QWidget *w) { return w->rect().center(); };
+    EXPECT_EQ(c.console->onAirText(), QStringLiteral("观众看到：题板"));
+    c.key(c.console, Qt::Key_B);
+    EXPECT_EQ(c.console->onAirText(), QStringLiteral("观众看到：黑屏"));
+    c.console->openTile(1);
+    QuestionPage *page = c.page();
+    ASSERT_NE(page, nullptr);
+    // The page opened after the curtain went down: black all over, the question unseen.
+    EXPECT_EQ(page->childAt(center(page)), stage.coverOf(page));
+    const QImage shot = page->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.rect().center()), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::black));
+    // The page raises its own labels as the buzz-in runs: they stay under the cover.
+    c.key(c.console, Qt::Key_Q);
+    c.runToOpening();
+    c.key(c.console, Qt::Key_F2);
+    EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("2号台抢答成功"));
+    EXPECT_EQ(page->childAt(page->statusLabel()->geometry().center()), stage.coverOf(page));
+    EXPECT_EQ(c.console->onAirText(), QStringLiteral("观众看到：黑屏"));
+    c.console->refreshPreview();
+    QImage preview = c.console->previewImage();
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(preview.pixelColor(preview.rect().center()), QColor(Qt::black));
+
+    // Lifted: the page, as it is, in the preview too.
+    c.key(c.console, Qt::Key_B);
+    EXPECT_EQ(c.console->onAirText(), QStringLiteral("观众看到：题目页"));
+    EXPECT_NE(page->childAt(center(page)), stage.coverOf(page));
+    c.console->refreshPreview();
+    preview = c.console->previewImage();
+    EXPECT_NE(preview.pixelColor(preview.width() / 4, preview.height() / 4), QColor(Qt::black));
+    EXPECT_EQ(c.console->findChild<QLabel *>(QStringLiteral("consoleCurtain"))->text(),
+              QStringLiteral("观众看到：题目页"));
+    // The console keeps the picture fresh by itself.
+    EXPECT_TRUE(c.console->previewTimer()->isActive());
+    EXPECT_LE(c.console->previewTimer()->interval(), 500);
+
+    // Off and on again, the curtain still covers the windows that are there.
+    PresenterConsole::setOn(c.contest(), false);
+    PresenterConsole::setOn(c.contest(), true);
+    c.console = PresenterConsole::of(c.contest());
+    c.key(c.console, Qt::Key_H);
+    EXPECT_EQ(page->childAt(center(page)), stage.coverOf(page));
+    EXPECT_EQ(c.main().childAt(center(&c.main())), stage.coverOf(&c.main()));
+    EXPECT_EQ(c.console->onAirText(), QStringLiteral("观众看到：定格"));
 }
 
 TEST(PresenterConsole, DialogsOpenOverTheConsoleWhileItIsOn)
@@ -237,50 +299,237 @@ TEST(PresenterConsole, ShowsTheScoresWhileTheyAreOn)
     EXPECT_EQ(c.console->findChild<QLabel *>(QStringLiteral("consoleScores"))->text(), text);
 }
 
-// Run by the test "app_two_screens", on an offscreen desktop of two screens.
-TEST(PresenterConsoleTwoScreens, TheAudienceWindowFillsItsScreenAndTheConsoleTakesTheOther)
-{
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    if (screens.size() < 2)
-        GTEST_SKIP() << "one screen: the two-screen run covers this";
-    ConsoleInstall c;
-    auto named = [&](const char *name) {
-        for (QScreen *s : screens)
+// Run by the test "app_two_screens", on an offscreen desktop of two screens: a laptop
+// (1280x800, the primary screen) and a projector (1920x1080) to its right.
+struct TwoScreens : ConsoleInstall {
+    static QScreen *named(const char *name)
+    {
+        for (QScreen *s : QGuiApplication::screens())
             if (s->name() == QLatin1String(name))
                 return s;
-        return static_cast<QScreen *>(nullptr);
-    };
-    // The main screen starts where the desktop puts it, on the projector at 0,0.
-    QScreen *projector = named("Projector"), *laptop = named("Laptop");
-    ASSERT_TRUE(projector && laptop);
-    EXPECT_TRUE(c.main().isFullScreen());
-    EXPECT_EQ(c.main().screen(), projector);
-    EXPECT_EQ(c.console->screen(), laptop);
-    EXPECT_EQ(c.console->audienceScreen(), projector);
+        return nullptr;
+    }
+    QScreen *laptop = named("Laptop");
+    QScreen *projector = named("Projector");
+};
 
+#define SKIP_UNLESS_TWO_SCREENS()                                                                \
+    if (QGuiApplication::screens().size() < 2)                                                   \
+    GTEST_SKIP() << "one screen: the two-screen run covers this"
+
+TEST(PresenterConsoleTwoScreens, TheAnswerNeverGoesToTheProjector)
+{
+    SKIP_UNLESS_TWO_SCREENS();
+    TwoScreens c;
+    ASSERT_TRUE(c.projector && c.laptop);
+    ASSERT_EQ(QGuiApplication::primaryScreen(), c.laptop);
+    // The program started on the laptop; the console turned on sends the board to the
+    // projector and keeps itself (with the answer) on the laptop.
+    EXPECT_TRUE(c.main().isFullScreen());
+    EXPECT_EQ(c.main().screen(), c.projector);
+    EXPECT_EQ(c.main().geometry(), c.projector->geometry());
+    EXPECT_EQ(c.console->screen(), c.laptop);
+    EXPECT_TRUE(c.laptop->geometry().contains(c.console->frameGeometry()));
+    EXPECT_EQ(c.contest().stage().audienceScreen().name, QStringLiteral("Projector"));
+
+    // Each screen says what it is for a moment, and the console asks to confirm.
+    const QList<QWidget *> signs = c.contest().stage().announcements();
+    ASSERT_EQ(signs.size(), 2);
+    for (QWidget *sign : signs) {
+        const QString text = static_cast<QLabel *>(sign)->text();
+        const bool audience = sign->objectName() == QLatin1String("stageAudienceSign");
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(text.startsWith(audience ? QStringLiteral("观众屏幕") : QStringLiteral("主持人屏幕")));
+        EXPECT_TRUE(text.contains(audience ? QStringLiteral("Projector  1920×1080")
+                                           : QStringLiteral("Laptop  1280×800")));
+        EXPECT_EQ(sign->screen(), audience ? c.projector : c.laptop);
+    }
+    EXPECT_TRUE(c.console->rolesQuestionShown());
+    ASSERT_SOON(c.contest().stage().announcements().isEmpty(), 6000);
+
+    // The page opens on the projector, frameless full screen, and the keyboard stays with
+    // the console: C typed where the focus is closes the page.
     c.console->openTile(2);
-    ASSERT_NE(c.page(), nullptr);
-    EXPECT_EQ(c.page()->screen(), projector);
-    c.console->setCurtain(Curtain::Black);
-    EXPECT_EQ(c.console->audienceCurtain().geometry(), projector->geometry());
-    c.console->setCurtain(Curtain::Open);
-    c.contest().prompter().message(c.page(), QStringLiteral("提示"));
+    QuestionPage *page = c.page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->screen(), c.projector);
+    EXPECT_TRUE(page->isFullScreen());
+    EXPECT_TRUE(page->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(c.main().windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(c.main().menuWidget()->isVisible());
+    EXPECT_NE(c.console->findChild<QMenuBar *>(QStringLiteral("consoleMenus")), nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), c.console);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->window(), c.console);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q);
+    EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("③"));
+    c.runToOpening();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("4号台抢答成功"));
+
+    // Dialogs and host windows open on the laptop.
+    c.contest().prompter().message(page, QStringLiteral("提示"));
     EXPECT_EQ(c.install.prompter.parents.last(), c.console);
-    EXPECT_EQ(c.install.prompter.parents.last()->screen(), laptop);
-    // The setup screens as well.
     c.main().findChild<QAction *>(QStringLiteral("qiangdaqijiance"))->trigger();
     ASSERT_NE(c.main().rollCallScreen(), nullptr);
     EXPECT_EQ(c.main().rollCallScreen()->parentWidget(), c.console);
+    EXPECT_EQ(c.main().rollCallScreen()->screen(), c.laptop);
     c.main().rollCallScreen()->close();
-    c.console->closePage();
+    c.main().findChild<QAction *>(QStringLiteral("scdtb"))->trigger();
+    EXPECT_EQ(c.contest().settings().screen(), c.laptop);
+    EXPECT_TRUE(c.laptop->geometry().contains(c.contest().settings().geometry().center()));
+    c.contest().settings().hide();
 
-    // The host picks the other screen as the audience's: the windows swap, and it is kept.
-    c.console->chooseAudienceScreen(int(screens.indexOf(laptop)));
-    EXPECT_EQ(c.main().screen(), laptop);
-    EXPECT_TRUE(c.main().isFullScreen());
-    EXPECT_EQ(c.console->screen(), projector);
+    // The lot drawing is for the room: on the projector, over the page.
+    c.console->activateWindow();
+    c.key(c.console, Qt::Key_K);
+    QWidget *lots = c.main().findChild<QWidget *>(QStringLiteral("Form5"));
+    ASSERT_NE(lots, nullptr);
+    EXPECT_EQ(lots->screen(), c.projector);
+    EXPECT_TRUE(lots->isFullScreen());
+    EXPECT_EQ(c.console->onAirText(), QStringLiteral("观众看到：抽签"));
+    lots->close();
+    EXPECT_EQ(QApplication::activeWindow(), c.console);
+
+    // The host picks the other screen as the audience's: every audience window goes, the
+    // open page too, and the choice is kept.
+    c.console->chooseAudienceScreen(int(QGuiApplication::screens().indexOf(c.laptop)));
+    EXPECT_EQ(c.main().screen(), c.laptop);
+    EXPECT_EQ(page->screen(), c.laptop);
+    EXPECT_EQ(page->geometry(), c.laptop->geometry());
+    EXPECT_EQ(c.console->screen(), c.projector);
     EXPECT_EQ(c.install.readFile(QStringLiteral("data/audiencescreen.txt")), QByteArray("Laptop"));
+    c.console->closePage();
 
     PresenterConsole::setOn(c.contest(), false);
     EXPECT_FALSE(c.main().isFullScreen());
+    EXPECT_FALSE(c.main().windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(c.main().menuWidget()->isVisible());
+}
+
+TEST(StageRoles, TheAudienceScreenIsNeverTheHostsByAccident)
+{
+    auto screen = [](const char *name, int w, int h, bool primary, bool mouse) {
+        return ScreenFacts{QLatin1String(name), QRect(0, 0, w, h), QRect(0, 0, w, h), primary,
+                           mouse};
+    };
+    const ScreenFacts laptop = screen("Laptop", 1280, 800, true, false);
+    const ScreenFacts laptopMouse = screen("Laptop", 1280, 800, true, true);
+    const ScreenFacts projector = screen("Projector", 1920, 1080, false, false);
+    const ScreenFacts projectorMouse = screen("Projector", 1920, 1080, false, true);
+    const ScreenFacts monitor = screen("Monitor", 1024, 768, false, false);
+    const ScreenFacts big = screen("Big", 3840, 2160, true, false);
+    struct Case {
+        const char *what;
+        std::vector<ScreenFacts> screens;
+        QString chosen;
+        QString audience, host; // empty: none
+    } cases[] = {
+        {"one screen", {laptop}, QString(), QString(), QStringLiteral("Laptop")},
+        {"laptop and projector", {laptop, projector}, QString(), QStringLiteral("Projector"),
+         QStringLiteral("Laptop")},
+        {"the projector listed first", {projector, laptop}, QString(),
+         QStringLiteral("Projector"), QStringLiteral("Laptop")},
+        {"the primary screen is the largest", {big, monitor}, QString(),
+         QStringLiteral("Monitor"), QStringLiteral("Big")},
+        {"the mouse on the projector, a third screen free",
+         {laptop, projectorMouse, monitor}, QString(), QStringLiteral("Monitor"),
+         QStringLiteral("Laptop")},
+        {"the mouse on the only other screen", {laptop, projectorMouse}, QString(),
+         QStringLiteral("Projector"), QStringLiteral("Laptop")},
+        {"the largest of two others", {laptopMouse, monitor, projector}, QString(),
+         QStringLiteral("Projector"), QStringLiteral("Laptop")},
+        {"the host's choice, by name", {laptop, projector}, QStringLiteral("Laptop"),
+         QStringLiteral("Laptop"), QStringLiteral("Projector")},
+        {"a choice no longer there", {laptop, monitor}, QStringLiteral("Projector"),
+         QStringLiteral("Monitor"), QStringLiteral("Laptop")},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const int a = pickAudienceScreen(k.screens, k.chosen);
+        const int h = pickHostScreen(k.screens, a);
+        EXPECT_EQ(a < 0 ? QString() : k.screens[size_t(a)].name, k.audience);
+        EXPECT_EQ(h < 0 ? QString() : k.screens[size_t(h)].name, k.host);
+        EXPECT_NE(a, h);
+    }
+}
+
+// The projector's cable comes out mid-question and goes back in (screens given to the
+// stage, so that this runs on any desktop).
+TEST(StageRoles, ALostAudienceScreenHoldsTheAudienceWindowsAndTheShowGoesOn)
+{
+    ConsoleInstall c;
+    Stage &stage = c.contest().stage();
+    const ScreenFacts laptop{QStringLiteral("Laptop"), QRect(0, 0, 1280, 800),
+                             QRect(0, 0, 1280, 770), true, false};
+    const ScreenFacts projector{QStringLiteral("Projector"), QRect(1280, 0, 1920, 1080),
+                                QRect(1280, 0, 1920, 1080), false, false};
+    std::vector<ScreenFacts> now{laptop, projector};
+    stage.screens = [&] { return now; };
+    stage.screensChanged();
+    ASSERT_TRUE(stage.split());
+    EXPECT_EQ(c.main().geometry(), projector.geometry);
+
+    c.console->openTile(3);
+    QuestionPage *page = c.page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->geometry(), projector.geometry);
+    c.console->countdownClick();
+    c.install.clock.t += 2;
+    page->countdownTick();
+    const QString countdown = c.console->countdownText();
+    EXPECT_EQ(countdown, QStringLiteral("13.00"));
+    EXPECT_FALSE(c.console->bannerShown());
+
+    now = {laptop};
+    stage.screensChanged();
+    EXPECT_TRUE(stage.audienceLost());
+    // Nothing of the audience's comes over the console; the question is still open.
+    EXPECT_FALSE(c.main().isVisible());
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(c.console->isVisible());
+    EXPECT_TRUE(c.console->bannerShown());
+    EXPECT_EQ(c.console->findChild<QLabel *>(QStringLiteral("consoleBanner"))->text(),
+              QStringLiteral("观众屏幕已断开"));
+    EXPECT_EQ(c.console->onAirText(), QStringLiteral("观众看到：已断开"));
+    ASSERT_EQ(c.contest().show().openQuestion(), &page->question());
+    EXPECT_TRUE(page->countdownTimer()->isActive());
+    c.install.clock.t += 1;
+    page->countdownTick();
+    EXPECT_EQ(c.console->countdownText(), QStringLiteral("12.00"));
+    // The lots asked for meanwhile wait with the others.
+    c.key(c.console, Qt::Key_K);
+    QWidget *lots = c.main().findChild<QWidget *>(QStringLiteral("Form5"));
+    ASSERT_NE(lots, nullptr);
+    EXPECT_FALSE(lots->isVisible());
+
+    now = {laptop, projector};
+    stage.screensChanged();
+    EXPECT_FALSE(stage.audienceLost());
+    EXPECT_FALSE(c.console->bannerShown());
+    for (QWidget *w : {static_cast<QWidget *>(&c.main()), static_cast<QWidget *>(page), lots}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->geometry(), projector.geometry);
+    }
+    EXPECT_EQ(page->questionLabel()->text().contains(QStringLiteral("第3个问题？")), true);
+    EXPECT_EQ(c.console->onAirText(), QStringLiteral("观众看到：抽签"));
+}
+
+TEST(PresenterConsole, TheCloseQuestionEndsTheProgramWithTheConsoleOn)
+{
+    ConsoleInstall c;
+    c.install.prompter.answers.push_back(true);
+    bool stuck = false;
+    QTimer::singleShot(0, &c.main(), [&] { c.main().requestClose(); });
+    // Should the program keep running, this ends the loop instead, and the test fails.
+    QTimer::singleShot(5000, &c.main(), [&] {
+        stuck = true;
+        QCoreApplication::exit(3);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(stuck);
+    // The console stays on for the next start.
+    EXPECT_TRUE(PresenterConsole::savedOn(c.contest()));
+    EXPECT_EQ(c.install.prompter.questions.size(), 1);
 }
