@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>AudienceCurtain</name>
+    <name>CurtainCover</name>
     <message>
         <source>知识竞赛</source>
         <translation>Quiz Contest</translation>
@@ -709,24 +709,76 @@
         <translation>Open question no.: %1</translation>
     </message>
     <message>
-        <source>观众屏幕：黑屏</source>
-        <translation>Audience screen: blackout</translation>
-    </message>
-    <message>
-        <source>观众屏幕：定格</source>
-        <translation>Audience screen: frozen</translation>
-    </message>
-    <message>
-        <source>观众屏幕：正常</source>
-        <translation>Audience screen: normal</translation>
-    </message>
-    <message>
         <source>%1，%2</source>
         <translation>%1, %2</translation>
     </message>
     <message>
         <source>下一题（第%1题）：%2</source>
         <translation>Next (question %1): %2</translation>
+    </message>
+    <message>
+        <source>观众屏幕已断开</source>
+        <translation>Audience screen disconnected</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>交换屏幕</source>
+        <translation>Swap screens</translation>
+    </message>
+    <message>
+        <source>观众屏幕：%1 %2×%3；主持人屏幕：%4。对吗？</source>
+        <translation>Audience screen: %1 %2×%3; host screen: %4. Is that right?</translation>
+    </message>
+    <message>
+        <source>观众看到：题目页</source>
+        <translation>Audience sees: question page</translation>
+    </message>
+    <message>
+        <source>观众看到：黑屏</source>
+        <translation>Audience sees: blackout</translation>
+    </message>
+    <message>
+        <source>观众看到：定格</source>
+        <translation>Audience sees: frozen</translation>
+    </message>
+    <message>
+        <source>观众看到：已断开</source>
+        <translation>Audience sees: disconnected</translation>
+    </message>
+    <message>
+        <source>观众看到：抽签</source>
+        <translation>Audience sees: lot drawing</translation>
+    </message>
+    <message>
+        <source>观众看到：比分</source>
+        <translation>Audience sees: scoreboard</translation>
+    </message>
+    <message>
+        <source>观众看到：手机加入</source>
+        <translation>Audience sees: phone join window</translation>
+    </message>
+    <message>
+        <source>观众看到：题板</source>
+        <translation>Audience sees: board</translation>
+    </message>
+    <message>
+        <source>第%1题不在题板上</source>
+        <translation>Question %1 is not on the board</translation>
+    </message>
+    <message>
+        <source>题板没有显示，不能打开第%1题</source>
+        <translation>The board is not showing: question %1 cannot open</translation>
+    </message>
+    <message>
+        <source>第%1题已经用过</source>
+        <translation>Question %1 has been used</translation>
+    </message>
+    <message>
+        <source>第%1题没有题目</source>
+        <translation>Question %1 has no question</translation>
     </message>
 </context>
 <context>
@@ -950,6 +1002,21 @@
     <message>
         <source>答案</source>
         <translation>Answer</translation>
+    </message>
+</context>
+<context>
+    <name>Stage</name>
+    <message>
+        <source>观众屏幕</source>
+        <translation>Audience screen</translation>
+    </message>
+    <message>
+        <source>主持人屏幕</source>
+        <translation>Host screen</translation>
+    </message>
+    <message>
+        <source>%1  %2×%3</source>
+        <translation>%1  %2×%3</translation>
     </message>
 </context>
 </TS>

@@ -458,13 +458,14 @@ TEST(StageRoles, TheAudienceScreenIsNeverTheHostsByAccident)
 // stage, so that this runs on any desktop).
 TEST(StageRoles, ALostAudienceScreenHoldsTheAudienceWindowsAndTheShowGoesOn)
 {
+    std::vector<ScreenFacts> now; // outlives the windows, which ask for it as they go
     ConsoleInstall c;
     Stage &stage = c.contest().stage();
     const ScreenFacts laptop{QStringLiteral("Laptop"), QRect(0, 0, 1280, 800),
                              QRect(0, 0, 1280, 770), true, false};
     const ScreenFacts projector{QStringLiteral("Projector"), QRect(1280, 0, 1920, 1080),
                                 QRect(1280, 0, 1920, 1080), false, false};
-    std::vector<ScreenFacts> now{laptop, projector};
+    now = {laptop, projector};
     stage.screens = [&] { return now; };
     stage.screensChanged();
     ASSERT_TRUE(stage.split());
