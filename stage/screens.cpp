@@ -360,9 +360,11 @@ void Stage::placeAudience(Entry &e)
     // No frame, no title, no menu of the window manager in front of the room; and the
     // keyboard stays with the host's console.
     const bool wasVisible = w->isVisible();
-    if (!w->windowFlags().testFlag(Qt::FramelessWindowHint)) {
-        w->setProperty("stageFrameless", true);
-        w->setWindowFlag(Qt::FramelessWindowHint, true);
+    const Qt::WindowFlags audienceFlags = Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    if ((w->windowFlags() & audienceFlags) != audienceFlags) {
+        // What the stage added, it takes away again when the split ends.
+        w->setProperty("stageFlags", int(audienceFlags & ~w->windowFlags()));
+        w->setWindowFlags(w->windowFlags() | audienceFlags);
     }
     // The menus are on the console.
     if (auto *mw = qobject_cast<QMainWindow *>(w); mw && mw->menuWidget())
@@ -384,9 +386,9 @@ void Stage::placeAudience(Entry &e)
 void Stage::placeSingle(Entry &e)
 {
     QWidget *w = e.window;
-    if (w->property("stageFrameless").toBool()) {
-        w->setProperty("stageFrameless", QVariant());
-        w->setWindowFlag(Qt::FramelessWindowHint, false);
+    if (const int added = w->property("stageFlags").toInt()) {
+        w->setProperty("stageFlags", QVariant());
+        w->setWindowFlags(w->windowFlags() & ~Qt::WindowFlags(added));
     }
     if (auto *mw = qobject_cast<QMainWindow *>(w); mw && mw->menuWidget())
         mw->menuWidget()->show();
