@@ -1,6 +1,9 @@
 #include "app/presenterconsole.h"
 
 #include "app/mainscreen.h"
+#include "app/phonepanel.h"
+#include "app/scoreboard.h"
+#include "app/textboard.h"
 #include "app/tileclick.h"
 #include "common/textfile.h"
 #include "page/pagetext.h"
@@ -26,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
@@ -174,6 +178,47 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     connect(hold, &QPushButton::clicked, this, [this] { toggleCurtain(Curtain::Hold); });
     controls->addWidget(hold);
 
+    // The points of the buzz-in's winner, while scores are on.
+    m_scoreButtons = new QWidget(this);
+    auto *scoreRow = new QHBoxLayout(m_scoreButtons);
+    scoreRow->setContentsMargins(0, 0, 0, 0);
+    for (auto [name, caption, key] :
+         {std::tuple{"consoleAward", tr("加分 (+)"), int(Qt::Key_Plus)},
+          {"consoleDeduct", tr("扣分 (-)"), int(Qt::Key_Minus)},
+          {"consoleUndo", tr("撤销 (Ctrl+Z)"), int(Qt::ControlModifier | Qt::Key_Z)}}) {
+        QPushButton *b = button(name, caption, nullptr);
+        connect(b, &QPushButton::clicked, this, [this, key = key] { scoreKey(key); });
+        scoreRow->addWidget(b);
+    }
+    controls->addWidget(m_scoreButtons);
+
+    // The jobs of a show besides the questions: banks, the other boards, the scoreboard,
+    // the phones' join window, the report, the settings.
+    m_banks = new QListWidget(this);
+    m_banks->setObjectName(QStringLiteral("consoleBanks"));
+    m_banks->setFocusPolicy(Qt::NoFocus);
+    m_banks->setMaximumHeight(110);
+    connect(m_banks, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { chooseBank(item->text()); });
+    right->insertWidget(right->count() - 1, m_banks);
+    auto *jobs = new QHBoxLayout;
+    auto job = [&](const char *objectName, const QString &caption, std::function<void()> run) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(objectName));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setText(caption);
+        connect(b, &QToolButton::clicked, this, std::move(run));
+        jobs->addWidget(b);
+    };
+    job("consolePictures", tr("看图答题"), [this] { triggerMain("picte"); });
+    job("consoleMedia", tr("听看答题"), [this] { triggerMain("SAMK"); });
+    job("consoleCustom", tr("自定义题目"), [this] { triggerMain("sjhiu"); });
+    job("consoleScoreboard", tr("比分 开/关"), [this] { toggleScoreboard(); });
+    job("consolePhones", tr("手机加入 开/关"), [this] { togglePhoneWindow(); });
+    job("consoleReport", tr("比赛报告"), [this] { triggerMain("bisaibaogao"); });
+    job("consoleSettings", tr("参数设置"), [this] { triggerMain("scdtb"); });
+    jobs->addStretch(1);
+
     // The main menu's own items: the sound effects, the stop, the mute, the pick, the lots.
     auto *menuItems = new QHBoxLayout;
     auto addItem = [&](const char *name, const char *objectName, const QString &caption) {
@@ -231,6 +276,7 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     layout->addLayout(top, 1);
     layout->addLayout(controls);
     layout->addLayout(menuItems);
+    layout->addLayout(jobs);
 
     Show &show = m_contest.show();
     connect(&show, &Show::questionOpened, this, [this](OpenQuestion *q) {
@@ -239,6 +285,7 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     });
     connect(&show, &Show::curtainChanged, this, &PresenterConsole::refresh);
     connect(&show, &Show::bankChanged, this, &PresenterConsole::rebuildBoard);
+    connect(&show, &Show::bankFolderChanged, this, &PresenterConsole::refreshBanks);
     connect(&show.scores(), &Scores::changed, this, &PresenterConsole::refresh);
     connect(&show.scores(), &Scores::restored, this, &PresenterConsole::refresh);
     connect(&show.scores(), &Scores::setupChanged, this, &PresenterConsole::refresh);
@@ -271,6 +318,7 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     watch(show.openQuestion());
     rebuildBoard();
     refreshScreens();
+    refreshBanks();
     resize(1000, 700);
 }
 
@@ -550,6 +598,7 @@ void PresenterConsole::refresh()
     m_scoresLabel->setText(scoresText());
     m_scoresLabel->setVisible(!m_scoresLabel->text().isEmpty());
     m_typedLabel->setText(tr("打开第几题：%1").arg(m_typed));
+    m_scoreButtons->setVisible(m_contest.show().scores().enabled());
     m_noteLabel->setText(m_tileNote);
     m_noteLabel->setVisible(!m_tileNote.isEmpty());
     m_onAirLabel->setText(onAirText());
@@ -610,6 +659,79 @@ void PresenterConsole::closePage()
         m_question->requestClose();
 }
 
+bool PresenterConsole::scoreKey(int keyCombination)
+{
+    Show &show = m_contest.show();
+    Scores &scores = show.scores();
+    if (!scores.enabled())
+        return false;
+    switch (scoreKeyFor(keyCombination)) {
+    case ScoreKey::Award:
+        if (m_question)
+            scores.awardWinner(*m_question, &show.bankTable());
+        return true;
+    case ScoreKey::Deduct:
+        if (m_question)
+            scores.deductWinner(*m_question, &show.bankTable());
+        return true;
+    case ScoreKey::Undo:
+        scores.undo();
+        return true;
+    case ScoreKey::None:
+        break;
+    }
+    return false;
+}
+
+QStringList PresenterConsole::bankNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_banks->count(); ++i)
+        names << m_banks->item(i)->text();
+    return names;
+}
+
+void PresenterConsole::refreshBanks()
+{
+    const QStringList files = m_main.findChild<FolderListing *>(QStringLiteral("File1"))
+                                  ->refresh(m_contest.dir());
+    m_banks->clear();
+    m_banks->addItems(files);
+    const QString current = m_contest.show().settings().currentBankName();
+    for (int i = 0; i < m_banks->count(); ++i)
+        if (m_banks->item(i)->text().compare(current, Qt::CaseInsensitive) == 0)
+            m_banks->setCurrentRow(i);
+}
+
+void PresenterConsole::chooseBank(const QString &fileName)
+{
+    TextBoard::of(m_contest).pickBank(fileName);
+    refreshBanks();
+    refresh();
+}
+
+void PresenterConsole::triggerMain(const char *name)
+{
+    if (auto *a = m_main.findChild<QAction *>(QLatin1String(name)))
+        a->trigger();
+}
+
+void PresenterConsole::toggleScoreboard()
+{
+    if (auto *board = m_main.findChild<Scoreboard *>(); board && board->isVisible())
+        board->close();
+    else if (m_contest.show().scores().enabled())
+        Scoreboard::showFor(m_contest);
+}
+
+void PresenterConsole::togglePhoneWindow()
+{
+    if (PhonePanel *panel = PhonePanel::of(m_contest); panel && panel->isVisible())
+        panel->close();
+    else
+        triggerMain("phonePanel");
+}
+
 void PresenterConsole::setCurtain(Curtain curtain)
 {
     m_contest.show().setCurtain(curtain);
@@ -620,9 +742,25 @@ void PresenterConsole::toggleCurtain(Curtain curtain)
     m_contest.show().toggleCurtain(curtain);
 }
 
+bool PresenterConsole::event(QEvent *event)
+{
+    // Ctrl+Z is also the menu's stop of the sound; with scores on it takes a score back,
+    // as on the page.
+    if (event->type() == QEvent::ShortcutOverride && m_contest.show().scores().enabled()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (scoreKeyFor(key->keyCombination().toCombined()) != ScoreKey::None) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void PresenterConsole::keyPressEvent(QKeyEvent *event)
 {
     if (event->isAutoRepeat())
+        return;
+    if (scoreKey(event->keyCombination().toCombined()))
         return;
     const int key = event->key();
     // A buzzer box plugged into the host's laptop types into whichever window is active:

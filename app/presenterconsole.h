@@ -68,6 +68,14 @@ public:
     void toggleCurtain(Curtain curtain);
     Curtain curtain() const;
     void chooseAudienceScreen(int index);
+    // With scores on: the winner's points (ScoreKey), as on the page.
+    bool scoreKey(int keyCombination);
+    // The banks of 文字题, listed on the console; choosing one shows its board to the room.
+    QStringList bankNames() const;
+    void chooseBank(const QString &fileName);
+    // The scoreboard and the phones' join window, on the audience's screen or not.
+    void toggleScoreboard();
+    void togglePhoneWindow();
     // The number typed for the next tile to open.
     QString typedTile() const { return m_typed; }
 
@@ -78,6 +86,7 @@ public:
     QTimer *previewTimer() const { return m_previewTimer; }
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -85,6 +94,8 @@ private:
     void watch(OpenQuestion *question);
     void rebuildBoard();
     void refreshScreens();
+    void refreshBanks();
+    void triggerMain(const char *name);
     QPushButton *button(const char *name, const QString &caption, void (PresenterConsole::*slot)());
 
     Contest &m_contest;
@@ -101,5 +112,7 @@ private:
     QGridLayout *m_boardGrid;
     QComboBox *m_screens;
     QTimer *m_previewTimer;
+    QListWidget *m_banks;
+    QWidget *m_scoreButtons;
     QList<QLabel *> m_tiles;
 };

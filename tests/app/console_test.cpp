@@ -3,11 +3,13 @@
 #include "tile_fixture.h"
 #include "tests/support/wait.h"
 
+#include "app/scoreboard.h"
 #include "setup/rollcallscreen.h"
 
 #include "show/cueplayer.h"
 #include "show/question.h"
 #include "show/scores.h"
+#include "show/settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -297,6 +299,101 @@ TEST(PresenterConsole, ShowsTheScoresWhileTheyAreOn)
     EXPECT_TRUE(text.startsWith(QStringLiteral("比分：\n7号台  20分\n3号台  10分\n")))
         << text.toStdString();
     EXPECT_EQ(c.console->findChild<QLabel *>(QStringLiteral("consoleScores"))->text(), text);
+}
+
+// A tile the board cannot open is the host's slip: the console says why, the hall hears
+// nothing, and no page opens.
+TEST(PresenterConsole, ATypedTileThatCannotOpenIsExplainedOnTheConsoleAlone)
+{
+    ConsoleInstall c;
+    c.console->openTile(2);
+    ASSERT_NE(c.page(), nullptr);
+    c.console->closePage();
+    c.install.clock.t += 1;
+    auto type = [&](const QString &digits) {
+        for (QChar d : digits)
+            c.key(c.console, Qt::Key(Qt::Key_0 + d.digitValue()));
+        c.key(c.console, Qt::Key_Return);
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> before;
+        QString typed, note;
+    } cases[] = {
+        {"used", [] {}, QStringLiteral("2"), QStringLiteral("第2题已经用过")},
+        {"no question behind it", [] {}, QStringLiteral("4"), QStringLiteral("第4题没有题目")},
+        {"not on the board", [] {}, QStringLiteral("25"), QStringLiteral("第25题不在题板上")},
+        {"the board not showing", [&] { c.main().showKindPicker(); }, QStringLiteral("1"),
+         QStringLiteral("题板没有显示，不能打开第1题")},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        k.before();
+        c.install.wave.calls.clear();
+        type(k.typed);
+        EXPECT_EQ(c.console->tileNote(), k.note);
+        EXPECT_EQ(c.console->findChild<QLabel *>(QStringLiteral("consoleTileNote"))->text(), k.note);
+        EXPECT_TRUE(c.install.wave.calls.empty()) << c.install.wave.calls.front().file.toStdString();
+        EXPECT_EQ(c.page(), nullptr);
+    }
+    // Tile 4 is not marked used for having been tried.
+    EXPECT_EQ(c.console->tileCaption(4), QStringLiteral("4"));
+    // A tile that opens clears the note.
+    ASSERT_TRUE(TextBoard::of(c.contest()).pickBank(tiles::kBank));
+    type(QStringLiteral("3"));
+    ASSERT_NE(c.page(), nullptr);
+    EXPECT_EQ(c.console->tileNote(), QString());
+}
+
+// The jobs of a show the host did on the projector's menus before: points, banks, the
+// scoreboard, from the console.
+TEST(PresenterConsole, ScoresBanksAndTheScoreboardFromTheConsole)
+{
+    ConsoleInstall c;
+    c.install.writeFile(QStringLiteral("文字题/决赛.txt"),
+                        encodeLegacyText(QStringLiteral("甲\t乙\t\t\t\tA\t决赛第一题？\r\n")));
+    c.contest().show().bankAdded();
+    EXPECT_EQ(c.console->bankNames(), (QStringList{QStringLiteral("决赛.txt"), tiles::kBank}));
+    Scores &scores = c.contest().show().scores();
+    ScoreSetup setup;
+    setup.enabled = true;
+    setup.defaultPoints = 10;
+    setup.wrong = WrongAnswerRule::Same;
+    scores.use(setup);
+    EXPECT_TRUE(c.console->findChild<QPushButton *>(QStringLiteral("consoleAward"))->isVisible());
+
+    c.console->openTile(1);
+    ASSERT_NE(c.page(), nullptr);
+    c.key(c.console, Qt::Key_Q);
+    c.runToOpening();
+    c.key(c.console, Qt::Key_F5);
+    QTest::keyClick(c.console, Qt::Key_Plus);
+    EXPECT_EQ(scores.total(5), 10);
+    // Ctrl+Z takes it back, and is not the menu's stop of the sound here.
+    c.install.wave.calls.clear();
+    QTest::keyClick(c.console, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(scores.total(5), 0);
+    EXPECT_TRUE(c.install.wave.calls.empty());
+    c.console->findChild<QPushButton *>(QStringLiteral("consoleDeduct"))->click();
+    EXPECT_EQ(scores.total(5), -10);
+    c.console->findChild<QPushButton *>(QStringLiteral("consoleUndo"))->click();
+    EXPECT_EQ(scores.total(5), 0);
+    c.console->closePage();
+
+    // The scoreboard on and off again.
+    c.console->toggleScoreboard();
+    auto *board = c.main().findChild<Scoreboard *>();
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(board->isVisible());
+    EXPECT_EQ(c.console->onAirText(), QStringLiteral("观众看到：比分"));
+    c.console->toggleScoreboard();
+    EXPECT_FALSE(board->isVisible());
+
+    // Another bank from the console's list: its board shows to the room.
+    c.console->chooseBank(QStringLiteral("决赛.txt"));
+    EXPECT_EQ(c.contest().show().settings().currentBankName(), QStringLiteral("决赛.txt"));
+    EXPECT_TRUE(c.main().textTiles().firstShowing());
+    EXPECT_TRUE(c.console->nextText().contains(QStringLiteral("决赛第一题？")));
 }
 
 // Run by the test "app_two_screens", on an offscreen desktop of two screens: a laptop
