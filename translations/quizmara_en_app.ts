@@ -780,6 +780,46 @@
         <source>第%1题没有题目</source>
         <translation>Question %1 has no question</translation>
     </message>
+    <message>
+        <source>加分 (+)</source>
+        <translation>Award (+)</translation>
+    </message>
+    <message>
+        <source>扣分 (-)</source>
+        <translation>Deduct (-)</translation>
+    </message>
+    <message>
+        <source>撤销 (Ctrl+Z)</source>
+        <translation>Undo (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <source>看图答题</source>
+        <translation>Picture questions</translation>
+    </message>
+    <message>
+        <source>听看答题</source>
+        <translation>Audio/video questions</translation>
+    </message>
+    <message>
+        <source>自定义题目</source>
+        <translation>Custom questions</translation>
+    </message>
+    <message>
+        <source>比分 开/关</source>
+        <translation>Scoreboard on/off</translation>
+    </message>
+    <message>
+        <source>手机加入 开/关</source>
+        <translation>Phone join window on/off</translation>
+    </message>
+    <message>
+        <source>比赛报告</source>
+        <translation>Contest report</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Settings</translation>
+    </message>
 </context>
 <context>
     <name>Scoreboard</name>
