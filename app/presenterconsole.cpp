@@ -5,7 +5,9 @@
 #include "app/scoreboard.h"
 #include "app/textboard.h"
 #include "app/tileclick.h"
+#include "common/pictures.h"
 #include "common/textfile.h"
+#include "app/widgets.h"
 #include "page/pagetext.h"
 #include "page/questionpage.h"
 #include "questions/questiontable.h"
@@ -67,14 +69,14 @@ QString tileQuestion(Contest &contest, int n)
     return row < 0 || row > INT_MAX ? QString() : rowPageText(contest.show().bankTable(), int(row));
 }
 
-QString pressOrder(const std::vector<OpenQuestion::Press> &presses)
+QString pressOrder(const OpenQuestion &question)
 {
     QString order;
-    for (const OpenQuestion::Press &p : presses) {
+    for (const OpenQuestion::Press &p : question.presses()) {
         if (p.outcome == OpenQuestion::Outcome::Ignored)
             continue;
-        const QString press = QCoreApplication::translate("PresenterConsole", "%1号台 %2 毫秒")
-                                  .arg(p.station)
+        const QString press = QCoreApplication::translate("PresenterConsole", "%1 %2 毫秒")
+                                  .arg(question.stationName(p.station))
                                   .arg(p.msFromOpen);
         order = order.isEmpty()
                     ? press
@@ -144,8 +146,17 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     rolesLayout->addWidget(swap);
     m_rolesBar->hide();
 
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("consolePicture"));
+    m_picture->setFixedSize(320, 200);
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->hide();
+    m_fileBoard = textLabel(this, "consoleFileBoard", 13);
+    m_fileBoard->hide();
+
     auto *left = new QVBoxLayout;
     left->addWidget(m_questionLabel, 3);
+    left->addWidget(m_picture);
     left->addWidget(m_answerLabel);
     left->addWidget(m_nextLabel, 1);
     auto *right = new QVBoxLayout;
@@ -156,6 +167,7 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     m_boardGrid = new QGridLayout;
     m_boardGrid->setSpacing(2);
     right->addLayout(m_boardGrid);
+    right->addWidget(m_fileBoard);
     right->addWidget(m_scoresLabel);
     right->addWidget(m_cueLabel);
     right->addWidget(m_typedLabel);
@@ -284,6 +296,13 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
         refresh();
     });
     connect(&show, &Show::curtainChanged, this, &PresenterConsole::refresh);
+    connect(&show, &Show::tileOpened, this,
+            [this](const QString &kind, int number, int, const QString &question) {
+                m_openKind = kind;
+                m_openNumber = number;
+                m_openName = question;
+                refresh();
+            });
     connect(&show, &Show::bankChanged, this, &PresenterConsole::rebuildBoard);
     connect(&show, &Show::bankFolderChanged, this, &PresenterConsole::refreshBanks);
     connect(&show.scores(), &Scores::changed, this, &PresenterConsole::refresh);
@@ -423,8 +442,45 @@ QImage PresenterConsole::previewImage() const
     return m_preview->pixmap().toImage();
 }
 
+QImage PresenterConsole::questionPicture() const
+{
+    return m_picture->isHidden() ? QImage() : m_picture->pixmap().toImage();
+}
+
+QString PresenterConsole::fileBoardText() const
+{
+    return m_fileBoard->isHidden() ? QString() : m_fileBoard->text();
+}
+
+void PresenterConsole::refreshBoardKind()
+{
+    // The board the audience has, whatever its kind.
+    QStringList captions;
+    ButtonArray *boards[] = {&m_main.pictureTiles(), &m_main.mediaTiles(), &m_main.customTiles()};
+    const QString titles[] = {tr("看图答题"), tr("听看答题"), tr("自定义题目")};
+    QString title;
+    for (int b = 0; b < 3 && captions.isEmpty(); ++b) {
+        if (!boards[b]->firstShowing())
+            continue;
+        title = titles[b];
+        for (int k = 1; k < ButtonArray::Size; ++k) {
+            const TileButton *t = boards[b]->existing(k);
+            if (!t || t->isHidden())
+                break;
+            captions << (t->isEnabled() ? t->text() : tr("%1（已用）").arg(t->text()));
+        }
+    }
+    const bool files = !captions.isEmpty();
+    m_fileBoard->setText(files ? title + QLatin1Char('\n') + captions.join(QStringLiteral("  "))
+                               : QString());
+    m_fileBoard->setVisible(files);
+    for (QLabel *tile : m_tiles)
+        tile->setVisible(!files);
+}
+
 void PresenterConsole::refreshPreview()
 {
+    refreshBoardKind();
     m_preview->setPixmap(QPixmap::fromImage(m_contest.stage().preview(m_preview->size())));
     m_onAirLabel->setText(onAirText());
 }
@@ -509,6 +565,11 @@ QString PresenterConsole::questionText() const
 {
     if (!m_question)
         return tr("（没有打开的题目）");
+    // A picture or an audio-video question: its tile on its own board, and its file.
+    if (m_question->kind() == OpenQuestion::Kind::Picture)
+        return tr("第%1题（图片）：").arg(m_openNumber) + QLatin1Char('\n') + m_openName;
+    if (m_question->kind() == OpenQuestion::Kind::Media)
+        return tr("第%1题（音视频）：").arg(m_openNumber) + QLatin1Char('\n') + m_openName;
     QString text = tileQuestion(m_contest, m_question->tileNumber());
     if (m_question->kind() != OpenQuestion::Kind::Text || text.isEmpty())
         text = m_question->questionText();
@@ -556,7 +617,7 @@ QString PresenterConsole::buzzText() const
     if (const auto margin = m_question->winnerMargin())
         text += QLatin1Char('\n') +
                 buzzMarginText(m_question->station(), m_question->runnerUp(), *margin);
-    const QString order = pressOrder(m_question->presses());
+    const QString order = pressOrder(*m_question);
     if (!order.isEmpty())
         text += QLatin1Char('\n') + tr("按键顺序：%1").arg(order);
     const QString note = m_question->buzzNote();
@@ -599,6 +660,20 @@ void PresenterConsole::refresh()
     m_scoresLabel->setVisible(!m_scoresLabel->text().isEmpty());
     m_typedLabel->setText(tr("打开第几题：%1").arg(m_typed));
     m_scoreButtons->setVisible(m_contest.show().scores().enabled());
+    // The open picture question's picture, small, beside its answer.
+    const bool picture = m_question && m_question->kind() == OpenQuestion::Kind::Picture &&
+                         m_openKind == QLatin1String("picture");
+    if (picture && m_pictureName != m_openName) {
+        m_pictureName = m_openName;
+        const QImage image = loadPictureByContent(m_contest.dir().path(
+            QStringLiteral("图片题/") + m_openName + QStringLiteral(".bmp")));
+        m_picture->setPixmap(QPixmap::fromImage(
+            image.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    if (!picture)
+        m_pictureName.clear();
+    m_picture->setVisible(picture && !m_picture->pixmap().isNull());
+    refreshBoardKind();
     m_noteLabel->setText(m_tileNote);
     m_noteLabel->setVisible(!m_tileNote.isEmpty());
     m_onAirLabel->setText(onAirText());

@@ -47,6 +47,11 @@ public:
     // The scores, highest first, while scores are on.
     QString scoresText() const;
     QString tileCaption(int n) const;
+    // The board showing when it is not the text board: its tiles' captions, the used ones
+    // marked; empty while the text board (or no board) shows.
+    QString fileBoardText() const;
+    // The open picture question's picture, small.
+    QImage questionPicture() const;
     // "观众看到：…": what the audience's screen shows now, read from the windows.
     QString onAirText() const;
     // Why the last tile typed did not open (empty once one opens).
@@ -95,6 +100,7 @@ private:
     void rebuildBoard();
     void refreshScreens();
     void refreshBanks();
+    void refreshBoardKind();
     void triggerMain(const char *name);
     QPushButton *button(const char *name, const QString &caption, void (PresenterConsole::*slot)());
 
@@ -104,6 +110,9 @@ private:
     QString m_typed;
     QString m_lastCue;
     QString m_tileNote;
+    // The last tile opened, as the boards report it: its kind and its file's name.
+    QString m_openKind, m_openName, m_pictureName;
+    int m_openNumber = 0;
     QLabel *m_questionLabel, *m_answerLabel, *m_nextLabel, *m_countdownLabel, *m_buzzLabel,
         *m_cueLabel, *m_typedLabel, *m_onAirLabel, *m_scoresLabel, *m_banner, *m_preview,
         *m_noteLabel;
@@ -113,6 +122,7 @@ private:
     QComboBox *m_screens;
     QTimer *m_previewTimer;
     QListWidget *m_banks;
+    QLabel *m_picture, *m_fileBoard;
     QWidget *m_scoreButtons;
     QList<QLabel *> m_tiles;
 };

@@ -601,10 +601,6 @@
 <context>
     <name>PresenterConsole</name>
     <message>
-        <source>%1号台 %2 毫秒</source>
-        <translation>Station %1 %2 ms</translation>
-    </message>
-    <message>
         <source>主持人控制台</source>
         <translation>Host console</translation>
     </message>
@@ -819,6 +815,22 @@
     <message>
         <source>参数设置</source>
         <translation>Settings</translation>
+    </message>
+    <message>
+        <source>%1 %2 毫秒</source>
+        <translation>%1 %2 ms</translation>
+    </message>
+    <message>
+        <source>第%1题（图片）：</source>
+        <translation>Question %1 (picture):</translation>
+    </message>
+    <message>
+        <source>第%1题（音视频）：</source>
+        <translation>Question %1 (audio/video):</translation>
+    </message>
+    <message>
+        <source>%1（已用）</source>
+        <translation>%1 (used)</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #include "app/presenterconsole.h"
 #include "stage/screens.h"
 #include "tile_fixture.h"
+#include "tests/support/mediafake.h"
 #include "tests/support/wait.h"
 
 #include "app/scoreboard.h"
@@ -12,6 +13,8 @@
 #include "show/settings.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QToolButton>
 #include <QApplication>
 #include <QMenuBar>
 #include <QGuiApplication>
@@ -394,6 +397,88 @@ TEST(PresenterConsole, ScoresBanksAndTheScoreboardFromTheConsole)
     EXPECT_EQ(c.contest().show().settings().currentBankName(), QStringLiteral("决赛.txt"));
     EXPECT_TRUE(c.main().textTiles().firstShowing());
     EXPECT_TRUE(c.console->nextText().contains(QStringLiteral("决赛第一题？")));
+}
+
+// The console follows the board of any kind, and a picture or audio-video question with
+// its file, its picture and its answer (not the number of the text tile opened before).
+TEST(PresenterConsole, PictureAndMediaBoardsAndTheirQuestions)
+{
+    ConsoleInstall c;
+    MediaLog media;
+    recordMediaInto(c.contest(), media);
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(QColor(200, 40, 40));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    red.save(&png, "PNG");
+    c.install.writeFile(QStringLiteral("图片题/长城.bmp"), png.data());
+    c.install.writeFile(QStringLiteral("图片题/长城.bmp.txt"), encodeLegacyText(QStringLiteral("八达岭")));
+    c.install.writeFile(QStringLiteral("音视频题/猜歌名.mp3"), "x");
+    c.install.writeFile(QStringLiteral("音视频题/猜歌名.mp3.txt"), encodeLegacyText(QStringLiteral("茉莉花")));
+    c.console->openTile(3);
+    c.console->closePage();
+    c.install.clock.t += 1;
+    EXPECT_EQ(c.console->fileBoardText(), QString());
+
+    c.console->findChild<QToolButton *>(QStringLiteral("consolePictures"))->click();
+    c.console->refreshPreview();
+    EXPECT_EQ(c.console->fileBoardText(), QStringLiteral("看图答题\n长城"));
+    EXPECT_FALSE(c.console->findChild<QLabel *>(QStringLiteral("consoleTile1"))->isVisible());
+    c.main().pictureTiles().existing(1)->click();
+    ASSERT_NE(c.page(), nullptr);
+    EXPECT_EQ(c.console->questionText(), QStringLiteral("第1题（图片）：\n长城"));
+    EXPECT_TRUE(c.console->answerText().startsWith(QStringLiteral("正确答案：八达岭")));
+    const QImage picture = c.console->questionPicture();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(picture.rect().center()), QColor(200, 40, 40));
+    EXPECT_EQ(c.console->fileBoardText(), QStringLiteral("看图答题\n长城（已用）"));
+    c.console->closePage();
+    c.install.clock.t += 1;
+
+    c.console->findChild<QToolButton *>(QStringLiteral("consoleMedia"))->click();
+    c.main().mediaTiles().existing(1)->click();
+    ASSERT_NE(c.page(), nullptr);
+    EXPECT_EQ(c.console->questionText(), QStringLiteral("第1题（音视频）：\n猜歌名.mp3"));
+    EXPECT_TRUE(c.console->answerText().startsWith(QStringLiteral("正确答案：茉莉花")));
+    EXPECT_TRUE(c.console->questionPicture().isNull());
+}
+
+// With scores on, a station the host named is announced by its name on the page and on
+// the console; unnamed stations keep their numbers.
+TEST(PresenterConsole, NamedStationsAreAnnouncedByName)
+{
+    ConsoleInstall c;
+    ScoreSetup setup;
+    setup.enabled = true;
+    setup.names[2] = QStringLiteral("红队");
+    c.contest().show().scores().use(setup);
+    struct Case {
+        Qt::Key key;
+        QString page, order;
+    } cases[] = {{Qt::Key_F3, QStringLiteral("红队抢答成功"), QStringLiteral("按键顺序：红队")},
+                 {Qt::Key_F5, QStringLiteral("5号台抢答成功"), QStringLiteral("按键顺序：5号台")}};
+    int tile = 1;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.page.toStdString());
+        c.console->openTile(tile++);
+        ASSERT_NE(c.page(), nullptr);
+        c.key(c.console, Qt::Key_Q);
+        c.runToOpening();
+        c.key(c.console, k.key);
+        EXPECT_EQ(c.page()->statusLabel()->text(), k.page);
+        EXPECT_TRUE(c.console->buzzText().startsWith(k.page));
+        EXPECT_TRUE(c.console->buzzText().contains(k.order)) << c.console->buzzText().toStdString();
+        c.console->closePage();
+        c.install.clock.t += 1;
+    }
+    // Scores off: numbers again, whatever the names.
+    setup.enabled = false;
+    c.contest().show().scores().use(setup);
+    c.console->openTile(3);
+    c.key(c.console, Qt::Key_Q);
+    c.runToOpening();
+    c.key(c.console, Qt::Key_F3);
+    EXPECT_EQ(c.page()->statusLabel()->text(), QStringLiteral("3号台抢答成功"));
 }
 
 // Run by the test "app_two_screens", on an offscreen desktop of two screens: a laptop
