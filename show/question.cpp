@@ -250,6 +250,10 @@ bool OpenQuestion::hideHint()
 
 void OpenQuestion::reveal()
 {
+    const double now = m_clock.now();
+    if (m_revealedAt && now - *m_revealedAt < m_doubleClickSeconds)
+        return;
+    m_revealedAt = now;
     const bool hintGoes = hideHint();
     m_cues.playCue(QStringLiteral("正确答案.wav"));
     if (m_statusShown) {

@@ -199,6 +199,9 @@ public:
     // starts at the first one only; the buzz keys follow the setting; an audio-video
     // question shows its playback hint.
     void laidOut();
+    // A second reveal within the system's double-click time is the second half of a
+    // double click on "答案": nothing happens (no second cue).
+    void setDoubleClickSeconds(double seconds) { m_doubleClickSeconds = seconds; }
     void reveal();         // "答案"
     void countdownClick(); // "开始计时"
     void countdownTick();  // every 25 ms while running
@@ -310,6 +313,8 @@ private:
 
     PressHold m_hold;
     StationNamer m_namer;
+    double m_doubleClickSeconds = 0;
+    std::optional<double> m_revealedAt;
 
     bool m_quiet = false;
     bool m_closed = false;

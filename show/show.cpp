@@ -124,6 +124,8 @@ void Show::setOpenQuestion(OpenQuestion *question)
     m_openQuestion = question;
     // With scores on, the stations the host named are announced by their names.
     if (question)
+        question->setDoubleClickSeconds(m_doubleClickSeconds);
+    if (question)
         question->setStationNamer([this](int station) {
             if (station < 1 || station > ScoreSetup::kStations)
                 return QString();

@@ -187,6 +187,7 @@ TEST_F(PageTest, RevealAppendsTheAnswerOfTheTilesRowOnce)
         const QString question = p.questionText();
         clearCues();
         p.revealAnswer();
+        install.clock.t += 1; // not the second half of a double click
         p.revealAnswer();
         EXPECT_EQ(p.questionText(), question + kCrLf + c.expectedLine);
         EXPECT_TRUE(p.answerRevealed());
@@ -218,6 +219,7 @@ TEST_F(PageTest, RevealOfARowOutsideTheTableChangesNothingAndLaterOnlyPlaysTheCu
     EXPECT_EQ(p.questionText(), question);
     EXPECT_TRUE(p.answerRevealed());
     table = buildQuestionTable(QString(QStringLiteral("a\tb\tc\td\te\tX\tQ\r\n")).repeated(20));
+    install.clock.t += 1;
     p.revealAnswer(); // the bank grew, but the reveal has been spent
     EXPECT_EQ(p.questionText(), question);
     EXPECT_EQ(cues(),
