@@ -121,7 +121,6 @@ QString reportHtml(const std::vector<ShowReport> &reports)
         out += QStringLiteral("<p>") +
                QCoreApplication::translate("ContestReport", "比赛记录里没有比赛。") +
                QStringLiteral("</p>\n");
-    const QString letters = QStringLiteral("ABCDE");
     for (const ShowReport &r : reports) {
         const QString banks = r.banks.isEmpty() ? QCoreApplication::translate("ContestReport", "无")
                                                 : listedItems(r.banks);
@@ -142,7 +141,9 @@ QString reportHtml(const std::vector<ShowReport> &reports)
                                         QT_TRANSLATE_NOOP("ContestReport", "抢答"),
                                         QT_TRANSLATE_NOOP("ContestReport", "犯规"),
                                         QT_TRANSLATE_NOOP("ContestReport", "计时")})
-                out += QStringLiteral("<th>") +
+                // The question gets the room: on a page the other columns are narrow.
+                out += (qstrcmp(heading, "题目") == 0 ? QStringLiteral("<th width=\"45%\">")
+                                                     : QStringLiteral("<th>")) +
                        QCoreApplication::translate("ContestReport", heading) +
                        QStringLiteral("</th>");
             if (r.scored)
@@ -157,9 +158,7 @@ QString reportHtml(const std::vector<ShowReport> &reports)
                         QStringLiteral("<span class=changed>") + body + QStringLiteral("</span>");
                 for (int c = 0; c < q.options.size(); ++c)
                     if (!q.options[c].isEmpty())
-                        body += QStringLiteral("<br>") +
-                                QCoreApplication::translate("ContestReport", "%1、%2")
-                                    .arg(QString(letters[c]), html(q.options[c]));
+                        body += QStringLiteral("<br>") + html(optionLine(c, q.options[c]));
                 out +=
                     QStringLiteral("<tr><td align=center>") + QString::number(q.tile) +
                     QStringLiteral("</td><td>") + html(kindCaption(q.kind)) +

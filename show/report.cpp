@@ -266,6 +266,24 @@ std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &even
     return reports;
 }
 
+QString optionLine(int index, const QString &option)
+{
+    const QChar letter = QLatin1Char(char('A' + index));
+    const QString text = option.trimmed();
+    if (text.size() >= 2) {
+        // The letter, half or full width, either case, then a mark that ends it.
+        QChar first = text[0];
+        if (first.unicode() >= 0xFF21 && first.unicode() <= 0xFF3A)
+            first = QChar(first.unicode() - 0xFF21 + 'A');
+        else if (first.unicode() >= 0xFF41 && first.unicode() <= 0xFF5A)
+            first = QChar(first.unicode() - 0xFF41 + 'A');
+        static const QString marks = QStringLiteral(".．、,，:：)）] 　");
+        if (first.toUpper() == letter && marks.contains(text[1]))
+            return text;
+    }
+    return QCoreApplication::translate("ContestReport", "%1、%2").arg(letter).arg(text);
+}
+
 QString stationName(int station)
 {
     return QStringLiteral("F%1").arg(station);

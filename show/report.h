@@ -74,6 +74,9 @@ std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &even
 
 // How the report says things, the same in every format.
 QString stationName(int station);                     // "F3"
+// Option `index` (0: A) as the report lists it: "A、心脏"; an option that already starts
+// with its own letter ("A．心脏", "b) 肝") keeps it, rather than "A、A．心脏".
+QString optionLine(int index, const QString &option);
 QString kindCaption(const QString &kind);             // "文字题", "图片题", ...
 QString marginText(const ReportQuestion &q);          // "领先 F7 14 毫秒"; empty when unknown
 QString foulsText(const ReportQuestion &q);           // "F5 犯规、F2 犯规"
