@@ -216,15 +216,19 @@ MainScreen::~MainScreen() = default;
 void MainScreen::buildMenus()
 {
     QMenuBar *bar = menuBar();
-    auto menu = [](QMenu *parentMenu, QMenuBar *parentBar, const char *name, const QString &caption) {
-        QMenu *m = parentMenu ? parentMenu->addMenu(caption) : parentBar->addMenu(caption);
+    // A caption's "&" is shown ("Audio & video questions"), not taken for a shortcut's mark.
+    auto shown = [](QString caption) { return caption.replace(QLatin1Char('&'), QLatin1String("&&")); };
+    auto menu = [shown](QMenu *parentMenu, QMenuBar *parentBar, const char *name,
+                        const QString &caption) {
+        QMenu *m = parentMenu ? parentMenu->addMenu(shown(caption))
+                              : parentBar->addMenu(shown(caption));
         m->setObjectName(QString::fromLatin1(name));
         m->menuAction()->setObjectName(QString::fromLatin1(name));
         return m;
     };
-    auto item = [this](QMenu *m, const char *name, const QString &caption, const char *shortcut,
-                       std::function<void()> action) {
-        QAction *a = m->addAction(caption);
+    auto item = [this, shown](QMenu *m, const char *name, const QString &caption,
+                              const char *shortcut, std::function<void()> action) {
+        QAction *a = m->addAction(shown(caption));
         a->setObjectName(QString::fromLatin1(name));
         if (shortcut)
             a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));

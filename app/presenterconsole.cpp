@@ -218,7 +218,7 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(objectName));
         b->setFocusPolicy(Qt::NoFocus);
-        b->setText(caption);
+        b->setText(QString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
         connect(b, &QToolButton::clicked, this, std::move(run));
         jobs->addWidget(b);
     };
