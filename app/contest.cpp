@@ -24,8 +24,10 @@ Contest::Contest(const QString &installRoot, const Seams &seams)
     m_stage->background = [this] { return settings().backgroundPicture(); };
     m_main = std::make_unique<MainScreen>(*this);
     m_stage->setMainWindow(m_main.get());
+    // Whatever the show has to tell the host opens where the host is (over the console
+    // while it is on), never in front of the audience.
     QObject::connect(&m_show, &Show::notice, m_main.get(),
-                     [this](const QString &text) { m_prompter.message(m_main.get(), text); });
+                     [this](const QString &text) { m_stage->tellHost(text); });
     QObject::connect(&m_show, &Show::bankFolderChanged, m_main.get(),
                      [this] { m_main->fillBankMenu(); });
 }

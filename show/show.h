@@ -158,11 +158,11 @@ public:
     // The lot drawing: its bounds and the last lot, with or without its window.
     LotDrawing &lots() { return *m_lots; }
 
-    // Tells the host something, once, in a message on the audience window.
+    // Tells the host something, once, in a message on the host's window (the stage's tellHost).
     void tell(const QString &text) { emit notice(text); }
 
 signals:
-    // Something the host must be told, in a message box on the audience window.
+    // Something the host must be told, in a message box where the host is.
     void notice(const QString &text);
     void bankChanged();
     void bankFolderChanged();
