@@ -103,10 +103,13 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     red.setColor(QPalette::WindowText, QColor(0xc0, 0, 0));
     m_answerLabel->setPalette(red);
     m_nextLabel = textLabel(this, "consoleNext", 13);
-    m_countdownLabel = textLabel(this, "consoleCountdown", 44, true);
+    m_countdownLabel = textLabel(this, "consoleCountdown", 40, true);
+    // One line, never squeezed under the picture beside it.
+    m_countdownLabel->setWordWrap(false);
+    m_countdownLabel->setMinimumHeight(m_countdownLabel->fontMetrics().height());
     m_buzzLabel = textLabel(this, "consoleBuzz", 18, true);
     m_cueLabel = textLabel(this, "consoleCue", 12);
-    m_onAirLabel = textLabel(this, "consoleCurtain", 22, true);
+    m_onAirLabel = textLabel(this, "consoleCurtain", 20, true);
     m_typedLabel = textLabel(this, "consoleTyped", 14);
     m_noteLabel = textLabel(this, "consoleTileNote", 14, true);
     m_scoresLabel = textLabel(this, "consoleScores", 14);
@@ -121,7 +124,7 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     m_banner->hide();
     m_preview = new QLabel(this);
     m_preview->setObjectName(QStringLiteral("consolePreview"));
-    m_preview->setFixedSize(320, 180);
+    m_preview->setFixedSize(256, 144);
     m_preview->setAlignment(Qt::AlignCenter);
     m_preview->setStyleSheet(QStringLiteral("background:black; border:2px solid #808080;"));
 
@@ -317,6 +320,11 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     connect(&screens, &Stage::changed, this, [this] {
         refreshScreens();
         refresh();
+        // The picture follows at once, once per turn of the event loop.
+        if (!m_previewDue) {
+            m_previewDue = true;
+            QTimer::singleShot(0, this, &PresenterConsole::refreshPreview);
+        }
     });
     // B and H work on the main screen as well while the console is on.
     for (auto [key, which] : {std::pair{Qt::Key_B, Curtain::Black}, {Qt::Key_H, Curtain::Hold}}) {
@@ -480,6 +488,7 @@ void PresenterConsole::refreshBoardKind()
 
 void PresenterConsole::refreshPreview()
 {
+    m_previewDue = false;
     refreshBoardKind();
     m_preview->setPixmap(QPixmap::fromImage(m_contest.stage().preview(m_preview->size())));
     m_onAirLabel->setText(onAirText());

@@ -113,6 +113,7 @@ private:
     // The last tile opened, as the boards report it: its kind and its file's name.
     QString m_openKind, m_openName, m_pictureName;
     int m_openNumber = 0;
+    bool m_previewDue = false;
     QLabel *m_questionLabel, *m_answerLabel, *m_nextLabel, *m_countdownLabel, *m_buzzLabel,
         *m_cueLabel, *m_typedLabel, *m_onAirLabel, *m_scoresLabel, *m_banner, *m_preview,
         *m_noteLabel;
