@@ -135,6 +135,11 @@ QString buzzNoteText(const std::vector<int> &early, const std::vector<int> &answ
     return parts.size() < 2 ? parts.value(0) : OpenQuestion::tr("%1；%2").arg(parts[0], parts[1]);
 }
 
+int OpenQuestion::resultPointSize()
+{
+    return kResultPoints;
+}
+
 QString OpenQuestion::resultText(bool won, int station) const
 {
     const QString given = m_namer ? m_namer(station) : QString();

@@ -135,6 +135,8 @@ public:
     Status status() const { return m_status; }
     const QString &statusText() const { return m_statusText; }
     int statusPointSize() const { return m_statusPoints; }
+    // The size of a station's win or foul in the middle of the page.
+    static int resultPointSize();
     bool statusShown() const { return m_statusShown; }
     StatusSpot statusSpot() const { return m_statusSpot; }
     Stage stage() const { return m_stage; }
