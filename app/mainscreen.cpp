@@ -7,7 +7,6 @@
 #include "app/fileboards.h"
 #include "app/padbuzzers.h"
 #include "app/presenterconsole.h"
-#include "stage/screens.h"
 #include "app/reportfile.h"
 #include "app/scoreboard.h"
 #include "app/scoresdialog.h"
@@ -26,6 +25,7 @@
 #include "show/scores.h"
 #include "sound/cueplayer.h"
 #include "stage/contest.h"
+#include "stage/screens.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -217,11 +217,13 @@ void MainScreen::buildMenus()
 {
     QMenuBar *bar = menuBar();
     // A caption's "&" is shown ("Audio & video questions"), not taken for a shortcut's mark.
-    auto shown = [](QString caption) { return caption.replace(QLatin1Char('&'), QLatin1String("&&")); };
+    auto shown = [](QString caption) {
+        return caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+    };
     auto menu = [shown](QMenu *parentMenu, QMenuBar *parentBar, const char *name,
                         const QString &caption) {
-        QMenu *m = parentMenu ? parentMenu->addMenu(shown(caption))
-                              : parentBar->addMenu(shown(caption));
+        QMenu *m =
+            parentMenu ? parentMenu->addMenu(shown(caption)) : parentBar->addMenu(shown(caption));
         m->setObjectName(QString::fromLatin1(name));
         m->menuAction()->setObjectName(QString::fromLatin1(name));
         return m;

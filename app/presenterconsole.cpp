@@ -5,9 +5,9 @@
 #include "app/scoreboard.h"
 #include "app/textboard.h"
 #include "app/tileclick.h"
+#include "app/widgets.h"
 #include "common/pictures.h"
 #include "common/textfile.h"
-#include "app/widgets.h"
 #include "page/pagetext.h"
 #include "page/questionpage.h"
 #include "questions/questiontable.h"
@@ -34,10 +34,10 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QTimer>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -408,7 +408,8 @@ void PresenterConsole::chooseAudienceScreen(int index)
 void PresenterConsole::refreshScreens()
 {
     Stage &stage = m_contest.stage();
-    const std::vector<ScreenFacts> screens = stage.screens ? stage.screens() : std::vector<ScreenFacts>{};
+    const std::vector<ScreenFacts> screens =
+        stage.screens ? stage.screens() : std::vector<ScreenFacts>{};
     const QString audience = stage.audienceScreen().name;
     {
         const QSignalBlocker quiet(m_screens);
@@ -527,7 +528,6 @@ QPushButton *PresenterConsole::button(const char *name, const QString &caption,
         connect(b, &QPushButton::clicked, this, slot);
     return b;
 }
-
 
 void PresenterConsole::watch(OpenQuestion *question)
 {
@@ -651,7 +651,6 @@ QString PresenterConsole::scoresText() const
     return tr("比分：") + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }
 
-
 Curtain PresenterConsole::curtain() const
 {
     return m_contest.show().curtain();
@@ -674,8 +673,8 @@ void PresenterConsole::refresh()
                          m_openKind == QLatin1String("picture");
     if (picture && m_pictureName != m_openName) {
         m_pictureName = m_openName;
-        const QImage image = loadPictureByContent(m_contest.dir().path(
-            QStringLiteral("图片题/") + m_openName + QStringLiteral(".bmp")));
+        const QImage image = loadPictureByContent(
+            m_contest.dir().path(QStringLiteral("图片题/") + m_openName + QStringLiteral(".bmp")));
         m_picture->setPixmap(QPixmap::fromImage(
             image.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
@@ -777,8 +776,8 @@ QStringList PresenterConsole::bankNames() const
 
 void PresenterConsole::refreshBanks()
 {
-    const QStringList files = m_main.findChild<FolderListing *>(QStringLiteral("File1"))
-                                  ->refresh(m_contest.dir());
+    const QStringList files =
+        m_main.findChild<FolderListing *>(QStringLiteral("File1"))->refresh(m_contest.dir());
     m_banks->clear();
     m_banks->addItems(files);
     const QString current = m_contest.show().settings().currentBankName();

@@ -143,7 +143,7 @@ QString reportHtml(const std::vector<ShowReport> &reports)
                                         QT_TRANSLATE_NOOP("ContestReport", "计时")})
                 // The question gets the room: on a page the other columns are narrow.
                 out += (qstrcmp(heading, "题目") == 0 ? QStringLiteral("<th width=\"45%\">")
-                                                     : QStringLiteral("<th>")) +
+                                                      : QStringLiteral("<th>")) +
                        QCoreApplication::translate("ContestReport", heading) +
                        QStringLiteral("</th>");
             if (r.scored)

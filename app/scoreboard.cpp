@@ -3,7 +3,6 @@
 #include "show/scores.h"
 #include "stage/contest.h"
 #include "stage/screens.h"
-#include "stage/contest.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -13,9 +13,9 @@
 #include "setup/settingsscreen.h"
 #include "show/boardstate.h"
 #include "show/settings.h"
-#include "stage/screens.h"
 #include "sound/cueplayer.h"
 #include "stage/contest.h"
+#include "stage/screens.h"
 
 #include <QAction>
 #include <QCoreApplication>

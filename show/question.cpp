@@ -585,8 +585,8 @@ void OpenQuestion::restoreBuzzResult(int station)
     m_armed = true;
     m_counting = false;
     const bool won = station > 0;
-    setStatus(won ? Status::Won : Status::Fouled,
-              resultText(won, m_station), statusPoints(kResultPoints));
+    setStatus(won ? Status::Won : Status::Fouled, resultText(won, m_station),
+              statusPoints(kResultPoints));
     m_statusShown = true;
     emit statusChanged();
 }

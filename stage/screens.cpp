@@ -433,8 +433,8 @@ void Stage::placeHost(QWidget *window)
             window->setWindowState(Qt::WindowNoState);
         const QSize size(qMin(window->width(), avail.width() * 9 / 10),
                          qMin(window->height(), avail.height() * 9 / 10));
-        window->setGeometry(QRect(avail.center() - QPoint(size.width() / 2, size.height() / 2),
-                                  size));
+        window->setGeometry(
+            QRect(avail.center() - QPoint(size.width() / 2, size.height() / 2), size));
         if (QScreen *s = qtScreen(host.name); s && window->windowHandle())
             window->windowHandle()->setScreen(s);
         window->showMaximized();
@@ -491,19 +491,18 @@ void Stage::toFront(QWidget *window)
 
 void Stage::forget(QObject *window)
 {
-    m_windows.erase(std::remove_if(m_windows.begin(), m_windows.end(),
-                                   [window](const Entry &e) {
-                                       return !e.window || e.window == window;
-                                   }),
-                    m_windows.end());
+    m_windows.erase(
+        std::remove_if(m_windows.begin(), m_windows.end(),
+                       [window](const Entry &e) { return !e.window || e.window == window; }),
+        m_windows.end());
     emit changed();
 }
 
 bool Stage::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (m_watchingApp && (type == QEvent::ZOrderChange || type == QEvent::ChildAdded ||
-                          type == QEvent::Show)) {
+    if (m_watchingApp &&
+        (type == QEvent::ZOrderChange || type == QEvent::ChildAdded || type == QEvent::Show)) {
         if (auto *w = qobject_cast<QWidget *>(watched); w && !qobject_cast<CurtainCover *>(w)) {
             QWidget *window = w->window();
             if (CurtainCover *cover = coverOf(window);

@@ -14,7 +14,6 @@
 #include <functional>
 #include <vector>
 
-
 // One screen as the stage sees it.
 struct ScreenFacts {
     QString name;

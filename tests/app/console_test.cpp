@@ -1,8 +1,8 @@
 #include "app/presenterconsole.h"
 #include "stage/screens.h"
-#include "tile_fixture.h"
 #include "tests/support/mediafake.h"
 #include "tests/support/wait.h"
+#include "tile_fixture.h"
 
 #include "app/scoreboard.h"
 #include "setup/rollcallscreen.h"
@@ -13,17 +13,17 @@
 #include "show/settings.h"
 
 #include <QAction>
-#include <QBuffer>
-#include <QToolButton>
 #include <QApplication>
-#include <QMenuBar>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -335,8 +335,10 @@ TEST(PresenterConsole, ATypedTileThatCannotOpenIsExplainedOnTheConsoleAlone)
         c.install.wave.calls.clear();
         type(k.typed);
         EXPECT_EQ(c.console->tileNote(), k.note);
-        EXPECT_EQ(c.console->findChild<QLabel *>(QStringLiteral("consoleTileNote"))->text(), k.note);
-        EXPECT_TRUE(c.install.wave.calls.empty()) << c.install.wave.calls.front().file.toStdString();
+        EXPECT_EQ(c.console->findChild<QLabel *>(QStringLiteral("consoleTileNote"))->text(),
+                  k.note);
+        EXPECT_TRUE(c.install.wave.calls.empty())
+            << c.install.wave.calls.front().file.toStdString();
         EXPECT_EQ(c.page(), nullptr);
     }
     // Tile 4 is not marked used for having been tried.
@@ -412,9 +414,11 @@ TEST(PresenterConsole, PictureAndMediaBoardsAndTheirQuestions)
     png.open(QIODevice::WriteOnly);
     red.save(&png, "PNG");
     c.install.writeFile(QStringLiteral("图片题/长城.bmp"), png.data());
-    c.install.writeFile(QStringLiteral("图片题/长城.bmp.txt"), encodeLegacyText(QStringLiteral("八达岭")));
+    c.install.writeFile(QStringLiteral("图片题/长城.bmp.txt"),
+                        encodeLegacyText(QStringLiteral("八达岭")));
     c.install.writeFile(QStringLiteral("音视频题/猜歌名.mp3"), "x");
-    c.install.writeFile(QStringLiteral("音视频题/猜歌名.mp3.txt"), encodeLegacyText(QStringLiteral("茉莉花")));
+    c.install.writeFile(QStringLiteral("音视频题/猜歌名.mp3.txt"),
+                        encodeLegacyText(QStringLiteral("茉莉花")));
     c.console->openTile(3);
     c.console->closePage();
     c.install.clock.t += 1;
@@ -495,8 +499,8 @@ struct TwoScreens : ConsoleInstall {
     QScreen *projector = named("Projector");
 };
 
-#define SKIP_UNLESS_TWO_SCREENS()                                                                \
-    if (QGuiApplication::screens().size() < 2)                                                   \
+#define SKIP_UNLESS_TWO_SCREENS()                                                                  \
+    if (QGuiApplication::screens().size() < 2)                                                     \
     GTEST_SKIP() << "one screen: the two-screen run covers this"
 
 TEST(PresenterConsoleTwoScreens, TheAnswerNeverGoesToTheProjector)
@@ -521,7 +525,8 @@ TEST(PresenterConsoleTwoScreens, TheAnswerNeverGoesToTheProjector)
         const QString text = static_cast<QLabel *>(sign)->text();
         const bool audience = sign->objectName() == QLatin1String("stageAudienceSign");
         SCOPED_TRACE(text.toStdString());
-        EXPECT_TRUE(text.startsWith(audience ? QStringLiteral("观众屏幕") : QStringLiteral("主持人屏幕")));
+        EXPECT_TRUE(
+            text.startsWith(audience ? QStringLiteral("观众屏幕") : QStringLiteral("主持人屏幕")));
         EXPECT_TRUE(text.contains(audience ? QStringLiteral("Projector  1920×1080")
                                            : QStringLiteral("Laptop  1280×800")));
         EXPECT_EQ(sign->screen(), audience ? c.projector : c.laptop);
@@ -608,23 +613,46 @@ TEST(StageRoles, TheAudienceScreenIsNeverTheHostsByAccident)
         QString audience, host; // empty: none
     } cases[] = {
         {"one screen", {laptop}, QString(), QString(), QStringLiteral("Laptop")},
-        {"laptop and projector", {laptop, projector}, QString(), QStringLiteral("Projector"),
+        {"laptop and projector",
+         {laptop, projector},
+         QString(),
+         QStringLiteral("Projector"),
          QStringLiteral("Laptop")},
-        {"the projector listed first", {projector, laptop}, QString(),
-         QStringLiteral("Projector"), QStringLiteral("Laptop")},
-        {"the primary screen is the largest", {big, monitor}, QString(),
-         QStringLiteral("Monitor"), QStringLiteral("Big")},
+        {"the projector listed first",
+         {projector, laptop},
+         QString(),
+         QStringLiteral("Projector"),
+         QStringLiteral("Laptop")},
+        {"the primary screen is the largest",
+         {big, monitor},
+         QString(),
+         QStringLiteral("Monitor"),
+         QStringLiteral("Big")},
         {"the mouse on the projector, a third screen free",
-         {laptop, projectorMouse, monitor}, QString(), QStringLiteral("Monitor"),
+         {laptop, projectorMouse, monitor},
+         QString(),
+         QStringLiteral("Monitor"),
          QStringLiteral("Laptop")},
-        {"the mouse on the only other screen", {laptop, projectorMouse}, QString(),
-         QStringLiteral("Projector"), QStringLiteral("Laptop")},
-        {"the largest of two others", {laptopMouse, monitor, projector}, QString(),
-         QStringLiteral("Projector"), QStringLiteral("Laptop")},
-        {"the host's choice, by name", {laptop, projector}, QStringLiteral("Laptop"),
-         QStringLiteral("Laptop"), QStringLiteral("Projector")},
-        {"a choice no longer there", {laptop, monitor}, QStringLiteral("Projector"),
-         QStringLiteral("Monitor"), QStringLiteral("Laptop")},
+        {"the mouse on the only other screen",
+         {laptop, projectorMouse},
+         QString(),
+         QStringLiteral("Projector"),
+         QStringLiteral("Laptop")},
+        {"the largest of two others",
+         {laptopMouse, monitor, projector},
+         QString(),
+         QStringLiteral("Projector"),
+         QStringLiteral("Laptop")},
+        {"the host's choice, by name",
+         {laptop, projector},
+         QStringLiteral("Laptop"),
+         QStringLiteral("Laptop"),
+         QStringLiteral("Projector")},
+        {"a choice no longer there",
+         {laptop, monitor},
+         QStringLiteral("Projector"),
+         QStringLiteral("Monitor"),
+         QStringLiteral("Laptop")},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);

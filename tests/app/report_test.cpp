@@ -1,7 +1,7 @@
 #include "app/reportfile.h"
 #include "app/showjournal.h"
-#include "show/report.h"
 #include "common/textfile.h"
+#include "show/report.h"
 #include "tests/app/tile_fixture.h"
 
 #include <QAction>

@@ -964,8 +964,8 @@ TEST_F(PageTest, TheStageLookInEachStateOfThePage)
 // question wrapping anew.
 TEST_F(PageTest, TheStageLookCoversNothingAndNothingMovesOnReveal)
 {
-    table = buildQuestionTable(QStringLiteral(
-        "北京故宫\t南京中山陵\t西安兵马俑\t杭州西湖\t\tC\t下面哪一处名胜古迹被称为“世界第八大奇迹”？"));
+    table = buildQuestionTable(QStringLiteral("北京故宫\t南京中山陵\t西安兵马俑\t杭州西湖\t\tC\t下"
+                                              "面哪一处名胜古迹被称为“世界第八大奇迹”？"));
     install.writeFile(QStringLiteral("data/dao13.txt"), "1"); // buzz-in by keyboard
     contest.show().setStageLook(true, false);
     QuestionPage &p = open(1);
@@ -991,7 +991,8 @@ TEST_F(PageTest, TheStageLookCoversNothingAndNothingMovesOnReveal)
     runCountdown(16.0);
     QLabel *corner = p.stageCountdownLabel();
     ASSERT_EQ(corner->text(), QStringLiteral("时间到！"));
-    EXPECT_GE(corner->contentsRect().width(), corner->fontMetrics().horizontalAdvance(corner->text()));
+    EXPECT_GE(corner->contentsRect().width(),
+              corner->fontMetrics().horizontalAdvance(corner->text()));
 
     p.revealAnswer();
     EXPECT_TRUE(text->text().contains(QStringLiteral("正确答案：C")));
