@@ -301,16 +301,19 @@ void Stage::screensChanged()
     }
     m_lost = false;
     m_lastAudienceName = audienceScreen().name;
+    // A panel appearing changes only the available area: no reason to move anything.
+    const bool moved =
+        before.name != audienceScreen().name || before.geometry != audienceScreen().geometry;
     const QScopedValueRollback placing(m_placing, true);
     for (Entry &e : m_windows) {
         if (!e.window)
             continue;
-        if (e.held || (e.window->isVisible() && !(before == audienceScreen()))) {
+        if (e.held || (e.window->isVisible() && moved)) {
             e.held = false;
             placeAudience(e);
         }
     }
-    if (QWidget *host = m_host.data(); host && (wasLost || !(before == audienceScreen())))
+    if (QWidget *host = m_host.data(); host && (wasLost || moved))
         placeHost(host);
     emit changed();
 }
@@ -427,6 +430,12 @@ void Stage::placeHost(QWidget *window)
     const ScreenFacts host = hostScreen();
     const QRect avail = host.available.isValid() ? host.available : host.geometry;
     if (window == m_host) {
+        if (window->isMaximized() && window->screen() && window->screen()->name() == host.name) {
+            // Already where it belongs: touching it again only races the window manager.
+            window->raise();
+            window->activateWindow();
+            return;
+        }
         // The console fills the host's screen, its frame inside it: maximised by the
         // window manager, not stretched to the screen's edges.
         if (window->isMaximized() || window->isFullScreen())

@@ -192,6 +192,21 @@ class TwoOutputs(Desktop):
             raise Broken(f"the screen is {shot.w}x{shot.h}, smaller than the area {box}")
         return shot, self.ocr(shot, box, name)
 
+    def ocr_dark(self, img, box, name):
+        """OCR of box with every coloured or dark stroke made black first: the console's
+        answer is red on grey, which tesseract reads badly as it is."""
+        crop = os.path.join(self.scratch, f"ocr-{name}.ppm")
+        with open(crop, "wb") as f:
+            f.write(img.crop_ppm(*box))
+        gray = os.path.join(self.scratch, f"ocr-{name}-gray.pgm")
+        self.run(["convert", crop, "-colorspace", "Gray", "-threshold", "55%", gray])
+        env = dict(self.env, OMP_THREAD_LIMIT="1")
+        p = subprocess.run(["tesseract", gray, "stdout", "-l", "chi_sim", "--psm", "6"],
+                           env=env, capture_output=True, timeout=60)
+        if p.returncode != 0:
+            raise Broken("tesseract failed: " + p.stderr.decode("utf-8", "replace").strip())
+        return "".join(p.stdout.decode("utf-8", "replace").split())
+
     def page_window(self, tile, visible=True):
         title = f"第{tile}答题："
         if visible:
@@ -234,7 +249,7 @@ def scenario_answer_stays_off_the_projector(d):
     shot, projector = d.read("tile-3-projector", PROJECTOR)
     # The console's question and answer column, read alone: the rest of the console
     # (the board, the buttons) only confuses the OCR.
-    laptop = d.ocr(shot, CONSOLE_TEXT, "tile-3-laptop")
+    laptop = d.ocr_dark(shot, CONSOLE_TEXT, "tile-3-laptop")
     evidence("OCR of the projector", [projector])
     evidence("OCR of the laptop", [laptop])
     if "首都" not in projector:
