@@ -13,19 +13,15 @@ tesseract ...). QUIZMARA_E2E_KEEP=1 keeps the scratch folder (screenshots, logs)
 
 import argparse
 import os
-import select
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quizmara_e2e import (Broken, CueLog, Defect, Desktop, Skip, evidence,  # noqa: E402
-                          say, wait_for)
+                          read_display_number, run_scenario, say, wait_for)
 
-SKIP = 77
 SCENARIO_SECONDS = 140
 LAPTOP = (0, 0, 1280, 800)
 PROJECTOR = (1280, 0, 3200, 1080)
@@ -104,20 +100,11 @@ class TwoOutputs(Desktop):
                            "-logfile", os.path.join(self.scratch, "Xorg.log")],
                           "xorg.out", pass_fds=(w,))
         os.close(w)
-        number = b""
-        end = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < end and xorg.poll() is None:
-            ready, _, _ = select.select([r], [], [], 0.2)
-            if ready:
-                chunk = os.read(r, 16)
-                if not chunk:
-                    break
-                number += chunk
-        os.close(r)
-        if not number.strip().isdigit():
+        number = read_display_number(r, xorg, 20)
+        if not number:
             raise Skip("Xorg with the dummy driver did not start: "
                        + (self.tail("Xorg.log") or self.tail("xorg.out")))
-        self.display = ":" + number.strip().decode()
+        self.display = ":" + number
         self.env["DISPLAY"] = self.display
         self.outputs_on()
         monitors = self.run(["xrandr", "--listmonitors"])
@@ -399,48 +386,9 @@ def main():
             say(f"ERROR ({name}): {needed} is not built in {args.bin}")
             return 1
 
-    def out_of_time(signum, frame):
-        raise Broken(f"the scenario did not finish within {SCENARIO_SECONDS} s")
-
-    def terminated(signum, frame):
-        raise Broken(f"stopped by signal {signum}")
-
-    signal.signal(signal.SIGALRM, out_of_time)
-    signal.signal(signal.SIGTERM, terminated)
-    signal.alarm(SCENARIO_SECONDS)
-    scratch = tempfile.mkdtemp(prefix=f"quizmara-stage-{name}-")
-    desktop = TwoOutputs(os.path.abspath(args.bin), scratch)
-    keep = os.environ.get("QUIZMARA_E2E_KEEP") == "1"
-    say(f"scenario {name}: " + " ".join(SCENARIOS[name].__doc__.split()))
-    try:
-        desktop.start()
-        SCENARIOS[name](desktop)
-        say(f"PASS ({name})")
-        status = 0
-    except Skip as e:
-        say(f"SKIP ({name}): {e}")
-        status = SKIP
-    except Defect as e:
-        say(f"FAIL ({name}): {e}")
-        status = 1
-        keep = True
-    except Broken as e:
-        say(f"ERROR ({name}): {e}")
-        status = 1
-        keep = True
-        try:
-            desktop.screenshot(keep_as="at-error")
-        except Exception:
-            pass
-    finally:
-        signal.alarm(0)
-        signal.signal(signal.SIGTERM, signal.SIG_DFL)
-        desktop.cleanup()
-    if keep:
-        say(f"  screenshots and logs kept in {scratch}")
-    else:
-        shutil.rmtree(scratch, ignore_errors=True)
-    return status
+    return run_scenario(name, SCENARIOS[name],
+                        lambda scratch: TwoOutputs(os.path.abspath(args.bin), scratch),
+                        seconds=SCENARIO_SECONDS)
 
 
 if __name__ == "__main__":
