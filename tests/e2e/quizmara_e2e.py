@@ -800,6 +800,15 @@ SCENARIOS = {
 }
 
 
+def built(bindir, name):
+    """quizmara, make-demo and libtabulix.so are in bindir; says which is not."""
+    for needed in ("quizmara", "make-demo", "libtabulix.so"):
+        if not os.path.exists(os.path.join(bindir, needed)):
+            say(f"ERROR ({name}): {needed} is not built in {bindir}")
+            return False
+    return True
+
+
 def run_scenario(name, scenario, make_desktop, pending=frozenset(), seconds=SCENARIO_SECONDS):
     """Runs one scenario on a desktop of its own (made by make_desktop(scratch)) within
     `seconds`, says how it went and returns the exit status: 0 passed, 1 failed, 77
@@ -868,10 +877,8 @@ def main():
     if os.environ.get("QUIZMARA_E2E_STRICT") == "1":
         pending = set()
 
-    for needed in ("quizmara", "make-demo", "libtabulix.so"):
-        if not os.path.exists(os.path.join(args.bin, needed)):
-            say(f"ERROR ({name}): {needed} is not built in {args.bin}")
-            return 1
+    if not built(args.bin, name):
+        return 1
     if name == "keys-no-reveal":
         if not shutil.which("tesseract"):
             say(f"SKIP ({name}): tesseract is not installed (Debian package tesseract-ocr)")

@@ -20,7 +20,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quizmara_e2e import (Broken, CueLog, Defect, Desktop, Skip, evidence,  # noqa: E402
-                          read_display_number, run_scenario, say, wait_for)
+                          built, read_display_number, run_scenario, say,
+                          wait_for)
 
 SCENARIO_SECONDS = 140
 LAPTOP = (0, 0, 1280, 800)
@@ -381,10 +382,8 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
     name = args.scenario
-    for needed in ("quizmara", "make-demo", "libtabulix.so"):
-        if not os.path.exists(os.path.join(args.bin, needed)):
-            say(f"ERROR ({name}): {needed} is not built in {args.bin}")
-            return 1
+    if not built(args.bin, name):
+        return 1
 
     return run_scenario(name, SCENARIOS[name],
                         lambda scratch: TwoOutputs(os.path.abspath(args.bin), scratch),
