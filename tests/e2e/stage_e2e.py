@@ -226,7 +226,13 @@ def scenario_answer_stays_off_the_projector(d):
     projector, the answer (北京, tile 3) only to the console on the laptop; the keys typed
     after opening a tile from the console reach the console."""
     console = d.start_console()
-    d.screenshot(keep_as="console-on")
+    shot = d.screenshot(keep_as="console-on")
+    # Nothing of the console's frame on the projector's edge: the board's dark blue there.
+    edge = [shot.rgb(x, y) for x in range(PROJECTOR[0], PROJECTOR[0] + 3) for y in range(0, 800, 4)]
+    frame = [p for p in edge if min(p) > 150]
+    evidence("light pixels on the projector's left edge", [f"{len(frame)} of {len(edge)}"])
+    if frame:
+        raise Defect("the console's frame shows on the projector's edge")
     if not d.inside(console, LAPTOP):
         raise Defect(f"the console is at {d.geometry(console)}, not on the laptop")
     if not d.inside(d.main_window, PROJECTOR):
