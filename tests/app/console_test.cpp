@@ -405,8 +405,8 @@ TEST(PresenterConsole, ScoresBanksAndTheScoreboardFromTheConsole)
 // its file, its picture and its answer (not the number of the text tile opened before).
 TEST(PresenterConsole, PictureAndMediaBoardsAndTheirQuestions)
 {
+    MediaLog media; // outlives the page, whose player writes to it as it goes
     ConsoleInstall c;
-    MediaLog media;
     recordMediaInto(c.contest(), media);
     QImage red(64, 48, QImage::Format_RGB32);
     red.fill(QColor(200, 40, 40));
