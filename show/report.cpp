@@ -284,8 +284,11 @@ QString optionLine(int index, const QString &option)
     return QCoreApplication::translate("ContestReport", "%1、%2").arg(letter).arg(text);
 }
 
-QString stationName(int station)
+QString stationName(int station, const ScoreSetup *names)
 {
+    if (names && names->enabled && station >= 1 && station <= ScoreSetup::kStations &&
+        !names->names[size_t(station - 1)].trimmed().isEmpty())
+        return names->stationName(station);
     return QStringLiteral("F%1").arg(station);
 }
 
@@ -302,20 +305,20 @@ QString kindCaption(const QString &kind)
     return kind;
 }
 
-QString marginText(const ReportQuestion &q)
+QString marginText(const ReportQuestion &q, const ScoreSetup *names)
 {
     if (!q.winner || !q.marginMs)
         return QString();
     return QCoreApplication::translate("Report", "领先 %1 %2 毫秒")
-        .arg(stationName(q.runnerUp))
+        .arg(stationName(q.runnerUp, names))
         .arg(*q.marginMs);
 }
 
-QString foulsText(const ReportQuestion &q)
+QString foulsText(const ReportQuestion &q, const ScoreSetup *names)
 {
     QStringList parts;
     for (int station : q.fouls)
-        parts.append(QCoreApplication::translate("Report", "%1 犯规").arg(stationName(station)));
+        parts.append(QCoreApplication::translate("Report", "%1 犯规").arg(stationName(station, names)));
     return listedItems(parts);
 }
 

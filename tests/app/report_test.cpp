@@ -198,8 +198,13 @@ TEST(ReportFile, OptionLettersOnceAndTheQuestionHasRoomOnThePage)
     q.points = {{5, 10}, {7, -5}};
     report.scored = true;
     report.scoreSetup.enabled = true;
+    report.scoreSetup.names[4] = QStringLiteral("红队");
     report.questions.push_back(q);
     const QString html = reportHtml({report});
+    // The scores named station 5: so is its win; the others keep their keys.
+    EXPECT_TRUE(html.contains(QStringLiteral("红队（领先 F7 14 毫秒）"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("F2 犯规")));
+    EXPECT_TRUE(QString::fromUtf8(reportCsv({report})).contains(QStringLiteral(",红队,14,")));
     for (const char *s : {"A．心脏", "b) 肝", "C、脑", "Ｄ、肺", "E、E"})
         EXPECT_TRUE(html.contains(QString::fromUtf8(s))) << s << "\n" << html.toStdString();
     for (const char *s : {"A、A", "B、b", "D、Ｄ"})
