@@ -7,6 +7,7 @@
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 #include "stage/contest.h"
+#include "stage/screens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,7 +39,7 @@ QString htmlEscaped(const QString &text)
     return text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
 }
 
-void showReport(MainScreen &main, const QString &report)
+void showReport(Contest &contest, MainScreen &main, const QString &report)
 {
     auto *window = main.findChild<QDialog *>(QStringLiteral("bankCheckWindow"));
     if (!window) {
@@ -56,8 +57,7 @@ void showReport(MainScreen &main, const QString &report)
         window->resize(720, 480);
     }
     window->findChild<QPlainTextEdit *>()->setPlainText(report);
-    window->show();
-    window->raise();
+    contest.stage().present(window, Stage::Role::Host);
 }
 
 // What the interface and the menu's check share while it runs.
@@ -69,7 +69,8 @@ struct MenuCheckState {
 // The menu's check runs beside the interface, which goes on answering: a progress window
 // counts the questions checked and can cancel; the report shows when the check is done.
 // One check at a time.
-void startMenuCheck(MainScreen &main, const QString &path, const QFont &font, QSize page)
+void startMenuCheck(Contest &contest, MainScreen &main, const QString &path, const QFont &font,
+                    QSize page)
 {
     if (auto *running = main.findChild<QProgressDialog *>(QStringLiteral("bankCheckProgress"))) {
         running->raise();
@@ -96,13 +97,13 @@ void startMenuCheck(MainScreen &main, const QString &path, const QFont &font, QS
                 QCoreApplication::translate("BankCheck", "已检查 %1 道题……").arg(n));
     });
     tick->start(100);
-    progress->show();
+    contest.stage().present(progress, Stage::Role::Host);
 
     const QPointer<QProgressDialog> window(progress);
     const QPointer<MainScreen> screen(&main);
     // The global pool waits for its tasks when the program ends; a cancelled check skips
     // the costly part, so it ends soon.
-    QThreadPool::globalInstance()->start([path, font, page, state, window, screen] {
+    QThreadPool::globalInstance()->start([&contest, path, font, page, state, window, screen] {
         PageFit fits = pageFitAt(font, page);
         const BankCheck check =
             checkBankFile(path, [&](const QString &q, const QStringList &o, const QString &a) {
@@ -112,11 +113,11 @@ void startMenuCheck(MainScreen &main, const QString &path, const QFont &font, QS
         const QString report = state->cancelled ? QString() : bankCheckReport(check);
         QMetaObject::invokeMethod(
             qApp,
-            [state, window, screen, report] {
+            [&contest, state, window, screen, report] {
                 if (window)
                     window->deleteLater();
                 if (!state->cancelled && screen)
-                    showReport(*screen, report);
+                    showReport(contest, *screen, report);
             },
             Qt::QueuedConnection);
     });
@@ -215,7 +216,7 @@ void installBankCheckCommands(Contest &contest, MainScreen &main)
         QSize page = main.size();
         if (page.isEmpty())
             page = kReferencePage;
-        startMenuCheck(main, path, settings.questionFont(), page);
+        startMenuCheck(contest, main, path, settings.questionFont(), page);
     });
     QAction *sheet = menu->addAction(QCoreApplication::translate("BankCheck", "打印答案单"));
     sheet->setObjectName(QStringLiteral("daandan"));

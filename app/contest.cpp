@@ -4,6 +4,7 @@
 #include "app/textboard.h"
 #include "common/textfile.h"
 #include "setup/settingsscreen.h"
+#include "stage/screens.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -20,9 +21,14 @@ Contest::Contest(const QString &installRoot, const Seams &seams)
     m_show.setDoubleClickSeconds(QApplication::doubleClickInterval() / 1000.0);
     // The settings are read from their files when first asked for; the settings screen,
     // costly to build, is made only when something needs the screen itself.
+    m_stage = std::make_unique<Stage>(m_show, m_prompter);
+    m_stage->background = [this] { return settings().backgroundPicture(); };
     m_main = std::make_unique<MainScreen>(*this);
+    m_stage->setMainWindow(m_main.get());
+    // Whatever the show has to tell the host opens where the host is (over the console
+    // while it is on), never in front of the audience.
     QObject::connect(&m_show, &Show::notice, m_main.get(),
-                     [this](const QString &text) { m_prompter.message(m_main.get(), text); });
+                     [this](const QString &text) { m_stage->tellHost(text); });
     QObject::connect(&m_show, &Show::bankFolderChanged, m_main.get(),
                      [this] { m_main->fillBankMenu(); });
 }

@@ -9,6 +9,7 @@
 #include "questions/markers.h"
 #include "sound/cueplayer.h"
 #include "stage/contest.h"
+#include "stage/screens.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -225,7 +226,7 @@ void FileBoards::openPictureQuestion(int k)
     image->show();
 
     m_contest.state().countdownWarnArmed = CountdownWarnArmed::Armed;
-    page->show();
+    m_contest.stage().present(page, Stage::Role::Audience, Stage::View::Page);
     m_contest.show().noteTileOpened(QStringLiteral("picture"), k, -1, caption);
     m_contest.cues().playCue(QStringLiteral("开题.wav"));
 }
@@ -250,7 +251,7 @@ void FileBoards::openMediaQuestion(int k)
     m_contest.state().answerText = answerText(
         m_contest.dir().path(info(FileKind::Media).folder + caption + QStringLiteral(".txt")));
     m_contest.state().countdownWarnArmed = CountdownWarnArmed::Armed;
-    page->show();
+    m_contest.stage().present(page, Stage::Role::Audience, Stage::View::Page);
     m_contest.show().noteTileOpened(QStringLiteral("media"), k, -1, caption);
     // Loaded and stopped: the host starts it from the page. No cue over the medium.
     page->setMedia(medium, 95);

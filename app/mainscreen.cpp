@@ -26,6 +26,7 @@
 #include "show/scores.h"
 #include "sound/cueplayer.h"
 #include "stage/contest.h"
+#include "stage/screens.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -238,15 +239,21 @@ MainScreen::~MainScreen() = default;
 void MainScreen::buildMenus()
 {
     QMenuBar *bar = menuBar();
-    auto menu = [](QMenu *parentMenu, QMenuBar *parentBar, const char *name, const QString &caption) {
-        QMenu *m = parentMenu ? parentMenu->addMenu(caption) : parentBar->addMenu(caption);
+    // A caption's "&" is shown ("Audio & video questions"), not taken for a shortcut's mark.
+    auto shown = [](QString caption) {
+        return caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+    };
+    auto menu = [shown](QMenu *parentMenu, QMenuBar *parentBar, const char *name,
+                        const QString &caption) {
+        QMenu *m =
+            parentMenu ? parentMenu->addMenu(shown(caption)) : parentBar->addMenu(shown(caption));
         m->setObjectName(QString::fromLatin1(name));
         m->menuAction()->setObjectName(QString::fromLatin1(name));
         return m;
     };
-    auto item = [this](QMenu *m, const char *name, const QString &caption, const char *shortcut,
-                       std::function<void()> action) {
-        QAction *a = m->addAction(caption);
+    auto item = [this, shown](QMenu *m, const char *name, const QString &caption,
+                              const char *shortcut, std::function<void()> action) {
+        QAction *a = m->addAction(shown(caption));
         a->setObjectName(QString::fromLatin1(name));
         if (shortcut)
             a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
@@ -417,10 +424,9 @@ void MainScreen::setStartupDelay(int ms) { m_timer1->setInterval(ms); }
 
 void MainScreen::startUp()
 {
-    // Fill the screen even where no window manager maximises the window (a bare X server).
-    if (QScreen *s = screen())
-        setGeometry(s->availableGeometry());
-    showMaximized();
+    // Maximised where it starts (filling the screen even where no window manager maximises
+    // it), or full screen on the audience's screen while the console is on.
+    m_contest.stage().present(this, Stage::Role::Audience, Stage::View::Board);
     m_timer1->start();
 }
 
@@ -579,15 +585,9 @@ void MainScreen::showSettingsScreen()
 {
     SettingsScreen &s = m_contest.settings();
     // With the host's console on, the settings open on its screen, not the audience's.
-    if (PresenterConsole *console = PresenterConsole::of(m_contest)) {
-        if (QScreen *screen = console->screen())
-            s.move(screen->availableGeometry().center() - s.rect().center());
-    }
-    s.show();
+    m_contest.stage().present(&s, Stage::Role::Host);
     if (s.windowHandle() && windowHandle())
         s.windowHandle()->setTransientParent(windowHandle());
-    s.raise();
-    s.activateWindow();
 }
 
 RollCallScreen *MainScreen::rollCallScreen() const
@@ -604,9 +604,7 @@ void MainScreen::showRollCall()
     }
     // The pads are listened to from now on, so that their buttons can be taught.
     PadBuzzers::of(m_contest).start();
-    m_rollCall->show();
-    m_rollCall->raise();
-    m_rollCall->activateWindow();
+    m_contest.stage().present(m_rollCall, Stage::Role::Host);
 }
 
 void MainScreen::showLotDrawScreen()
@@ -617,7 +615,7 @@ void MainScreen::showLotDrawScreen()
         m_lotDraw = new LotDrawScreen(m_contest, this);
         m_lotDraw->setAttribute(Qt::WA_DeleteOnClose);
     }
-    m_lotDraw->show();
-    m_lotDraw->setWindowState(m_lotDraw->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    m_lotDraw->raise();
+    // The room watches the draw: on the audience's screen while the console is on.
+    m_contest.stage().present(m_lotDraw, Stage::Role::Audience, Stage::View::Lots,
+                              Qt::WindowNoState);
 }

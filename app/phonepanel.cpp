@@ -3,6 +3,7 @@
 #include "phone/qrcode.h"
 #include "phone/server.h"
 #include "stage/contest.h"
+#include "stage/screens.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -110,12 +111,8 @@ PhonePanel *PhonePanel::showFor(Contest &contest, PhoneServer &server)
     PhonePanel *panel = of(contest);
     if (!panel)
         panel = new PhonePanel(contest, server, contest.mainWindow());
-    QWidget *main = contest.mainWindow();
-    if (const QScreen *s = main ? main->screen() : QGuiApplication::primaryScreen())
-        panel->setGeometry(s->geometry());
-    panel->showFullScreen();
-    panel->raise();
-    panel->activateWindow();
+    contest.stage().present(panel, Stage::Role::Audience, Stage::View::Phones,
+                            Qt::WindowFullScreen);
     return panel;
 }
 

@@ -1,7 +1,12 @@
 #include "app/presenterconsole.h"
 
 #include "app/mainscreen.h"
+#include "app/phonepanel.h"
+#include "app/scoreboard.h"
+#include "app/textboard.h"
 #include "app/tileclick.h"
+#include "app/widgets.h"
+#include "common/pictures.h"
 #include "common/textfile.h"
 #include "page/pagetext.h"
 #include "page/questionpage.h"
@@ -14,6 +19,7 @@
 #include "show/scores.h"
 #include "show/settings.h"
 #include "stage/contest.h"
+#include "stage/screens.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,9 +31,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,8 +47,6 @@ namespace
 {
 
 const char *const kSwitchFile = "data/presenter.txt";
-// The name of the screen the audience sees (the projector).
-const char *const kScreenFile = "data/audiencescreen.txt";
 
 QLabel *textLabel(QWidget *parent, const char *name, int points, bool bold = false)
 {
@@ -61,14 +69,14 @@ QString tileQuestion(Contest &contest, int n)
     return row < 0 || row > INT_MAX ? QString() : rowPageText(contest.show().bankTable(), int(row));
 }
 
-QString pressOrder(const std::vector<OpenQuestion::Press> &presses)
+QString pressOrder(const OpenQuestion &question)
 {
     QString order;
-    for (const OpenQuestion::Press &p : presses) {
+    for (const OpenQuestion::Press &p : question.presses()) {
         if (p.outcome == OpenQuestion::Outcome::Ignored)
             continue;
-        QString press = QCoreApplication::translate("PresenterConsole", "%1号台 %2 毫秒")
-                            .arg(p.station)
+        QString press = QCoreApplication::translate("PresenterConsole", "%1 %2 毫秒")
+                            .arg(question.stationName(p.station))
                             .arg(p.msFromOpen);
         if (p.networkAnomaly)
             press = QCoreApplication::translate("PresenterConsole", "%1（网络异常）").arg(press);
@@ -81,91 +89,94 @@ QString pressOrder(const std::vector<OpenQuestion::Press> &presses)
 
 } // namespace
 
-// --- The curtain ------------------------------------------------------------------------
-
-AudienceCurtain::AudienceCurtain(Contest &contest)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_contest(contest)
-{
-    setObjectName(QStringLiteral("audienceCurtain"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-QString AudienceCurtain::title() const
-{
-    const QString bank = m_contest.show().settings().currentBankName();
-    return bank.isEmpty() ? tr("知识竞赛") : QFileInfo(bank).completeBaseName();
-}
-
-void AudienceCurtain::cover(Curtain curtain, const QRect &screenGeometry)
-{
-    m_curtain = curtain;
-    if (curtain == Curtain::Open) {
-        hide();
-        return;
-    }
-    setGeometry(screenGeometry);
-    show();
-    raise();
-    update();
-    repaint();
-}
-
-void AudienceCurtain::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    if (m_curtain != Curtain::Hold)
-        return;
-    const QImage background = m_contest.settings().backgroundPicture();
-    if (!background.isNull())
-        p.drawImage(rect(), background);
-    QFont f = font();
-    f.setPixelSize(qMax(24, height() / 9));
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor(0xff, 0xe1, 0x4d));
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, title());
-}
-
 // --- The console --------------------------------------------------------------------------
 
 PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
-    : QWidget(&main, Qt::Window), m_contest(contest), m_main(main),
-      m_curtain(new AudienceCurtain(contest))
+    : QWidget(&main, Qt::Window), m_contest(contest), m_main(main)
 {
     setObjectName(QStringLiteral("presenterConsole"));
     setWindowTitle(tr("主持人控制台"));
     setFocusPolicy(Qt::StrongFocus);
 
-    m_questionLabel = textLabel(this, "consoleQuestion", 14);
-    m_answerLabel = textLabel(this, "consoleAnswer", 18, true);
+    // Read from a podium: the question and its answer large, the state larger still.
+    m_questionLabel = textLabel(this, "consoleQuestion", 22);
+    m_answerLabel = textLabel(this, "consoleAnswer", 26, true);
     QPalette red = m_answerLabel->palette();
     red.setColor(QPalette::WindowText, QColor(0xc0, 0, 0));
     m_answerLabel->setPalette(red);
-    m_nextLabel = textLabel(this, "consoleNext", 11);
-    m_countdownLabel = textLabel(this, "consoleCountdown", 44, true);
-    m_buzzLabel = textLabel(this, "consoleBuzz", 14, true);
-    m_cueLabel = textLabel(this, "consoleCue", 11);
-    m_curtainLabel = textLabel(this, "consoleCurtain", 12, true);
-    m_typedLabel = textLabel(this, "consoleTyped", 12);
-    m_scoresLabel = textLabel(this, "consoleScores", 12);
+    m_nextLabel = textLabel(this, "consoleNext", 13);
+    m_countdownLabel = textLabel(this, "consoleCountdown", 40, true);
+    // One line, never squeezed under the picture beside it.
+    m_countdownLabel->setWordWrap(false);
+    m_countdownLabel->setMinimumHeight(m_countdownLabel->fontMetrics().height());
+    m_buzzLabel = textLabel(this, "consoleBuzz", 18, true);
+    m_cueLabel = textLabel(this, "consoleCue", 12);
+    m_onAirLabel = textLabel(this, "consoleCurtain", 20, true);
+    m_typedLabel = textLabel(this, "consoleTyped", 14);
+    m_noteLabel = textLabel(this, "consoleTileNote", 14, true);
+    m_scoresLabel = textLabel(this, "consoleScores", 14);
+    m_banner = textLabel(this, "consoleBanner", 26, true);
+    m_banner->setAlignment(Qt::AlignCenter);
+    m_banner->setAutoFillBackground(true);
+    QPalette banner = m_banner->palette();
+    banner.setColor(QPalette::Window, QColor(0xc0, 0, 0));
+    banner.setColor(QPalette::WindowText, Qt::white);
+    m_banner->setPalette(banner);
+    m_banner->setText(tr("观众屏幕已断开"));
+    m_banner->hide();
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("consolePreview"));
+    m_preview->setFixedSize(256, 144);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setStyleSheet(QStringLiteral("background:black; border:2px solid #808080;"));
+
+    // After the console is turned on with two screens: is the split the right way round?
+    m_rolesBar = new QWidget(this);
+    m_rolesBar->setObjectName(QStringLiteral("consoleRoles"));
+    auto *rolesLayout = new QHBoxLayout(m_rolesBar);
+    m_rolesLabel = textLabel(m_rolesBar, "consoleRolesText", 16, true);
+    rolesLayout->addWidget(m_rolesLabel, 1);
+    auto *confirm = new QPushButton(tr("确认"), m_rolesBar);
+    confirm->setObjectName(QStringLiteral("consoleRolesConfirm"));
+    confirm->setFocusPolicy(Qt::NoFocus);
+    connect(confirm, &QPushButton::clicked, m_rolesBar, &QWidget::hide);
+    auto *swap = new QPushButton(tr("交换屏幕"), m_rolesBar);
+    swap->setObjectName(QStringLiteral("consoleRolesSwap"));
+    swap->setFocusPolicy(Qt::NoFocus);
+    connect(swap, &QPushButton::clicked, this, [this] {
+        m_contest.stage().swapRoles();
+        m_contest.stage().announceRoles();
+    });
+    rolesLayout->addWidget(confirm);
+    rolesLayout->addWidget(swap);
+    m_rolesBar->hide();
+
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("consolePicture"));
+    m_picture->setFixedSize(320, 200);
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->hide();
+    m_fileBoard = textLabel(this, "consoleFileBoard", 13);
+    m_fileBoard->hide();
 
     auto *left = new QVBoxLayout;
     left->addWidget(m_questionLabel, 3);
+    left->addWidget(m_picture);
     left->addWidget(m_answerLabel);
     left->addWidget(m_nextLabel, 1);
     auto *right = new QVBoxLayout;
+    right->addWidget(m_onAirLabel);
+    right->addWidget(m_preview);
     right->addWidget(m_countdownLabel);
     right->addWidget(m_buzzLabel);
     m_boardGrid = new QGridLayout;
     m_boardGrid->setSpacing(2);
     right->addLayout(m_boardGrid);
+    right->addWidget(m_fileBoard);
     right->addWidget(m_scoresLabel);
     right->addWidget(m_cueLabel);
-    right->addWidget(m_curtainLabel);
     right->addWidget(m_typedLabel);
+    right->addWidget(m_noteLabel);
     right->addStretch(1);
     auto *top = new QHBoxLayout;
     top->addLayout(left, 3);
@@ -183,6 +194,47 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     QPushButton *hold = button("consoleHold", tr("定格 (H)"), nullptr);
     connect(hold, &QPushButton::clicked, this, [this] { toggleCurtain(Curtain::Hold); });
     controls->addWidget(hold);
+
+    // The points of the buzz-in's winner, while scores are on.
+    m_scoreButtons = new QWidget(this);
+    auto *scoreRow = new QHBoxLayout(m_scoreButtons);
+    scoreRow->setContentsMargins(0, 0, 0, 0);
+    for (auto [name, caption, key] :
+         {std::tuple{"consoleAward", tr("加分 (+)"), int(Qt::Key_Plus)},
+          {"consoleDeduct", tr("扣分 (-)"), int(Qt::Key_Minus)},
+          {"consoleUndo", tr("撤销 (Ctrl+Z)"), int(Qt::ControlModifier | Qt::Key_Z)}}) {
+        QPushButton *b = button(name, caption, nullptr);
+        connect(b, &QPushButton::clicked, this, [this, key = key] { scoreKey(key); });
+        scoreRow->addWidget(b);
+    }
+    controls->addWidget(m_scoreButtons);
+
+    // The jobs of a show besides the questions: banks, the other boards, the scoreboard,
+    // the phones' join window, the report, the settings.
+    m_banks = new QListWidget(this);
+    m_banks->setObjectName(QStringLiteral("consoleBanks"));
+    m_banks->setFocusPolicy(Qt::NoFocus);
+    m_banks->setMaximumHeight(110);
+    connect(m_banks, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { chooseBank(item->text()); });
+    right->insertWidget(right->count() - 1, m_banks);
+    auto *jobs = new QHBoxLayout;
+    auto job = [&](const char *objectName, const QString &caption, std::function<void()> run) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(objectName));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setText(QString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
+        connect(b, &QToolButton::clicked, this, std::move(run));
+        jobs->addWidget(b);
+    };
+    job("consolePictures", tr("看图答题"), [this] { triggerMain("picte"); });
+    job("consoleMedia", tr("听看答题"), [this] { triggerMain("SAMK"); });
+    job("consoleCustom", tr("自定义题目"), [this] { triggerMain("sjhiu"); });
+    job("consoleScoreboard", tr("比分 开/关"), [this] { toggleScoreboard(); });
+    job("consolePhones", tr("手机加入 开/关"), [this] { togglePhoneWindow(); });
+    job("consoleReport", tr("比赛报告"), [this] { triggerMain("bisaibaogao"); });
+    job("consoleSettings", tr("参数设置"), [this] { triggerMain("scdtb"); });
+    jobs->addStretch(1);
 
     // The main menu's own items: the sound effects, the stop, the mute, the pick, the lots.
     auto *menuItems = new QHBoxLayout;
@@ -220,24 +272,44 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     effects->setFocusPolicy(Qt::NoFocus);
     effects->setText(tr("即时音效"));
     effects->setPopupMode(QToolButton::InstantPopup);
+    effects->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    effects->setMinimumWidth(effects->sizeHint().width() + 16);
     for (QAction *a : m_contest.soundActions())
         effects->addAction(a);
     menuItems->addWidget(effects);
     menuItems->addStretch(1);
 
     auto *layout = new QVBoxLayout(this);
+    // The main screen's menus, here: the audience's windows show none while the console is on.
+    if (QMenuBar *mainMenus = m_main.menuBar()) {
+        auto *menus = new QMenuBar(this);
+        menus->setObjectName(QStringLiteral("consoleMenus"));
+        for (QAction *a : mainMenus->actions())
+            menus->addAction(a);
+        layout->setMenuBar(menus);
+    }
+    layout->addWidget(m_banner);
+    layout->addWidget(m_rolesBar);
     layout->addLayout(top, 1);
     layout->addLayout(controls);
     layout->addLayout(menuItems);
+    layout->addLayout(jobs);
 
     Show &show = m_contest.show();
     connect(&show, &Show::questionOpened, this, [this](OpenQuestion *q) {
         watch(q);
         refresh();
     });
-    connect(&show, &Show::curtainRequested, this,
-            [this](int which) { toggleCurtain(which == 1 ? Curtain::Black : Curtain::Hold); });
+    connect(&show, &Show::curtainChanged, this, &PresenterConsole::refresh);
+    connect(&show, &Show::tileOpened, this,
+            [this](const QString &kind, int number, int, const QString &question) {
+                m_openKind = kind;
+                m_openNumber = number;
+                m_openName = question;
+                refresh();
+            });
     connect(&show, &Show::bankChanged, this, &PresenterConsole::rebuildBoard);
+    connect(&show, &Show::bankFolderChanged, this, &PresenterConsole::refreshBanks);
     connect(&show.scores(), &Scores::changed, this, &PresenterConsole::refresh);
     connect(&show.scores(), &Scores::restored, this, &PresenterConsole::refresh);
     connect(&show.scores(), &Scores::setupChanged, this, &PresenterConsole::refresh);
@@ -245,6 +317,16 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
     connect(&show.cues(), &CuePlayer::cuePlayed, this, [this](const QString &file, bool looped) {
         m_lastCue = looped ? tr("%1（循环）").arg(file) : file;
         refresh();
+    });
+    Stage &screens = m_contest.stage();
+    connect(&screens, &Stage::changed, this, [this] {
+        refreshScreens();
+        refresh();
+        // The picture follows at once, once per turn of the event loop.
+        if (!m_previewDue) {
+            m_previewDue = true;
+            QTimer::singleShot(0, this, &PresenterConsole::refreshPreview);
+        }
     });
     // B and H work on the main screen as well while the console is on.
     for (auto [key, which] : {std::pair{Qt::Key_B, Curtain::Black}, {Qt::Key_H, Curtain::Hold}}) {
@@ -254,10 +336,18 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
         connect(a, &QAction::triggered, this, [this, which] { toggleCurtain(which); });
         m_main.addAction(a);
     }
+    // What the audience sees, twice a second.
+    m_previewTimer = new QTimer(this);
+    m_previewTimer->setInterval(500);
+    connect(m_previewTimer, &QTimer::timeout, this, &PresenterConsole::refreshPreview);
+    m_previewTimer->start();
+
     show.setPresenterConsole(true);
     m_contest.prompter().dialogParent = [this](QWidget *) { return this; };
     watch(show.openQuestion());
     rebuildBoard();
+    refreshScreens();
+    refreshBanks();
     resize(1000, 700);
 }
 
@@ -265,7 +355,6 @@ PresenterConsole::~PresenterConsole()
 {
     m_contest.show().setPresenterConsole(false);
     m_contest.prompter().dialogParent = nullptr;
-    delete m_curtain;
 }
 
 PresenterConsole *PresenterConsole::of(Contest &contest)
@@ -290,67 +379,145 @@ void PresenterConsole::setOn(Contest &contest, bool on, bool remember)
         const QSignalBlocker quiet(item);
         item->setChecked(on);
     }
+    Stage &stage = contest.stage();
     PresenterConsole *console = of(contest);
     if (on && !console) {
         console = new PresenterConsole(contest, contest.mainScreen());
-        console->show();
-        console->placeWindows();
+        stage.setHostWindow(console);
+        stage.setConsoleOn(true);
+        stage.present(console, Stage::Role::Host);
+        if (stage.split()) {
+            stage.announceRoles();
+            console->m_rolesBar->show();
+        }
+        console->refresh();
+        console->refreshPreview();
     } else if (!on && console) {
-        console->setCurtain(Curtain::Open);
-        const bool wasFullScreen = console->m_audienceFullScreen;
+        contest.show().setCurtain(Curtain::Open);
+        stage.setHostWindow(nullptr);
         delete console;
-        if (wasFullScreen)
-            contest.mainScreen().showMaximized();
+        stage.setConsoleOn(false);
     }
-}
-
-QScreen *PresenterConsole::audienceScreen() const
-{
-    const auto saved = readSettingsFile(m_contest.dir().path(QString::fromLatin1(kScreenFile)));
-    for (QScreen *s : QGuiApplication::screens()) {
-        if (saved && s->name() == saved->trimmed())
-            return s;
-    }
-    return m_main.screen();
 }
 
 void PresenterConsole::chooseAudienceScreen(int index)
 {
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    if (index < 0 || index >= screens.size())
+    if (index < 0 || index >= m_screens->count())
         return;
-    writeTextFile(m_contest.dir().path(QString::fromLatin1(kScreenFile)), screens[index]->name());
-    placeWindows();
+    m_contest.stage().chooseAudienceScreen(m_screens->itemData(index).toString());
 }
 
-void PresenterConsole::placeWindows()
+void PresenterConsole::refreshScreens()
 {
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    QScreen *audience = audienceScreen();
+    Stage &stage = m_contest.stage();
+    const std::vector<ScreenFacts> screens =
+        stage.screens ? stage.screens() : std::vector<ScreenFacts>{};
+    const QString audience = stage.audienceScreen().name;
     {
         const QSignalBlocker quiet(m_screens);
         m_screens->clear();
-        for (int i = 0; i < screens.size(); ++i) {
-            const QRect g = screens[i]->geometry();
-            m_screens->addItem(
-                tr("观众屏幕：%1 %2×%3").arg(screens[i]->name()).arg(g.width()).arg(g.height()));
-            if (screens[i] == audience)
-                m_screens->setCurrentIndex(i);
+        for (const ScreenFacts &s : screens) {
+            m_screens->addItem(tr("观众屏幕：%1 %2×%3")
+                                   .arg(s.name)
+                                   .arg(s.geometry.width())
+                                   .arg(s.geometry.height()),
+                               s.name);
+            if (s.name == audience)
+                m_screens->setCurrentIndex(m_screens->count() - 1);
         }
     }
-    // With one screen nothing moves: the console is a window the host places.
-    if (screens.size() < 2 || !audience)
-        return;
-    // The audience's window full screen on its screen, the console on another.
-    m_main.setGeometry(audience->geometry());
-    m_main.showFullScreen();
-    m_audienceFullScreen = true;
-    for (QScreen *s : screens) {
-        if (s != audience) {
-            setGeometry(s->availableGeometry());
-            break;
+    const ScreenFacts host = stage.hostScreen();
+    const ScreenFacts shown = stage.audienceScreen();
+    m_rolesLabel->setText(tr("观众屏幕：%1 %2×%3；主持人屏幕：%4。对吗？")
+                              .arg(shown.name)
+                              .arg(shown.geometry.width())
+                              .arg(shown.geometry.height())
+                              .arg(host.name));
+    m_banner->setVisible(stage.audienceLost());
+    if (stage.audienceLost())
+        m_rolesBar->hide();
+}
+
+bool PresenterConsole::bannerShown() const
+{
+    return !m_banner->isHidden();
+}
+
+bool PresenterConsole::rolesQuestionShown() const
+{
+    return !m_rolesBar->isHidden();
+}
+
+QImage PresenterConsole::previewImage() const
+{
+    return m_preview->pixmap().toImage();
+}
+
+QImage PresenterConsole::questionPicture() const
+{
+    return m_picture->isHidden() ? QImage() : m_picture->pixmap().toImage();
+}
+
+QString PresenterConsole::fileBoardText() const
+{
+    return m_fileBoard->isHidden() ? QString() : m_fileBoard->text();
+}
+
+void PresenterConsole::refreshBoardKind()
+{
+    // The board the audience has, whatever its kind.
+    QStringList captions;
+    ButtonArray *boards[] = {&m_main.pictureTiles(), &m_main.mediaTiles(), &m_main.customTiles()};
+    const QString titles[] = {tr("看图答题"), tr("听看答题"), tr("自定义题目")};
+    QString title;
+    for (int b = 0; b < 3 && captions.isEmpty(); ++b) {
+        if (!boards[b]->firstShowing())
+            continue;
+        title = titles[b];
+        for (int k = 1; k < ButtonArray::Size; ++k) {
+            const TileButton *t = boards[b]->existing(k);
+            if (!t || t->isHidden())
+                break;
+            captions << (t->isEnabled() ? t->text() : tr("%1（已用）").arg(t->text()));
         }
     }
+    const bool files = !captions.isEmpty();
+    m_fileBoard->setText(files ? title + QLatin1Char('\n') + captions.join(QStringLiteral("  "))
+                               : QString());
+    m_fileBoard->setVisible(files);
+    for (QLabel *tile : m_tiles)
+        tile->setVisible(!files);
+}
+
+void PresenterConsole::refreshPreview()
+{
+    m_previewDue = false;
+    refreshBoardKind();
+    m_preview->setPixmap(QPixmap::fromImage(m_contest.stage().preview(m_preview->size())));
+    m_onAirLabel->setText(onAirText());
+}
+
+QString PresenterConsole::onAirText() const
+{
+    switch (m_contest.stage().onAir()) {
+    case Stage::OnAir::Page:
+        return tr("观众看到：题目页");
+    case Stage::OnAir::Black:
+        return tr("观众看到：黑屏");
+    case Stage::OnAir::Hold:
+        return tr("观众看到：定格");
+    case Stage::OnAir::Lost:
+        return tr("观众看到：已断开");
+    case Stage::OnAir::Lots:
+        return tr("观众看到：抽签");
+    case Stage::OnAir::Scores:
+        return tr("观众看到：比分");
+    case Stage::OnAir::Phones:
+        return tr("观众看到：手机加入");
+    case Stage::OnAir::Board:
+        break;
+    }
+    return tr("观众看到：题板");
 }
 
 QPushButton *PresenterConsole::button(const char *name, const QString &caption,
@@ -362,11 +529,6 @@ QPushButton *PresenterConsole::button(const char *name, const QString &caption,
     if (slot)
         connect(b, &QPushButton::clicked, this, slot);
     return b;
-}
-
-QuestionPage *PresenterConsole::page() const
-{
-    return m_question ? qobject_cast<QuestionPage *>(m_question->parent()) : nullptr;
 }
 
 void PresenterConsole::watch(OpenQuestion *question)
@@ -414,6 +576,11 @@ QString PresenterConsole::questionText() const
 {
     if (!m_question)
         return tr("（没有打开的题目）");
+    // A picture or an audio-video question: its tile on its own board, and its file.
+    if (m_question->kind() == OpenQuestion::Kind::Picture)
+        return tr("第%1题（图片）：").arg(m_openNumber) + QLatin1Char('\n') + m_openName;
+    if (m_question->kind() == OpenQuestion::Kind::Media)
+        return tr("第%1题（音视频）：").arg(m_openNumber) + QLatin1Char('\n') + m_openName;
     QString text = tileQuestion(m_contest, m_question->tileNumber());
     if (m_question->kind() != OpenQuestion::Kind::Text || text.isEmpty())
         text = m_question->questionText();
@@ -461,7 +628,7 @@ QString PresenterConsole::buzzText() const
     if (const auto margin = m_question->winnerMargin())
         text += QLatin1Char('\n') +
                 buzzMarginText(m_question->station(), m_question->runnerUp(), *margin);
-    const QString order = pressOrder(m_question->presses());
+    const QString order = pressOrder(*m_question);
     if (!order.isEmpty())
         text += QLatin1Char('\n') + tr("按键顺序：%1").arg(order);
     const QString note = m_question->buzzNote();
@@ -488,7 +655,7 @@ QString PresenterConsole::scoresText() const
 
 Curtain PresenterConsole::curtain() const
 {
-    return m_curtain->curtain();
+    return m_contest.show().curtain();
 }
 
 void PresenterConsole::refresh()
@@ -502,10 +669,24 @@ void PresenterConsole::refresh()
     m_scoresLabel->setText(scoresText());
     m_scoresLabel->setVisible(!m_scoresLabel->text().isEmpty());
     m_typedLabel->setText(tr("打开第几题：%1").arg(m_typed));
-    const Curtain c = curtain();
-    m_curtainLabel->setText(c == Curtain::Black  ? tr("观众屏幕：黑屏")
-                            : c == Curtain::Hold ? tr("观众屏幕：定格")
-                                                 : tr("观众屏幕：正常"));
+    m_scoreButtons->setVisible(m_contest.show().scores().enabled());
+    // The open picture question's picture, small, beside its answer.
+    const bool picture = m_question && m_question->kind() == OpenQuestion::Kind::Picture &&
+                         m_openKind == QLatin1String("picture");
+    if (picture && m_pictureName != m_openName) {
+        m_pictureName = m_openName;
+        const QImage image = loadPictureByContent(
+            m_contest.dir().path(QStringLiteral("图片题/") + m_openName + QStringLiteral(".bmp")));
+        m_picture->setPixmap(QPixmap::fromImage(
+            image.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    if (!picture)
+        m_pictureName.clear();
+    m_picture->setVisible(picture && !m_picture->pixmap().isNull());
+    refreshBoardKind();
+    m_noteLabel->setText(m_tileNote);
+    m_noteLabel->setVisible(!m_tileNote.isEmpty());
+    m_onAirLabel->setText(onAirText());
     // Only the tiles whose state changed are restyled: a style sheet costs.
     const BoardState &board = m_contest.show().board();
     for (int n = 1; n <= m_tiles.size(); ++n) {
@@ -522,56 +703,156 @@ void PresenterConsole::refresh()
 
 void PresenterConsole::openTile(int n)
 {
-    TileClick::of(m_contest).click(n);
-    activateWindow();
+    // A tile the board cannot open is the host's slip: say why here, and let the hall
+    // hear nothing of it.
+    Show &show = m_contest.show();
+    m_tileNote.clear();
+    if (n < 1 || n > m_tiles.size())
+        m_tileNote = tr("第%1题不在题板上").arg(n);
+    else if (!m_main.textTiles().firstShowing())
+        m_tileNote = tr("题板没有显示，不能打开第%1题").arg(n);
+    else if (show.board().isUsed(n))
+        m_tileNote = tr("第%1题已经用过").arg(n);
+    else if (!show.tileHasQuestion(n))
+        m_tileNote = tr("第%1题没有题目").arg(n);
+    if (m_tileNote.isEmpty())
+        TileClick::of(m_contest).click(n);
+    refresh();
 }
 
 void PresenterConsole::reveal()
 {
-    if (QuestionPage *p = page())
-        p->revealAnswer();
+    if (m_question)
+        m_question->reveal();
 }
 
 void PresenterConsole::armBuzzIn()
 {
-    if (QuestionPage *p = page(); p && !p->buzzButton()->isHidden())
-        p->armBuzzIn();
+    if (m_question && m_question->buzzKeysOn())
+        m_question->armBuzzIn();
 }
 
 void PresenterConsole::countdownClick()
 {
-    if (QuestionPage *p = page())
-        p->countdownClick();
+    if (m_question)
+        m_question->countdownClick();
 }
 
 void PresenterConsole::closePage()
 {
-    if (QuestionPage *p = page())
-        p->closePage();
+    if (m_question)
+        m_question->requestClose();
+}
+
+bool PresenterConsole::scoreKey(int keyCombination)
+{
+    Show &show = m_contest.show();
+    Scores &scores = show.scores();
+    if (!scores.enabled())
+        return false;
+    switch (scoreKeyFor(keyCombination)) {
+    case ScoreKey::Award:
+        if (m_question)
+            scores.awardWinner(*m_question, &show.bankTable());
+        return true;
+    case ScoreKey::Deduct:
+        if (m_question)
+            scores.deductWinner(*m_question, &show.bankTable());
+        return true;
+    case ScoreKey::Undo:
+        scores.undo();
+        return true;
+    case ScoreKey::None:
+        break;
+    }
+    return false;
+}
+
+QStringList PresenterConsole::bankNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_banks->count(); ++i)
+        names << m_banks->item(i)->text();
+    return names;
+}
+
+void PresenterConsole::refreshBanks()
+{
+    const QStringList files =
+        m_main.findChild<FolderListing *>(QStringLiteral("File1"))->refresh(m_contest.dir());
+    m_banks->clear();
+    m_banks->addItems(files);
+    const QString current = m_contest.show().settings().currentBankName();
+    for (int i = 0; i < m_banks->count(); ++i)
+        if (m_banks->item(i)->text().compare(current, Qt::CaseInsensitive) == 0)
+            m_banks->setCurrentRow(i);
+}
+
+void PresenterConsole::chooseBank(const QString &fileName)
+{
+    TextBoard::of(m_contest).pickBank(fileName);
+    refreshBanks();
+    refresh();
+}
+
+void PresenterConsole::triggerMain(const char *name)
+{
+    if (auto *a = m_main.findChild<QAction *>(QLatin1String(name)))
+        a->trigger();
+}
+
+void PresenterConsole::toggleScoreboard()
+{
+    if (auto *board = m_main.findChild<Scoreboard *>(); board && board->isVisible())
+        board->close();
+    else if (m_contest.show().scores().enabled())
+        Scoreboard::showFor(m_contest);
+}
+
+void PresenterConsole::togglePhoneWindow()
+{
+    if (PhonePanel *panel = PhonePanel::of(m_contest); panel && panel->isVisible())
+        panel->close();
+    else
+        triggerMain("phonePanel");
 }
 
 void PresenterConsole::setCurtain(Curtain curtain)
 {
-    QScreen *screen = audienceScreen();
-    m_curtain->cover(curtain, screen ? screen->geometry() : m_main.frameGeometry());
-    refresh();
+    m_contest.show().setCurtain(curtain);
 }
 
 void PresenterConsole::toggleCurtain(Curtain curtain)
 {
-    setCurtain(this->curtain() == curtain ? Curtain::Open : curtain);
+    m_contest.show().toggleCurtain(curtain);
+}
+
+bool PresenterConsole::event(QEvent *event)
+{
+    // Ctrl+Z is also the menu's stop of the sound; with scores on it takes a score back,
+    // as on the page.
+    if (event->type() == QEvent::ShortcutOverride && m_contest.show().scores().enabled()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (scoreKeyFor(key->keyCombination().toCombined()) != ScoreKey::None) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void PresenterConsole::keyPressEvent(QKeyEvent *event)
 {
     if (event->isAutoRepeat())
         return;
+    if (scoreKey(event->keyCombination().toCombined()))
+        return;
     const int key = event->key();
     // A buzzer box plugged into the host's laptop types into whichever window is active:
     // its keys buzz from here as on the page.
-    if (m_contest.show().buzzers().stationForKey(key)) {
-        if (QuestionPage *p = page())
-            p->buzzerKey(key);
+    if (const int station = m_contest.show().buzzers().stationForKey(key)) {
+        if (m_question)
+            m_question->press(station);
         return;
     }
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
@@ -634,6 +915,12 @@ void PresenterConsole::keyPressEvent(QKeyEvent *event)
 
 void PresenterConsole::closeEvent(QCloseEvent *event)
 {
+    // The program is ending (the close question was answered OK): the console goes with
+    // it, and stays on for the next start.
+    if (m_contest.show().closing()) {
+        event->accept();
+        return;
+    }
     // Closing the console's window turns it off, as the menu item does.
     event->ignore();
     QMetaObject::invokeMethod(

@@ -43,14 +43,20 @@ QString answerCell(const ReportQuestion &q)
     return q.bankChanged ? bankChangedText() : q.answer;
 }
 
-QString buzzCell(const ReportQuestion &q)
+// The stations by the names the host gave them, when the show kept scores.
+const ScoreSetup *stationNames(const ShowReport &r)
+{
+    return r.scored ? &r.scoreSetup : nullptr;
+}
+
+QString buzzCell(const ReportQuestion &q, const ScoreSetup *names)
 {
     if (!q.winner)
         return QString();
-    const QString margin = marginText(q);
-    return margin.isEmpty() ? stationName(q.winner)
+    const QString margin = marginText(q, names);
+    return margin.isEmpty() ? stationName(q.winner, names)
                             : QCoreApplication::translate("ContestReport", "%1（%2）")
-                                  .arg(stationName(q.winner), margin);
+                                  .arg(stationName(q.winner, names), margin);
 }
 
 QString number(double value)
@@ -121,7 +127,6 @@ QString reportHtml(const std::vector<ShowReport> &reports)
         out += QStringLiteral("<p>") +
                QCoreApplication::translate("ContestReport", "比赛记录里没有比赛。") +
                QStringLiteral("</p>\n");
-    const QString letters = QStringLiteral("ABCDE");
     for (const ShowReport &r : reports) {
         const QString banks = r.banks.isEmpty() ? QCoreApplication::translate("ContestReport", "无")
                                                 : listedItems(r.banks);
@@ -142,7 +147,9 @@ QString reportHtml(const std::vector<ShowReport> &reports)
                                         QT_TRANSLATE_NOOP("ContestReport", "抢答"),
                                         QT_TRANSLATE_NOOP("ContestReport", "犯规"),
                                         QT_TRANSLATE_NOOP("ContestReport", "计时")})
-                out += QStringLiteral("<th>") +
+                // The question gets the room: on a page the other columns are narrow.
+                out += (qstrcmp(heading, "题目") == 0 ? QStringLiteral("<th width=\"45%\">")
+                                                      : QStringLiteral("<th>")) +
                        QCoreApplication::translate("ContestReport", heading) +
                        QStringLiteral("</th>");
             if (r.scored)
@@ -157,9 +164,7 @@ QString reportHtml(const std::vector<ShowReport> &reports)
                         QStringLiteral("<span class=changed>") + body + QStringLiteral("</span>");
                 for (int c = 0; c < q.options.size(); ++c)
                     if (!q.options[c].isEmpty())
-                        body += QStringLiteral("<br>") +
-                                QCoreApplication::translate("ContestReport", "%1、%2")
-                                    .arg(QString(letters[c]), html(q.options[c]));
+                        body += QStringLiteral("<br>") + html(optionLine(c, q.options[c]));
                 out +=
                     QStringLiteral("<tr><td align=center>") + QString::number(q.tile) +
                     QStringLiteral("</td><td>") + html(kindCaption(q.kind)) +
@@ -167,8 +172,8 @@ QString reportHtml(const std::vector<ShowReport> &reports)
                     html(answerCell(q)) + QStringLiteral("</b></td><td align=center>") +
                     (q.answerShown ? QCoreApplication::translate("ContestReport", "是")
                                    : QCoreApplication::translate("ContestReport", "否")) +
-                    QStringLiteral("</td><td>") + html(buzzCell(q)) + QStringLiteral("</td><td>") +
-                    html(foulsText(q)) + QStringLiteral("</td><td>") +
+                    QStringLiteral("</td><td>") + html(buzzCell(q, stationNames(r))) + QStringLiteral("</td><td>") +
+                    html(foulsText(q, stationNames(r))) + QStringLiteral("</td><td>") +
                     html(countdownResultText(q)) +
                     (r.scored ? QStringLiteral("</td><td>") + html(pointsText(q, r)) : QString()) +
                     QStringLiteral("</td></tr>\n");
@@ -220,14 +225,14 @@ QByteArray reportCsv(const std::vector<ShowReport> &reports)
         for (const ReportQuestion &q : r.questions) {
             QStringList fouls;
             for (int station : q.fouls)
-                fouls.append(stationName(station));
+                fouls.append(stationName(station, stationNames(r)));
             QStringList row{QString::number(r.show),
                             QString::number(q.tile),
                             q.kind,
                             questionCell(q),
                             answerCell(q),
                             q.answerShown ? QStringLiteral("1") : QStringLiteral("0"),
-                            q.winner ? stationName(q.winner) : QString(),
+                            q.winner ? stationName(q.winner, stationNames(r)) : QString(),
                             q.winner && q.marginMs ? QString::number(*q.marginMs) : QString(),
                             fouls.join(u' '),
                             countdownResultText(q)};

@@ -2,6 +2,7 @@
 
 #include "show/scores.h"
 #include "stage/contest.h"
+#include "stage/screens.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -117,11 +118,8 @@ Scoreboard *Scoreboard::showFor(Contest &contest)
     auto *board = main ? main->findChild<Scoreboard *>() : nullptr;
     if (!board)
         board = new Scoreboard(contest, main);
-    if (const QScreen *s = main ? main->screen() : QGuiApplication::primaryScreen())
-        board->setGeometry(s->geometry());
-    board->showFullScreen();
-    board->raise();
-    board->activateWindow();
+    contest.stage().present(board, Stage::Role::Audience, Stage::View::Scores,
+                            Qt::WindowFullScreen);
     return board;
 }
 

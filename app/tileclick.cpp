@@ -15,6 +15,7 @@
 #include "show/settings.h"
 #include "sound/cueplayer.h"
 #include "stage/contest.h"
+#include "stage/screens.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -187,9 +188,7 @@ void TileClick::openQuestion(int n, int row)
         return;
     }
     m_contest.state().countdownWarnArmed = CountdownWarnArmed::Armed;
-    page->show();
-    page->raise();
-    page->activateWindow();
+    m_contest.stage().present(page, Stage::Role::Audience, Stage::View::Page);
     m_contest.state().openTileNumber = n;
     page->setWindowTitle(tr("第%1答题：").arg(n));
     m_contest.show().board().markUsed(n);

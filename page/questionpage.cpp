@@ -228,6 +228,7 @@ QuestionPage::QuestionPage(Contest &contest, QWidget *owner)
     m_stageLook = m_contest.show().stageLook();
     m_contest.show().setOpenQuestion(m_question);
     connect(m_question, &OpenQuestion::questionChanged, this, &QuestionPage::showQuestionText);
+    connect(m_question, &OpenQuestion::closeWanted, this, &QuestionPage::closePage);
     connect(m_question, &OpenQuestion::revealed, this, &QuestionPage::showRevealedAnswer);
     connect(m_question, &OpenQuestion::countdownChanged, this, &QuestionPage::showCountdown);
     connect(m_question, &OpenQuestion::warningDue, this, [this] { m_timer2->start(20); });
@@ -321,18 +322,36 @@ QString QuestionPage::stageAnswerHtml() const
     return lines.join(QStringLiteral("<br>"));
 }
 
+QString QuestionPage::stageFittedText() const
+{
+    // Fitted with the answer line from the start: the reveal then adds a line below and
+    // nothing above it moves or wraps anew.
+    if (m_question->answerRevealed() || !isTextQuestion())
+        return m_question->questionText();
+    return m_question->questionText() + answerLine(m_question->correctAnswer());
+}
+
 void QuestionPage::layoutStage()
 {
     // The countdown in the top right corner; the question fills what is left above the
     // buttons, clear of both.
     const QFontMetrics fm(m_stageCountdown->font());
-    const QSize box(fm.horizontalAdvance(QStringLiteral("-00.00")) + 40, fm.height() + 20);
+    // Wide enough for every caption it shows, "时间到！" as well as the time.
+    int widest = 0;
+    for (const QString &caption :
+         {QStringLiteral("-00.00"), OpenQuestion::tr("时间到！"), OpenQuestion::tr("开始计时")})
+        widest = qMax(widest, fm.horizontalAdvance(caption));
+    const QSize box(widest + 40, fm.height() + 20);
     const int margin = 20;
     m_stageCountdown->setGeometry(width() - box.width() - margin, margin, box.width(),
                                   box.height());
     // Beside the countdown or below it: whichever holds the question larger.
     const QRect text = m_label1->geometry();
-    const int bottom = m_command1->y() - margin;
+    // Room above the buttons for a station's win or foul, which then covers nothing.
+    QFont banner = m_label2->font();
+    banner.setPointSize(OpenQuestion::resultPointSize());
+    m_stageBand = QFontMetrics(banner).height() + margin;
+    const int bottom = m_command1->y() - margin - m_stageBand;
     const QRect beside(text.left(), text.top(),
                        qMax(1, m_stageCountdown->x() - margin - text.left()),
                        qMax(1, bottom - text.top()));
@@ -342,7 +361,7 @@ void QuestionPage::layoutStage()
         QFont f = ::questionFont(m_contest.show().settings());
         return fittingPointSize(200, [&](int points) {
             f.setPointSize(points);
-            return textFitsBox(f, r.size(), m_question->questionText());
+            return textFitsBox(f, r.size(), stageFittedText());
         });
     };
     m_label1->setGeometry(largest(under) > largest(beside) ? under : beside);
@@ -356,7 +375,7 @@ void QuestionPage::fitQuestionText()
         return;
     const QFont chosen = ::questionFont(m_contest.show().settings());
     const QSize box = m_label1->size();
-    const QString text = m_stageLook ? m_question->questionText() : m_label1->text();
+    const QString text = m_stageLook ? stageFittedText() : m_label1->text();
     auto fits = [&](const QFont &f) { return textFitsBox(f, box, text); };
     if (m_stageLook) {
         // As large as the page holds (the chosen face, up to 200 points).
@@ -605,6 +624,10 @@ void QuestionPage::placeStatus()
     QPoint at;
     if (!isTextQuestion())
         at = placedAbove(twRect(m_player->geometry()), label.height(), 100);
+    else if (m_stageLook && m_stageBand > 0)
+        // In the band kept free above the buttons, clear of the question.
+        at = QPoint((tw(width()) - label.width()) / 2,
+                    tw(m_command1->y() - 20 - m_label2->height()));
     else
         at = centredOn(twSize(frameGeometry().size()), label);
     m_label2->move(px(at.x()), px(at.y()));
@@ -738,7 +761,7 @@ bool QuestionPage::buzzerKey(int qtKey)
     }
     // With the host's console on, B and H cover the audience's screen.
     if (m_contest.show().presenterConsole() && (qtKey == Qt::Key_B || qtKey == Qt::Key_H)) {
-        m_contest.show().requestCurtain(qtKey == Qt::Key_B ? 1 : 2);
+        m_contest.show().toggleCurtain(qtKey == Qt::Key_B ? Curtain::Black : Curtain::Hold);
         return true;
     }
     // F1 to F12 taught to no station still belong to the buzz-in, not to a button.

@@ -132,6 +132,8 @@ private:
     void showReopen();
     void layoutStage();
     QString stageAnswerHtml() const;
+    // The text the stage look fits: the question with its answer line to come.
+    QString stageFittedText() const;
     void showBuzzNote();
     void stopAllTimers();
     // A text question too long for Label1 at the chosen size is drawn at the largest size
@@ -152,6 +154,7 @@ private:
     QLabel *m_buzzNote;
     QLabel *m_stageCountdown;
     bool m_stageLook = false;
+    int m_stageBand = 0; // pixels kept free above the buttons for the buzz-in banner
     QTimer *m_timer1, *m_timer2, *m_timer3, *m_timer4;
     ScoreLine *m_scoreLine = nullptr; // with scores on
 };

@@ -47,12 +47,26 @@ QString listedItems(const QStringList &items)
     return text;
 }
 
-QString stationList(const std::vector<int> &stations)
+namespace
+{
+QString namedStation(int station, const StationNamer &name)
+{
+    const QString given = name ? name(station) : QString();
+    return given.isEmpty() ? OpenQuestion::tr("%1号台").arg(station) : given;
+}
+} // namespace
+
+QString stationList(const std::vector<int> &stations, const StationNamer &name)
 {
     QStringList names;
     for (int station : stations)
-        names << OpenQuestion::tr("%1号台").arg(station);
+        names << namedStation(station, name);
     return listedItems(names);
+}
+
+QString OpenQuestion::stationName(int station) const
+{
+    return namedStation(station, m_namer);
 }
 
 QString labelledAnswer(const QString &answer)
@@ -110,14 +124,28 @@ QString buzzMarginText(int winner, int next, qint64 ms)
     return OpenQuestion::tr("F%1 抢答成功，领先 F%2 %3 毫秒").arg(winner).arg(next).arg(ms);
 }
 
-QString buzzNoteText(const std::vector<int> &early, const std::vector<int> &answered)
+QString buzzNoteText(const std::vector<int> &early, const std::vector<int> &answered,
+                     const StationNamer &name)
 {
     QStringList parts;
     if (!early.empty())
-        parts << OpenQuestion::tr("犯规：%1").arg(stationList(early));
+        parts << OpenQuestion::tr("犯规：%1").arg(stationList(early, name));
     if (!answered.empty())
-        parts << OpenQuestion::tr("已答：%1").arg(stationList(answered));
+        parts << OpenQuestion::tr("已答：%1").arg(stationList(answered, name));
     return parts.size() < 2 ? parts.value(0) : OpenQuestion::tr("%1；%2").arg(parts[0], parts[1]);
+}
+
+int OpenQuestion::resultPointSize()
+{
+    return kResultPoints;
+}
+
+QString OpenQuestion::resultText(bool won, int station) const
+{
+    const QString given = m_namer ? m_namer(station) : QString();
+    if (given.isEmpty())
+        return won ? buzzWinText(station) : buzzFoulText(station);
+    return won ? tr("%1抢答成功").arg(given) : tr("%1抢答犯规").arg(given);
 }
 
 OpenQuestion::OpenQuestion(Clock &clock, CuePlayer &cues, ContestState &state,
@@ -227,6 +255,10 @@ bool OpenQuestion::hideHint()
 
 void OpenQuestion::reveal()
 {
+    const double now = m_clock.now();
+    if (m_revealedAt && now - *m_revealedAt < m_doubleClickSeconds)
+        return;
+    m_revealedAt = now;
     const bool hintGoes = hideHint();
     m_cues.playCue(QStringLiteral("正确答案.wav"));
     if (m_statusShown) {
@@ -497,7 +529,7 @@ OpenQuestion::Outcome OpenQuestion::decidePress(int station, double now)
     m_station = station;
     if (open) {
         m_status = Status::Won;
-        m_statusText = buzzWinText(station);
+        m_statusText = resultText(true, station);
         // A running (or ended) countdown stops, with its stop cue before the win cue.
         if (m_remaining)
             countdownClick();
@@ -509,7 +541,7 @@ OpenQuestion::Outcome OpenQuestion::decidePress(int station, double now)
     } else {
         // Pressed before the opening: a foul, and the buzz-in is over.
         m_status = Status::Fouled;
-        m_statusText = buzzFoulText(station);
+        m_statusText = resultText(false, station);
         m_counting = false;
         if (m_remaining)
             countdownClick();
@@ -553,8 +585,8 @@ void OpenQuestion::restoreBuzzResult(int station)
     m_armed = true;
     m_counting = false;
     const bool won = station > 0;
-    setStatus(won ? Status::Won : Status::Fouled,
-              won ? buzzWinText(m_station) : buzzFoulText(m_station), statusPoints(kResultPoints));
+    setStatus(won ? Status::Won : Status::Fouled, resultText(won, m_station),
+              statusPoints(kResultPoints));
     m_statusShown = true;
     emit statusChanged();
 }

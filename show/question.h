@@ -44,11 +44,14 @@ QString buzzFoulText(int station);
 QString buzzMarginText(int winner, int next, qint64 ms);
 // One item after another, as the interface language writes a list ("3号台、5号台").
 QString listedItems(const QStringList &items);
-// Stations named for the host: "5号台、3号台".
-QString stationList(const std::vector<int> &stations);
+// How a station is announced: its name in the scores ("张三"), or empty for its number.
+using StationNamer = std::function<QString(int station)>;
+// Stations named for the host: "5号台、3号台" (or their names).
+QString stationList(const std::vector<int> &stations, const StationNamer &name = {});
 // The note beside the buzz-in under the fairer rules: who pressed early and who has
 // already answered, "犯规：5号台、3号台；已答：2号台"; empty when there is none.
-QString buzzNoteText(const std::vector<int> &early, const std::vector<int> &answered);
+QString buzzNoteText(const std::vector<int> &early, const std::vector<int> &answered,
+                     const StationNamer &name = {});
 
 // The question open on the question page and its rules: the answer reveal, the answer
 // countdown and the keyboard buzz-in (the ③②① count, then the first station to press
@@ -134,6 +137,8 @@ public:
     Status status() const { return m_status; }
     const QString &statusText() const { return m_statusText; }
     int statusPointSize() const { return m_statusPoints; }
+    // The size of a station's win or foul in the middle of the page.
+    static int resultPointSize();
     bool statusShown() const { return m_statusShown; }
     StatusSpot statusSpot() const { return m_statusSpot; }
     Stage stage() const { return m_stage; }
@@ -178,7 +183,13 @@ public:
     // kept out since a reopening; both empty under the classic rule and after arming.
     const std::vector<int> &earlyStations() const { return m_earlyStations; }
     const std::vector<int> &answeredStations() const { return m_answered; }
-    QString buzzNote() const { return buzzNoteText(m_earlyStations, m_answered); }
+    QString buzzNote() const { return buzzNoteText(m_earlyStations, m_answered, m_namer); }
+
+    // --- Names -----------------------------------------------------------------------
+    // With scores on, a station is announced by the name the host gave it.
+    void setStationNamer(StationNamer namer) { m_namer = std::move(namer); }
+    // "张三", or "3号台" while it has none.
+    QString stationName(int station) const;
 
     // --- Fairness ------------------------------------------------------------------------
     void setEarlyPressRule(EarlyPressRule rule) { m_earlyRule = rule; }
@@ -192,6 +203,9 @@ public:
     // starts at the first one only; the buzz keys follow the setting; an audio-video
     // question shows its playback hint.
     void laidOut();
+    // A second reveal within the system's double-click time is the second half of a
+    // double click on "答案": nothing happens (no second cue).
+    void setDoubleClickSeconds(double seconds) { m_doubleClickSeconds = seconds; }
     void reveal();         // "答案"
     void countdownClick(); // "开始计时"
     void countdownTick();  // every 25 ms while running
@@ -221,6 +235,9 @@ public:
     // and a page the audience saw takes the sound with it and notes the moment, unless the
     // next question replaces it.
     void close(bool seen = true);
+    // The host closes the question from elsewhere (the console): its page closes, and with
+    // it the question, as by the page's own close button.
+    void requestClose() { emit closeWanted(); }
     // The next question replaces this one: closing plays no stop cue.
     void replaceQuietly();
 
@@ -244,9 +261,12 @@ signals:
     void playMediaWanted();
     void pauseMediaWanted();
     void closed(); // the count and the countdown have stopped with it
+    void closeWanted();
 
 private:
     int statusPoints(int textPoints) const;
+    // "3号台抢答成功", or the station's name and the same.
+    QString resultText(bool won, int station) const;
     void setStatus(Status status, const QString &text, int points);
     // The playback hint goes when the host starts something; true when it was showing.
     bool hideHint();
@@ -296,6 +316,9 @@ private:
     std::array<bool, 13> m_excluded{};      // may not answer this question
 
     PressHold m_hold;
+    StationNamer m_namer;
+    double m_doubleClickSeconds = 0;
+    std::optional<double> m_revealedAt;
 
     bool m_quiet = false;
     bool m_closed = false;

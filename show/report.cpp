@@ -266,8 +266,29 @@ std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &even
     return reports;
 }
 
-QString stationName(int station)
+QString optionLine(int index, const QString &option)
 {
+    const QChar letter = QLatin1Char(char('A' + index));
+    const QString text = option.trimmed();
+    if (text.size() >= 2) {
+        // The letter, half or full width, either case, then a mark that ends it.
+        QChar first = text[0];
+        if (first.unicode() >= 0xFF21 && first.unicode() <= 0xFF3A)
+            first = QChar(first.unicode() - 0xFF21 + 'A');
+        else if (first.unicode() >= 0xFF41 && first.unicode() <= 0xFF5A)
+            first = QChar(first.unicode() - 0xFF41 + 'A');
+        static const QString marks = QStringLiteral(".．、,，:：)）] 　");
+        if (first.toUpper() == letter && marks.contains(text[1]))
+            return text;
+    }
+    return QCoreApplication::translate("ContestReport", "%1、%2").arg(letter).arg(text);
+}
+
+QString stationName(int station, const ScoreSetup *names)
+{
+    if (names && names->enabled && station >= 1 && station <= ScoreSetup::kStations &&
+        !names->names[size_t(station - 1)].trimmed().isEmpty())
+        return names->stationName(station);
     return QStringLiteral("F%1").arg(station);
 }
 
@@ -284,20 +305,20 @@ QString kindCaption(const QString &kind)
     return kind;
 }
 
-QString marginText(const ReportQuestion &q)
+QString marginText(const ReportQuestion &q, const ScoreSetup *names)
 {
     if (!q.winner || !q.marginMs)
         return QString();
     return QCoreApplication::translate("Report", "领先 %1 %2 毫秒")
-        .arg(stationName(q.runnerUp))
+        .arg(stationName(q.runnerUp, names))
         .arg(*q.marginMs);
 }
 
-QString foulsText(const ReportQuestion &q)
+QString foulsText(const ReportQuestion &q, const ScoreSetup *names)
 {
     QStringList parts;
     for (int station : q.fouls)
-        parts.append(QCoreApplication::translate("Report", "%1 犯规").arg(stationName(station)));
+        parts.append(QCoreApplication::translate("Report", "%1 犯规").arg(stationName(station, names)));
     return listedItems(parts);
 }
 

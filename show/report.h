@@ -73,10 +73,15 @@ std::vector<ShowReport> buildShowReports(const std::vector<Journal::Event> &even
                                          const QString &installRoot);
 
 // How the report says things, the same in every format.
-QString stationName(int station);                     // "F3"
+// "F3"; with scores kept, the name the host gave the station ("红队"), if any.
+QString stationName(int station, const ScoreSetup *names = nullptr);
+// Option `index` (0: A) as the report lists it: "A、心脏"; an option that already starts
+// with its own letter ("A．心脏", "b) 肝") keeps it, rather than "A、A．心脏".
+QString optionLine(int index, const QString &option);
 QString kindCaption(const QString &kind);             // "文字题", "图片题", ...
-QString marginText(const ReportQuestion &q);          // "领先 F7 14 毫秒"; empty when unknown
-QString foulsText(const ReportQuestion &q);           // "F5 犯规、F2 犯规"
+// "领先 F7 14 毫秒"; empty when unknown. "F5 犯规、F2 犯规". Stations by `names` as above.
+QString marginText(const ReportQuestion &q, const ScoreSetup *names = nullptr);
+QString foulsText(const ReportQuestion &q, const ScoreSetup *names = nullptr);
 QString countdownResultText(const ReportQuestion &q); // "时间到", "停在 12.34 秒"
 QString bankChangedText();                            // "（题库已改动）"
 QString showTitle(const ShowReport &report);

@@ -122,6 +122,18 @@ OpenQuestion *Show::openQuestion() const
 void Show::setOpenQuestion(OpenQuestion *question)
 {
     m_openQuestion = question;
+    // With scores on, the stations the host named are announced by their names.
+    if (question)
+        question->setDoubleClickSeconds(m_doubleClickSeconds);
+    if (question)
+        question->setStationNamer([this](int station) {
+            if (station < 1 || station > ScoreSetup::kStations)
+                return QString();
+            const ScoreSetup &setup = m_scores->setup();
+            return setup.enabled && !setup.names[size_t(station - 1)].trimmed().isEmpty()
+                       ? setup.stationName(station)
+                       : QString();
+        });
     emit questionOpened(question);
 }
 

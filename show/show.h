@@ -22,6 +22,10 @@ class PhoneSettings;
 class Scores;
 class ShowSettings;
 
+// What covers the audience's screen at the host's word: nothing, black, or the main
+// background with the show's title only.
+enum class Curtain { Open, Black, Hold };
+
 // The show as it stands, apart from any window: the install folder, the seams to time,
 // chance, the desktop and sound, the settings, and the program-wide state. Screens
 // render it and turn the host's clicks and keys into calls on it.
@@ -116,10 +120,24 @@ public:
     void requestLotDraw() { emit lotDrawRequested(); }
 
     // The host has a console of their own; then B and H on the audience's windows black
-    // their screen out or hold it on the background (1: black, 2: hold).
+    // their screen out or hold it on the background.
     bool presenterConsole() const { return m_presenterConsole; }
     void setPresenterConsole(bool on) { m_presenterConsole = on; }
-    void requestCurtain(int which) { emit curtainRequested(which); }
+    // The curtain over the audience's screen, asked for by the host; the stage lowers it
+    // over every audience window.
+    Curtain curtain() const { return m_curtain; }
+    void setCurtain(Curtain curtain)
+    {
+        if (curtain == m_curtain)
+            return;
+        m_curtain = curtain;
+        emit curtainChanged();
+    }
+    // The same key twice lifts it again.
+    void toggleCurtain(Curtain curtain)
+    {
+        setCurtain(m_curtain == curtain ? Curtain::Open : curtain);
+    }
 
     // The question page's stage look (data/stagelook.txt, 1: on): the question as large as
     // the page holds, the countdown large in its corner, the answer's letters highlighted.
@@ -140,16 +158,16 @@ public:
     // The lot drawing: its bounds and the last lot, with or without its window.
     LotDrawing &lots() { return *m_lots; }
 
-    // Tells the host something, once, in a message on the audience window.
+    // Tells the host something, once, in a message on the host's window (the stage's tellHost).
     void tell(const QString &text) { emit notice(text); }
 
 signals:
-    // Something the host must be told, in a message box on the audience window.
+    // Something the host must be told, in a message box where the host is.
     void notice(const QString &text);
     void bankChanged();
     void bankFolderChanged();
     void lotDrawRequested();
-    void curtainRequested(int which);
+    void curtainChanged();
     void questionOpened(OpenQuestion *question);
     void boardNoted(const QString &command);
     void tileOpened(const QString &kind, int number, int row, const QString &question);
@@ -176,6 +194,7 @@ private:
     bool m_markerFailureReported = false;
     bool m_closing = false;
     bool m_presenterConsole = false;
+    Curtain m_curtain = Curtain::Open;
     std::optional<bool> m_stageLook;
     QuestionTable m_bankTable;
     QPointer<OpenQuestion> m_openQuestion;

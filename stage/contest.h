@@ -12,6 +12,7 @@ class CuePlayer;
 class MainScreen;
 class MediaPlayer;
 class SettingsScreen;
+class Stage;
 class QAction;
 class QWidget;
 
@@ -41,6 +42,9 @@ public:
     WavePlayer &wave() { return m_show.wave(); }
     ContestState &state() { return m_show.state(); }
     CuePlayer &cues() { return m_show.cues(); }
+
+    // Which screen is whose and where every window goes.
+    Stage &stage() { return *m_stage; }
 
     // The main screen exists from construction to the end.
     MainScreen &mainScreen() { return *m_main; }
@@ -77,6 +81,8 @@ public:
 private:
     Show m_show;
     Prompter &m_prompter;
+    // Made before the windows and gone after them: windows tell it when they go.
+    std::unique_ptr<Stage> m_stage;
     std::unique_ptr<MainScreen> m_main;
     std::unique_ptr<SettingsScreen> m_settings;
     QList<QAction *> m_soundActions;

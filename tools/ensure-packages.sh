@@ -8,6 +8,7 @@ QUIZMARA_PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-noto-cjk fonts-arphic-ukai
   xvfb xauth openbox xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-chi-sim poppler-utils
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   python3 python3-xlrd
   mingw-w64 clang libclang-rt-14-dev
   zlib1g-dev libz-mingw-w64-dev

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>AudienceCurtain</name>
+    <name>CurtainCover</name>
     <message>
         <source>知识竞赛</source>
         <translation>Quiz Contest</translation>
@@ -617,10 +617,6 @@
 <context>
     <name>PresenterConsole</name>
     <message>
-        <source>%1号台 %2 毫秒</source>
-        <translation>Station %1 %2 ms</translation>
-    </message>
-    <message>
         <source>主持人控制台</source>
         <translation>Host console</translation>
     </message>
@@ -725,18 +721,6 @@
         <translation>Open question no.: %1</translation>
     </message>
     <message>
-        <source>观众屏幕：黑屏</source>
-        <translation>Audience screen: blackout</translation>
-    </message>
-    <message>
-        <source>观众屏幕：定格</source>
-        <translation>Audience screen: frozen</translation>
-    </message>
-    <message>
-        <source>观众屏幕：正常</source>
-        <translation>Audience screen: normal</translation>
-    </message>
-    <message>
         <source>%1，%2</source>
         <translation>%1, %2</translation>
     </message>
@@ -747,6 +731,126 @@
     <message>
         <source>%1（网络异常）</source>
         <translation>%1 (network anomaly)</translation>
+    </message>
+    <message>
+        <source>观众屏幕已断开</source>
+        <translation>Audience screen disconnected</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>交换屏幕</source>
+        <translation>Swap screens</translation>
+    </message>
+    <message>
+        <source>观众屏幕：%1 %2×%3；主持人屏幕：%4。对吗？</source>
+        <translation>Audience screen: %1 %2×%3; host screen: %4. Is that right?</translation>
+    </message>
+    <message>
+        <source>观众看到：题目页</source>
+        <translation>Audience sees: question page</translation>
+    </message>
+    <message>
+        <source>观众看到：黑屏</source>
+        <translation>Audience sees: blackout</translation>
+    </message>
+    <message>
+        <source>观众看到：定格</source>
+        <translation>Audience sees: frozen</translation>
+    </message>
+    <message>
+        <source>观众看到：已断开</source>
+        <translation>Audience sees: disconnected</translation>
+    </message>
+    <message>
+        <source>观众看到：抽签</source>
+        <translation>Audience sees: lot drawing</translation>
+    </message>
+    <message>
+        <source>观众看到：比分</source>
+        <translation>Audience sees: scoreboard</translation>
+    </message>
+    <message>
+        <source>观众看到：手机加入</source>
+        <translation>Audience sees: phone join window</translation>
+    </message>
+    <message>
+        <source>观众看到：题板</source>
+        <translation>Audience sees: board</translation>
+    </message>
+    <message>
+        <source>第%1题不在题板上</source>
+        <translation>Question %1 is not on the board</translation>
+    </message>
+    <message>
+        <source>题板没有显示，不能打开第%1题</source>
+        <translation>The board is not showing: question %1 cannot open</translation>
+    </message>
+    <message>
+        <source>第%1题已经用过</source>
+        <translation>Question %1 has been used</translation>
+    </message>
+    <message>
+        <source>第%1题没有题目</source>
+        <translation>Question %1 has no question</translation>
+    </message>
+    <message>
+        <source>加分 (+)</source>
+        <translation>Award (+)</translation>
+    </message>
+    <message>
+        <source>扣分 (-)</source>
+        <translation>Deduct (-)</translation>
+    </message>
+    <message>
+        <source>撤销 (Ctrl+Z)</source>
+        <translation>Undo (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <source>看图答题</source>
+        <translation>Picture questions</translation>
+    </message>
+    <message>
+        <source>听看答题</source>
+        <translation>Audio/video questions</translation>
+    </message>
+    <message>
+        <source>自定义题目</source>
+        <translation>Custom questions</translation>
+    </message>
+    <message>
+        <source>比分 开/关</source>
+        <translation>Scoreboard on/off</translation>
+    </message>
+    <message>
+        <source>手机加入 开/关</source>
+        <translation>Phone join window on/off</translation>
+    </message>
+    <message>
+        <source>比赛报告</source>
+        <translation>Contest report</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>%1 %2 毫秒</source>
+        <translation>%1 %2 ms</translation>
+    </message>
+    <message>
+        <source>第%1题（图片）：</source>
+        <translation>Question %1 (picture):</translation>
+    </message>
+    <message>
+        <source>第%1题（音视频）：</source>
+        <translation>Question %1 (audio/video):</translation>
+    </message>
+    <message>
+        <source>%1（已用）</source>
+        <translation>%1 (used)</translation>
     </message>
 </context>
 <context>
@@ -970,6 +1074,21 @@
     <message>
         <source>答案</source>
         <translation>Answer</translation>
+    </message>
+</context>
+<context>
+    <name>Stage</name>
+    <message>
+        <source>观众屏幕</source>
+        <translation>Audience screen</translation>
+    </message>
+    <message>
+        <source>主持人屏幕</source>
+        <translation>Host screen</translation>
+    </message>
+    <message>
+        <source>%1  %2×%3</source>
+        <translation>%1  %2×%3</translation>
     </message>
 </context>
 </TS>

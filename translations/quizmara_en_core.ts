@@ -333,6 +333,14 @@
         <source>%1；%2</source>
         <translation>%1; %2</translation>
     </message>
+    <message>
+        <source>%1抢答成功</source>
+        <translation>%1 buzzed first</translation>
+    </message>
+    <message>
+        <source>%1抢答犯规</source>
+        <translation>%1: foul</translation>
+    </message>
 </context>
 <context>
     <name>QuestionPage</name>

@@ -189,6 +189,25 @@ TEST_F(EnglishWalk, EveryMenuScreenAndMessageOfAShowIsEnglish)
     for (QAction *top : main.menuBar()->actions())
         collectMenu(top->menu(), texts);
     look(QStringLiteral("start"));
+    // An "&" in an English caption is shown as such, not as the underline of a shortcut
+    // ("Audio _video questions").
+    std::function<void(QMenu *)> noMarks = [&](QMenu *menu) {
+        for (QAction *a : menu->actions()) {
+            if (a->menu())
+                noMarks(a->menu());
+            if (a->objectName() == QLatin1String("wuke")) // bank files, named by the host
+                continue;
+            EXPECT_FALSE(QString(a->text()).remove(QStringLiteral("&&")).contains(u'&'))
+                << a->text().toStdString();
+        }
+    };
+    int ampersands = 0;
+    for (QAction *top : main.menuBar()->actions()) {
+        noMarks(top->menu());
+        for (QAction *a : top->menu()->findChildren<QAction *>())
+            ampersands += a->text().contains(QStringLiteral("&&"));
+    }
+    EXPECT_GT(ampersands, 0) << "no English caption with an & to check";
 
     // The board and a question page with its buzz-in, answer and countdown.
     ASSERT_TRUE(TextBoard::of(contest).pickBank(QStringLiteral("quiz.txt")));

@@ -1,5 +1,7 @@
+#include "app/reportfile.h"
 #include "app/showjournal.h"
 #include "common/textfile.h"
+#include "show/report.h"
 #include "tests/app/tile_fixture.h"
 
 #include <QAction>
@@ -169,4 +171,54 @@ TEST(ReportMenu, TheRunningShowAsAPdfOpenedForTheHost)
     off.main().findChild<QAction *>(QStringLiteral("bisaibaogao"))->trigger();
     EXPECT_TRUE(off.install.shell.documents.isEmpty());
     EXPECT_EQ(off.install.prompter.messages.size(), 1);
+}
+
+// Options that carry their own letters keep them (no "A、A．心脏"), and on the PDF's page
+// the question has the room to read as one line.
+TEST(ReportFile, OptionLettersOnceAndTheQuestionHasRoomOnThePage)
+{
+    const QString question = QStringLiteral("人体中负责泵血的器官是哪个？");
+    ShowReport report;
+    report.show = 1;
+    report.started = QStringLiteral("2027-01-02 10:00:00");
+    ReportQuestion q;
+    q.kind = QStringLiteral("text");
+    q.tile = 1;
+    q.question = question;
+    q.options = {QStringLiteral("A．心脏"), QStringLiteral("b) 肝"), QStringLiteral("脑"),
+                 QStringLiteral("Ｄ、肺"), QStringLiteral("E")};
+    // The other columns full, as a real show fills them.
+    q.answer = QStringLiteral("A．心脏（心脏是人体的血泵，位于胸腔中部偏左）");
+    q.answerShown = true;
+    q.winner = 5;
+    q.runnerUp = 7;
+    q.marginMs = 14;
+    q.fouls = {2, 3, 4, 11};
+    q.countdown = ReportQuestion::Countdown::TimeUp;
+    q.points = {{5, 10}, {7, -5}};
+    report.scored = true;
+    report.scoreSetup.enabled = true;
+    report.scoreSetup.names[4] = QStringLiteral("红队");
+    report.questions.push_back(q);
+    const QString html = reportHtml({report});
+    // The scores named station 5: so is its win; the others keep their keys.
+    EXPECT_TRUE(html.contains(QStringLiteral("红队（领先 F7 14 毫秒）"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("F2 犯规")));
+    EXPECT_TRUE(QString::fromUtf8(reportCsv({report})).contains(QStringLiteral(",红队,14,")));
+    for (const char *s : {"A．心脏", "b) 肝", "C、脑", "Ｄ、肺", "E、E"})
+        EXPECT_TRUE(html.contains(QString::fromUtf8(s))) << s << "\n" << html.toStdString();
+    for (const char *s : {"A、A", "B、b", "D、Ｄ"})
+        EXPECT_FALSE(html.contains(QString::fromUtf8(s))) << s;
+
+    TestInstall install;
+    const QString pdf = install.path(QStringLiteral("r.pdf"));
+    ASSERT_TRUE(printHtmlToPdf(html, pdf, QStringLiteral("比赛报告"), 12, 10));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: the PDF's text is not checked";
+    QProcess p;
+    p.start(pdftotext, {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(question)) << text.toStdString();
 }

@@ -3,6 +3,9 @@
 // "frames" is the time over one frame of a 60 Hz display (16.7 ms).
 //   BM_ConsoleOpenTile   the console's "open tile N" to the page and the console painted
 //   BM_ConsoleReveal     the console's "答案" to the page (answer line) and the console painted
+//   BM_PreviewRefresh    one refresh of the console's live picture of the audience's screen
+//                        (a 1920 x 1080 question page); "share" is the part of each second
+//                        the interface thread spends on it at two refreshes a second
 //   bench_console_action
 #include "app/mainscreen.h"
 #include "app/presenterconsole.h"
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 
@@ -123,6 +127,32 @@ void BM_ConsoleReveal(benchmark::State &state)
     state.counters["frames"] = total / double(state.iterations()) / kFrameSeconds;
 }
 BENCHMARK(BM_ConsoleReveal)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewRefresh(benchmark::State &state)
+{
+    Setup &s = setup();
+    s.reset(1);
+    s.console->openTile(1);
+    QuestionPage *page = TileClick::of(*s.contest).openPage();
+    if (!page) {
+        state.SkipWithError("no page to show");
+        return;
+    }
+    page->setGeometry(0, 0, 1920, 1080);
+    QCoreApplication::processEvents();
+    s.console->previewTimer()->stop();
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = Steady::now();
+        s.console->refreshPreview();
+        total += std::chrono::duration<double>(Steady::now() - t0).count();
+        benchmark::DoNotOptimize(s.console->previewImage());
+    }
+    const double perRefresh = total / double(state.iterations());
+    state.counters["share"] = perRefresh * 1000.0 / s.console->previewTimer()->interval();
+    state.counters["frames"] = perRefresh / kFrameSeconds;
+}
+BENCHMARK(BM_PreviewRefresh)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

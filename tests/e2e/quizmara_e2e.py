@@ -205,6 +205,22 @@ def page_buttons(img):
 # --- the desktop and the program -----------------------------------------------------
 
 
+def read_display_number(r, server, timeout):
+    """The display number an X server started with -displayfd writes to the pipe r once it
+    accepts clients (r is closed here); None when it does not within timeout seconds."""
+    number = b""
+    end = time.monotonic() + timeout
+    while not number.endswith(b"\n") and time.monotonic() < end and server.poll() is None:
+        ready, _, _ = select.select([r], [], [], 0.2)
+        if ready:
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            number += chunk
+    os.close(r)
+    return number.strip().decode() if number.strip().isdigit() else None
+
+
 class Desktop:
     def __init__(self, bindir, scratch):
         self.bindir = bindir
@@ -241,19 +257,10 @@ class Desktop:
                            f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp", "-noreset"],
                           "xvfb.log", pass_fds=(w,))
         os.close(w)
-        number = b""
-        end = time.monotonic() + 15
-        while not number.endswith(b"\n") and time.monotonic() < end and xvfb.poll() is None:
-            ready, _, _ = select.select([r], [], [], 0.2)
-            if ready:
-                chunk = os.read(r, 16)
-                if not chunk:
-                    break
-                number += chunk
-        os.close(r)
-        if not number.strip().isdigit():
+        number = read_display_number(r, xvfb, 15)
+        if not number:
             raise Skip("Xvfb did not start: " + self.tail("xvfb.log"))
-        self.display = ":" + number.strip().decode()
+        self.display = ":" + number
         self.env["DISPLAY"] = self.display
 
         wm = self.spawn(["openbox", "--sm-disable"], "openbox.log")
@@ -793,46 +800,36 @@ SCENARIOS = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--bin", required=True, help="folder of quizmara, make-demo and libtabulix.so")
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
-    args = parser.parse_args()
-    name = args.scenario
-    pending = set(re.split(r"[\s,;]+", os.environ.get("QUIZMARA_E2E_PENDING", ""))) - {""}
-    if os.environ.get("QUIZMARA_E2E_STRICT") == "1":
-        pending = set()
-
+def built(bindir, name):
+    """quizmara, make-demo and libtabulix.so are in bindir; says which is not."""
     for needed in ("quizmara", "make-demo", "libtabulix.so"):
-        if not os.path.exists(os.path.join(args.bin, needed)):
-            say(f"ERROR ({name}): {needed} is not built in {args.bin}")
-            return 1
-    if name == "keys-no-reveal":
-        if not shutil.which("tesseract"):
-            say(f"SKIP ({name}): tesseract is not installed (Debian package tesseract-ocr)")
-            return SKIP
-        langs = subprocess.run(["tesseract", "--list-langs"], capture_output=True, text=True)
-        if "chi_sim" not in (langs.stdout + langs.stderr).split():
-            say(f"SKIP ({name}): tesseract has no chi_sim model (tesseract-ocr-chi-sim)")
-            return SKIP
+        if not os.path.exists(os.path.join(bindir, needed)):
+            say(f"ERROR ({name}): {needed} is not built in {bindir}")
+            return False
+    return True
 
+
+def run_scenario(name, scenario, make_desktop, pending=frozenset(), seconds=SCENARIO_SECONDS):
+    """Runs one scenario on a desktop of its own (made by make_desktop(scratch)) within
+    `seconds`, says how it went and returns the exit status: 0 passed, 1 failed, 77
+    skipped. A scenario in `pending` shows a known defect (see the module's note)."""
     def out_of_time(signum, frame):
-        raise Broken(f"the scenario did not finish within {SCENARIO_SECONDS} s")
+        raise Broken(f"the scenario did not finish within {seconds} s")
 
     def terminated(signum, frame):
         raise Broken(f"stopped by signal {signum}")
 
     signal.signal(signal.SIGALRM, out_of_time)
     signal.signal(signal.SIGTERM, terminated)
-    signal.alarm(SCENARIO_SECONDS)
+    signal.alarm(seconds)
 
     scratch = tempfile.mkdtemp(prefix=f"quizmara-e2e-{name}-")
-    desktop = Desktop(os.path.abspath(args.bin), scratch)
+    desktop = make_desktop(scratch)
     keep = os.environ.get("QUIZMARA_E2E_KEEP") == "1"
-    say(f"scenario {name}: " + " ".join(SCENARIOS[name].__doc__.split()))
+    say(f"scenario {name}: " + " ".join(scenario.__doc__.split()))
     try:
         desktop.start()
-        SCENARIOS[name](desktop)
+        scenario(desktop)
         if name in pending:
             say(f"UNEXPECTED PASS ({name}): the defect is gone; take '{name}' off "
                 "QUIZMARA_E2E_PENDING in tests/e2e/CMakeLists.txt")
@@ -868,6 +865,31 @@ def main():
     else:
         shutil.rmtree(scratch, ignore_errors=True)
     return status
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin", required=True, help="folder of quizmara, make-demo and libtabulix.so")
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    name = args.scenario
+    pending = set(re.split(r"[\s,;]+", os.environ.get("QUIZMARA_E2E_PENDING", ""))) - {""}
+    if os.environ.get("QUIZMARA_E2E_STRICT") == "1":
+        pending = set()
+
+    if not built(args.bin, name):
+        return 1
+    if name == "keys-no-reveal":
+        if not shutil.which("tesseract"):
+            say(f"SKIP ({name}): tesseract is not installed (Debian package tesseract-ocr)")
+            return SKIP
+        langs = subprocess.run(["tesseract", "--list-langs"], capture_output=True, text=True)
+        if "chi_sim" not in (langs.stdout + langs.stderr).split():
+            say(f"SKIP ({name}): tesseract has no chi_sim model (tesseract-ocr-chi-sim)")
+            return SKIP
+
+    return run_scenario(name, SCENARIOS[name], lambda scratch: Desktop(os.path.abspath(args.bin), scratch),
+                        pending)
 
 
 if __name__ == "__main__":

@@ -187,6 +187,7 @@ TEST_F(PageTest, RevealAppendsTheAnswerOfTheTilesRowOnce)
         const QString question = p.questionText();
         clearCues();
         p.revealAnswer();
+        install.clock.t += 1; // not the second half of a double click
         p.revealAnswer();
         EXPECT_EQ(p.questionText(), question + kCrLf + c.expectedLine);
         EXPECT_TRUE(p.answerRevealed());
@@ -218,6 +219,7 @@ TEST_F(PageTest, RevealOfARowOutsideTheTableChangesNothingAndLaterOnlyPlaysTheCu
     EXPECT_EQ(p.questionText(), question);
     EXPECT_TRUE(p.answerRevealed());
     table = buildQuestionTable(QString(QStringLiteral("a\tb\tc\td\te\tX\tQ\r\n")).repeated(20));
+    install.clock.t += 1;
     p.revealAnswer(); // the bank grew, but the reveal has been spent
     EXPECT_EQ(p.questionText(), question);
     EXPECT_EQ(cues(),
@@ -955,4 +957,45 @@ TEST_F(PageTest, TheStageLookInEachStateOfThePage)
         EXPECT_FALSE(text->text().contains(QStringLiteral("\">A</span>")))
             << text->text().toStdString();
     }
+}
+
+// On the stage look nothing of the question is covered or moves: the buzz-in's banner has
+// its own band, "时间到！" fits its corner, and the reveal adds the answer line without the
+// question wrapping anew.
+TEST_F(PageTest, TheStageLookCoversNothingAndNothingMovesOnReveal)
+{
+    table = buildQuestionTable(QStringLiteral("北京故宫\t南京中山陵\t西安兵马俑\t杭州西湖\t\tC\t下"
+                                              "面哪一处名胜古迹被称为“世界第八大奇迹”？"));
+    install.writeFile(QStringLiteral("data/dao13.txt"), "1"); // buzz-in by keyboard
+    contest.show().setStageLook(true, false);
+    QuestionPage &p = open(1);
+    p.resize(1280, 800);
+    p.setQuestionText(QStringLiteral("下面哪一处名胜古迹被称为“世界第八大奇迹”？\r\nA．北京故宫\r\n"
+                                     "B．南京中山陵\r\nC．西安兵马俑\r\nD．杭州西湖"));
+    QLabel *text = p.questionLabel();
+    const QFont before = text->font();
+    const QRect box = text->geometry();
+
+    p.armBuzzIn();
+    for (int i = 0; i < 4; ++i) {
+        install.clock.t += 1;
+        p.buzzTick();
+    }
+    keyPress(Qt::Key_F2);
+    ASSERT_EQ(status(), QStringLiteral("2号台抢答成功"));
+    EXPECT_FALSE(p.statusLabel()->geometry().intersects(text->geometry()))
+        << "banner " << p.statusLabel()->geometry().y() << "+" << p.statusLabel()->height()
+        << ", question to " << text->geometry().bottom();
+
+    p.countdownClick();
+    runCountdown(16.0);
+    QLabel *corner = p.stageCountdownLabel();
+    ASSERT_EQ(corner->text(), QStringLiteral("时间到！"));
+    EXPECT_GE(corner->contentsRect().width(),
+              corner->fontMetrics().horizontalAdvance(corner->text()));
+
+    p.revealAnswer();
+    EXPECT_TRUE(text->text().contains(QStringLiteral("正确答案：C")));
+    EXPECT_EQ(text->font(), before);
+    EXPECT_EQ(text->geometry(), box);
 }

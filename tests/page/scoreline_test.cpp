@@ -178,8 +178,9 @@ TEST_F(ScoreLineTest, ThePagesKeysAwardDeductAndUndoForTheWinner)
     EXPECT_EQ(scores().total(4), 10);
     EXPECT_TRUE(line()->entries().contains(QStringLiteral("第4位选手的很长的名字 10")));
     EXPECT_TRUE(line()->entries().contains(QStringLiteral("红队 10")));
-    // The buzz keys still buzz: a score key is never a station.
-    EXPECT_EQ(p.statusLabel()->text(), QStringLiteral("4号台抢答成功"));
+    // The buzz keys still buzz: a score key is never a station. The winner is announced
+    // by the name the scores give it.
+    EXPECT_EQ(p.statusLabel()->text(), QStringLiteral("第4位选手的很长的名字抢答成功"));
     QKeyEvent held(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, QString(), true);
     QCoreApplication::sendEvent(&p, &held);
     EXPECT_EQ(scores().total(4), 10) << "a held Ctrl+Z takes nothing back";

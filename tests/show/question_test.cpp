@@ -636,6 +636,7 @@ TEST_F(OpenQuestionTest, RevealOfEachKind)
         q.armBuzzIn();
         wave.calls.clear();
         q.reveal();
+        clock.t += 1;
         q.reveal();
         EXPECT_EQ(q.questionText(), c.text);
         EXPECT_EQ(q.answerRevealed(), c.revealed);
@@ -646,6 +647,27 @@ TEST_F(OpenQuestionTest, RevealOfEachKind)
         EXPECT_EQ(q.countdownCaption(), QStringLiteral("14.00"));
         EXPECT_EQ(q.statusSpot(), OpenQuestion::StatusSpot::AboveCountdown);
         EXPECT_EQ(q.statusPointSize(), 18);
+    }
+}
+
+// A double click on "答案" is one reveal: one cue, one reveal signal; a reveal after the
+// double-click time is a reveal again.
+TEST_F(OpenQuestionTest, ADoubleClickOnTheAnswerRevealsOnce)
+{
+    for (Kind kind : {Kind::Text, Kind::Picture}) {
+        SCOPED_TRACE(int(kind));
+        OpenQuestion &q = open(kind, 1);
+        q.setDoubleClickSeconds(0.4);
+        QSignalSpy reveals(&q, &OpenQuestion::revealed);
+        q.reveal();
+        clock.t += 0.15;
+        q.reveal();
+        EXPECT_EQ(reveals.count(), 1);
+        EXPECT_EQ(played(), QStringList{QStringLiteral("正确答案.wav")});
+        clock.t += 0.5;
+        q.reveal();
+        EXPECT_EQ(reveals.count(), 2);
+        EXPECT_EQ(played(), QStringList(2, QStringLiteral("正确答案.wav")));
     }
 }
 
