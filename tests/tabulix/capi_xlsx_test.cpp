@@ -153,6 +153,7 @@ const BadCase kBadCases[] = {
     {"bomb-deflate.xlsx", Outcome::Fails},
     {"billion-laughs.xlsx", Outcome::Fails},
     {"deep-nesting.xlsx", Outcome::Fails},
+    {"gbk-in-utf8-part.xlsx", Outcome::Fails},
 };
 
 class CapiBadXlsx : public ::testing::TestWithParam<BadCase>
@@ -181,13 +182,18 @@ TEST_P(CapiBadXlsx, GivesItsResultAndTheObjectStillAnswers)
         EXPECT_NE(u8(GetSheetCaption(0)), "before")
             << "a package that fails midway still replaces the workbook";
     }
+    // Every cell of what was loaded is read through each text getter, as a
+    // bank import does.
     int32_t sheets = GetSheetCount();
     for (int32_t s = 0; s < sheets; ++s) {
         SetActiveSheetIndex(s);
-        int32_t rows = GetRowCount(0);
+        int32_t rows = GetRowCount(0), cols = GetColCount(0);
         EXPECT_GE(rows, 0);
-        for (int32_t r = 0; r < std::min(rows, 40); ++r)
-            EXPECT_NE(GetCellText(0, r), nullptr);
+        for (int32_t r = 0; r < std::min(rows, 200); ++r)
+            for (int32_t col = 0; col < std::min(cols, 16); ++col) {
+                EXPECT_NE(GetCellText(col, r), nullptr);
+                EXPECT_NE(GetCellDisplayText(col, r), nullptr);
+            }
     }
     FreeObject();
 }

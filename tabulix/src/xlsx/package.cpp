@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "io/utf.h"
 #include "xlsx/parts.h"
 #include "xlsx/xml.h"
 #include "xlsx/zip.h"
@@ -114,7 +115,18 @@ LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string 
                 *detail = "part " + name + " is missing";
             return false;
         }
-        return zip.read(*e, out, limit, detail);
+        if (!zip.read(*e, out, limit, detail))
+            return false;
+        // XML text is UTF-8 here (no part declares anything else); text in
+        // another encoding, such as GBK from a home-made exporter, would
+        // reach the cells as garbage, so the part is refused instead.
+        if (size_t at = invalidUtf8At(out); at != std::string::npos) {
+            if (detail)
+                *detail = "part " + name + " is not valid UTF-8 at byte " + std::to_string(at) +
+                          " (text written in another encoding)";
+            return false;
+        }
+        return true;
     };
     auto broken = [&](const std::string &part) {
         if (detail && detail->find(part) == std::string::npos)
