@@ -15,12 +15,12 @@
 namespace
 {
 
-QString sharedFixture(const QString &rel)
+QString projectFixture(const QString &rel)
 {
     QString source = qEnvironmentVariable("QUIZMARA_SOURCE_DIR");
     if (source.isEmpty())
         source = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
-    return source + QStringLiteral("/../shared/fixtures/") + rel;
+    return source + QStringLiteral("/tests/fixtures/") + rel;
 }
 
 struct Found {
@@ -176,8 +176,8 @@ TEST(BankCheck, JsonGivesTheTableAsTheBoardUsesIt)
 TEST(BankCheck, AnXlsxBankReadsAsItsXlsTwin)
 {
     // The two files were saved by one program from one source.
-    const BankCheck xlsx = checkBankFile(sharedFixture(QStringLiteral("xlsx/bank-zh.xlsx")));
-    const BankCheck xls = checkBankFile(sharedFixture(QStringLiteral("xls/bank-zh.xls")));
+    const BankCheck xlsx = checkBankFile(projectFixture(QStringLiteral("xlsx/bank-zh.xlsx")));
+    const BankCheck xls = checkBankFile(projectFixture(QStringLiteral("xls/bank-zh.xls")));
     ASSERT_TRUE(xlsx.readable);
     EXPECT_EQ(xlsx.kind, QStringLiteral("workbook"));
     EXPECT_EQ(xlsx.questions, 31); // the header row counts: it is question 1

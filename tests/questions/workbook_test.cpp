@@ -22,13 +22,13 @@
 namespace
 {
 
-// The public workbook fixtures sit beside the repository.
+// The workbook fixtures of the project.
 QString fixture(const QString &rel)
 {
     QString source = qEnvironmentVariable("QUIZMARA_SOURCE_DIR");
     if (source.isEmpty())
         source = QCoreApplication::applicationDirPath() + QStringLiteral("/../.."); // build/bin
-    return source + QStringLiteral("/../shared/fixtures/") + rel;
+    return source + QStringLiteral("/tests/fixtures/") + rel;
 }
 
 // The bank text the fixture's description says the import must give: per sheet row the

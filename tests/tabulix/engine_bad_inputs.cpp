@@ -13,7 +13,7 @@ namespace {
 
 std::string badDir() {
     const char* env = std::getenv("TABULIX_FIXTURES");
-    return std::string(env ? env : "/work/shared/fixtures") + "/bad/";
+    return std::string(env ? env : TABULIX_FIXTURES_DIR) + "/bad/";
 }
 
 // A workbook whose content shows whether a failed load touched it.
@@ -99,7 +99,7 @@ TEST(EngineBadInputs, FuzzFindingsStayFixed) {
     // refused, and nothing may be sized from a claimed count: the cells
     // reserved for a sheet stay below the number of bytes in the file.
     const char* src = std::getenv("TABULIX_SOURCE_DIR");
-    std::filesystem::path dir = std::filesystem::path(src ? src : "/work/main") / "tests/tabulix/data/crashes";
+    std::filesystem::path dir = std::filesystem::path(src ? src : TABULIX_SOURCE_DIR_DEFAULT) / "tests/tabulix/data/crashes";
     size_t seen = 0;
     for (auto& e : std::filesystem::directory_iterator(dir)) {
         SCOPED_TRACE(e.path().filename().string());

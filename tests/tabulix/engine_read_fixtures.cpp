@@ -153,7 +153,7 @@ private:
 
 std::string fixturesDir() {
     const char* env = std::getenv("TABULIX_FIXTURES");
-    return env ? env : "/work/shared/fixtures";
+    return env ? env : TABULIX_FIXTURES_DIR;
 }
 
 size_t utf16Units(std::string_view s) {
