@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 QString bankOpenErrorText()
 {
@@ -28,6 +29,60 @@ QString workbookUnreadableText(const QString &fileName)
                                        "另存为“Excel 工作簿(*.xlsx)”或“Excel 97-2003 "
                                        "工作簿(*.xls)”后再打开。")
         .arg(fileName);
+}
+
+QString workbookEncryptedText(const QString &fileName)
+{
+    return QCoreApplication::translate(
+               "BankFile",
+               "提示：“%1”设置了打开密码，程序无法读取。请用Excel打开它（输入密码），"
+               "在“文件→信息→保护工作簿→用密码进行加密”中删去密码并保存（WPS："
+               "“文件→文档加密→密码加密”中删去密码），或另存一份不设密码的副本，再打开。")
+        .arg(fileName);
+}
+
+QString workbookDamagedText(const QString &fileName)
+{
+    return QCoreApplication::translate("BankFile",
+                                       "提示：“%1”已损坏，读不出任何题目。请用Excel或WPS打开它"
+                                       "（Excel可用“打开并修复”），另存后再打开。")
+        .arg(fileName);
+}
+
+QString workbookStoppedText(const QString &fileName, int row)
+{
+    return QCoreApplication::translate("BankFile",
+                                       "提示：“%1”已损坏，读到第%2行时出错：第%2行可能不完整，"
+                                       "后面的题目都没有读到。题板只有已读出的题目；请用Excel或WPS"
+                                       "打开它，另存后再打开。")
+        .arg(fileName)
+        .arg(row);
+}
+
+QString bankRefusalText(const QString &path, const BankFileRead &read)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!read.text)
+        return bankOpenErrorText();
+    if (!read.unreadableWorkbook)
+        return {};
+    switch (read.workbook.outcome) {
+    case WorkbookNotes::Outcome::Encrypted:
+        return workbookEncryptedText(name);
+    case WorkbookNotes::Outcome::Damaged:
+        return workbookDamagedText(name);
+    default:
+        // A file that is gone is an open error; one that is there is not a workbook we
+        // can read.
+        return QFileInfo::exists(path) ? workbookUnreadableText(name) : bankOpenErrorText();
+    }
+}
+
+QString bankNoticeText(const QString &path, const BankFileRead &read)
+{
+    if (read.workbook.outcome != WorkbookNotes::Outcome::Stopped)
+        return {};
+    return workbookStoppedText(QFileInfo(path).fileName(), read.workbook.stoppedAtRow);
 }
 
 BankKind bankKindOf(const QString &path)
@@ -73,7 +128,8 @@ BankFileRead readBankFile(const QString &path, const std::function<void(int row)
     BankFileRead read;
     read.kind = bankKindOf(path);
     if (read.kind == BankKind::Workbook) {
-        read.text = readWorkbookBank(path, afterRow, &read.unreadableWorkbook);
+        read.text = readWorkbookBank(path, afterRow, &read.workbook);
+        read.unreadableWorkbook = read.workbook.unreadable();
         return read;
     }
     QFile f(path);

@@ -20,7 +20,10 @@ struct Tabulix {
     using LoadFromExcelFn = int32_t(TABULIX_CALL *)(const char *);
     using SetActiveSheetIndexFn = void(TABULIX_CALL *)(int32_t);
     using GetRowCountFn = int32_t(TABULIX_CALL *)(int32_t);
+    using GetSheetCountFn = int32_t(TABULIX_CALL *)();
     using GetCellTextFn = const char *(TABULIX_CALL *)(int32_t, int32_t);
+    using GetLoadResultFn = int32_t(TABULIX_CALL *)();
+    using GetLoadDetailFn = const char *(TABULIX_CALL *)();
 
     QString file; // what was asked for: a path, or the bare name for the system search
     std::unique_ptr<QLibrary> library;
@@ -29,7 +32,12 @@ struct Tabulix {
     LoadFromExcelFn loadFromExcel = nullptr;
     SetActiveSheetIndexFn setActiveSheetIndex = nullptr;
     GetRowCountFn getRowCount = nullptr;
+    GetSheetCountFn getSheetCount = nullptr;
     GetCellTextFn getCellText = nullptr;
+    GetCellTextFn getCellDisplayText = nullptr;
+    // Newer than the rest: a library without them reads, but cannot say how it went.
+    GetLoadResultFn getLoadResult = nullptr;
+    GetLoadDetailFn getLoadDetail = nullptr;
 };
 
 #if defined(Q_OS_WIN)
@@ -53,8 +61,12 @@ std::unique_ptr<Tabulix> bind(const QString &file)
         !resolve(t->deleteAllSheet, "DeleteAllSheet") ||
         !resolve(t->loadFromExcel, "LoadFromExcel") ||
         !resolve(t->setActiveSheetIndex, "SetActiveSheetIndex") ||
-        !resolve(t->getRowCount, "GetRowCount") || !resolve(t->getCellText, "GetCellText"))
+        !resolve(t->getRowCount, "GetRowCount") || !resolve(t->getCellText, "GetCellText") ||
+        !resolve(t->getCellDisplayText, "GetCellDisplayText"))
         return nullptr;
+    resolve(t->getLoadResult, "GetLoadResult");
+    resolve(t->getSheetCount, "GetSheetCount");
+    resolve(t->getLoadDetail, "GetLoadDetail");
     return t;
 }
 
@@ -106,7 +118,7 @@ void appendCell(QByteArray &out, const char *text)
 
 std::optional<QString> readWorkbookBank(const QString &path,
                                         const std::function<void(int row)> &afterRow,
-                                        bool *unreadable)
+                                        WorkbookNotes *notes)
 {
     Tabulix *t = tabulix();
     if (!t)
@@ -118,23 +130,52 @@ std::optional<QString> readWorkbookBank(const QString &path,
     // the row count below is -1 and the text stays empty.
     const QByteArray legacyPath = encodeLegacyText(path);
     t->loadFromExcel(legacyPath.constData());
+    const int loadResult = t->getLoadResult ? t->getLoadResult() : 0;
     t->setActiveSheetIndex(0);
     const int rows = t->getRowCount(0);
-    if (unreadable)
-        *unreadable = rows < 0;
+    WorkbookNotes local;
+    WorkbookNotes &n = notes ? *notes : local;
+    n = WorkbookNotes();
+    if (t->getLoadDetail)
+        n.detail = decodeLegacyText(QByteArray(t->getLoadDetail()));
+    // The sheet being read when reading failed is the last one kept: the first sheet is
+    // whole when another follows it.
+    const bool firstSheetCut = loadResult == 3 && rows >= 0 && t->getSheetCount &&
+                               t->getSheetCount() == 1;
+    if (loadResult == 4)
+        n.outcome = WorkbookNotes::Outcome::Encrypted;
+    else if (rows < 0)
+        n.outcome = loadResult == 3 ? WorkbookNotes::Outcome::Damaged
+                                    : WorkbookNotes::Outcome::NotWorkbook;
+    else if (firstSheetCut && rows == 0)
+        n.outcome = WorkbookNotes::Outcome::Damaged;
+    else if (firstSheetCut) {
+        // The last row kept may lack the cells from the failing one on.
+        n.outcome = WorkbookNotes::Outcome::Stopped;
+        n.stoppedAtRow = rows;
+    }
 
     // The cells are copied as the library gives them (it keeps a text only until its next
     // call) and the whole bank is decoded once at the end: the library only ever writes
     // well-formed GB18030, and one pass is far cheaper than one per cell.
     QByteArray bytes;
-    for (int r = 0; r < rows; ++r) {
+    auto cell = [&](int c, int r) {
+        const char *shown = t->getCellDisplayText(c, r);
+        if (*shown)
+            return shown;
+        // Nothing shown: a formula without a saved result is worth telling the host.
+        if (t->getCellText(c, r)[0] == '=')
+            n.formulasWithoutResult.push_back({r + 1, c});
+        return "";
+    };
+    for (int r = 0; r < rows && !n.unreadable(); ++r) {
         for (int c = 0; c < 7; ++c) {
             if (c > 0)
                 bytes.append('\t');
-            appendCell(bytes, t->getCellText(c, r));
+            appendCell(bytes, cell(c, r));
         }
         // Column H holds a question's points; a row without them keeps its seven fields.
-        const char *points = t->getCellText(7, r);
+        const char *points = cell(7, r);
         if (points && *points) {
             bytes.append('\t');
             appendCell(bytes, points);

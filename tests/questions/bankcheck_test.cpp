@@ -186,3 +186,38 @@ TEST(BankCheck, AnXlsxBankReadsAsItsXlsTwin)
         for (int c = 0; c < 7; ++c)
             EXPECT_EQ(xlsx.table.cell(r, c), xls.table.cell(r, c)) << r << "," << c;
 }
+
+// What the check says of workbooks the library cannot read whole, and of formulas saved
+// without their result.
+TEST(BankCheck, WorkbooksReadPartwayOrNotAtAll)
+{
+    const struct {
+        const char *file;
+        bool readable;
+        Found first; // the first problem reported
+    } cases[] = {
+        {"bad/sst-index-row21.xls", true, {21, true, u"工作簿已损坏：读到这一行时出错"}},
+        {"bad/password.xls", false, {0, true, u"设置了打开密码"}},
+        {"bad-xlsx/password-agile.xlsx", false, {0, true, u"设置了打开密码"}},
+        {"bad-xlsx/bad-cell-ref.xlsx", false, {0, true, u"工作簿已损坏，读不出任何题目"}},
+        {"bad-xlsx/external-entity.xlsx", false, {0, true, u"工作簿已损坏，读不出任何题目"}},
+        {"bad-xlsx/broken-relationship.xlsx", false, {0, true, u"工作簿已损坏，读不出任何题目"}},
+        {"bad-xlsx/gbk-in-utf8-part.xlsx", false, {0, true, u"工作簿已损坏，读不出任何题目"}},
+        {"bad/text-renamed.xls", false, {0, true, u"不是可读取的Excel工作簿"}},
+        {"display/display-openpyxl.xlsx", true, {1, false, u"A列是公式，但文件里没有它的计算结果"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const BankCheck check = checkBankFile(projectFixture(QString::fromLatin1(c.file)));
+        EXPECT_EQ(check.readable, c.readable);
+        ASSERT_FALSE(check.problems.empty());
+        EXPECT_EQ(check.problems[0].row, c.first.row);
+        EXPECT_EQ(check.problems[0].error, c.first.error);
+        EXPECT_TRUE(check.problems[0].message.contains(QString::fromUtf16(c.first.says)))
+            << qPrintable(check.problems[0].message);
+    }
+    // A bank read partway keeps the questions before the damage.
+    const BankCheck partly = checkBankFile(projectFixture(QStringLiteral("bad/sst-index-row21.xls")));
+    EXPECT_EQ(partly.questions, 20);
+    EXPECT_TRUE(bankCheckJson(partly).contains("\"detail\":\"Workbook stream"));
+}

@@ -154,6 +154,9 @@ const BadCase kBadCases[] = {
     {"billion-laughs.xlsx", Outcome::Fails},
     {"deep-nesting.xlsx", Outcome::Fails},
     {"gbk-in-utf8-part.xlsx", Outcome::Fails},
+    {"external-entity.xlsx", Outcome::Fails},
+    {"broken-relationship.xlsx", Outcome::Fails},
+    {"password-agile.xlsx", Outcome::NotWorkbook}, // recognised, refused, the sheets kept
 };
 
 class CapiBadXlsx : public ::testing::TestWithParam<BadCase>

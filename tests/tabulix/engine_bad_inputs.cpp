@@ -52,6 +52,10 @@ TEST(EngineBadInputs, RefusedWithTheFittingStatus) {
         {"sst-overcount.xls", LoadStatus::BrokenMidway},
         {"huge-string.xls", LoadStatus::BrokenMidway},
         {"record-past-end.xls", LoadStatus::BrokenMidway},
+        {"sst-index-row21.xls", LoadStatus::BrokenMidway},
+        // Saved with a password to open them: recognised, never read.
+        {"password.xls", LoadStatus::Encrypted},
+        {"../bad-xlsx/password-agile.xlsx", LoadStatus::Encrypted},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -60,7 +64,7 @@ TEST(EngineBadInputs, RefusedWithTheFittingStatus) {
         std::string detail;
         EXPECT_EQ(loadWorkbook(badDir() + c.file, wb, &detail), c.status);
         EXPECT_FALSE(detail.empty());
-        if (c.status == LoadStatus::NotWorkbook) {
+        if (c.status == LoadStatus::NotWorkbook || c.status == LoadStatus::Encrypted) {
             EXPECT_TRUE(untouched(wb));
         } else {
             EXPECT_FALSE(untouched(wb));

@@ -373,9 +373,10 @@ void setRowHeight(Sheet& sh, uint32_t row, uint16_t height);
 
 // ---- loading --------------------------------------------------------------
 
-enum class LoadStatus { Ok, NoFile, NotWorkbook, BrokenMidway };
+enum class LoadStatus { Ok, NoFile, NotWorkbook, Encrypted, BrokenMidway };
 
-// NoFile and NotWorkbook leave the workbook untouched. Otherwise the workbook
+// NoFile, NotWorkbook and Encrypted (a workbook saved with a password to open
+// it, which cannot be read without the password) leave the workbook untouched. Otherwise the workbook
 // is cleared and read; BrokenMidway keeps the sheets read so far. detail gets
 // where and what failed (stream, offset, record id, expectation). The path
 // is in the platform's own file-name encoding (UTF-8 here, ANSI on Windows).
