@@ -120,7 +120,7 @@ std::optional<QString> readTextBank(const QString &path)
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return decodeLegacyText(f.readAll());
+    return tabTextToBankText(decodeLegacyText(f.readAll()));
 }
 
 BankFileRead readBankFile(const QString &path, const std::function<void(int row)> &afterRow)
@@ -138,7 +138,7 @@ BankFileRead readBankFile(const QString &path, const std::function<void(int row)
     const QByteArray bytes = f.readAll();
     read.encoding = legacyTextEncodingName(bytes);
     const QString text = decodeLegacyText(bytes);
-    read.text = read.kind == BankKind::Csv ? csvToBankText(text, true) : text;
+    read.text = read.kind == BankKind::Csv ? csvToBankText(text, true) : tabTextToBankText(text);
     return read;
 }
 
