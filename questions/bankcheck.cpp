@@ -1,5 +1,7 @@
 #include "questions/bankcheck.h"
 
+#include "common/textfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -194,7 +196,7 @@ BankCheck checkBankFile(const QString &path, const PageFit &fits)
                                             : QStringLiteral("text");
     if (kind != BankKind::Workbook) {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
+        if (!isRegularFile(path) || !f.open(QIODevice::ReadOnly)) {
             check.readable = false;
             check.problems.push_back(
                 {0, true, QCoreApplication::translate("BankCheck", "无法读取这个文件")});

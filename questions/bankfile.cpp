@@ -118,7 +118,7 @@ QString bankTitle(const QString &fileName)
 std::optional<QString> readTextBank(const QString &path)
 {
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    if (!isRegularFile(path) || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
     return tabTextToBankText(decodeLegacyText(f.readAll()));
 }
@@ -133,7 +133,7 @@ BankFileRead readBankFile(const QString &path, const std::function<void(int row)
         return read;
     }
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    if (!isRegularFile(path) || !f.open(QIODevice::ReadOnly))
         return read;
     const QByteArray bytes = f.readAll();
     read.encoding = legacyTextEncodingName(bytes);

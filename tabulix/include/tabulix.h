@@ -144,7 +144,8 @@ TABULIX_API int32_t TABULIX_CALL FreeObject(void);
  * Returns false only when reading fails midway (the sheets read so far stay)
  * or on failure (no object). A package whose part is malformed, names a
  * string, style or cell that does not exist, uses a compression other than
- * deflate, inflates past 100 times the file's size (at least 32 MiB), or
+ * deflate (stored and deflated entries of zip64 packages are read too),
+ * inflates past 100 times the file's size (at least 32 MiB), or
  * holds text that is not well-formed UTF-8 (text in another encoding is never
  * guessed at) fails midway. Cells of an .xlsx sheet may lie anywhere up to XFD1048576, and the
  * cell getters answer there; setters stay within BIFF8's IV65536. */
@@ -230,11 +231,12 @@ TABULIX_API void TABULIX_CALL SetCellEndColRow(int32_t col1, int32_t row1, int32
                                               int32_t row2);
 
 /* Last column of the merged block whose top-left cell is (col, row); col for
- * any other cell. -1 on failure. */
+ * any other cell. Like the cell getters it answers anywhere up to XFD1048576:
+ * blocks read from .xlsx may lie past IV65536. -1 on failure. */
 TABULIX_API int32_t TABULIX_CALL GetCellEndCol(int32_t col, int32_t row);
 
 /* Last row of the merged block whose top-left cell is (col, row); row for
- * any other cell. -1 on failure. */
+ * any other cell; anywhere up to XFD1048576, as GetCellEndCol. -1 on failure. */
 TABULIX_API int32_t TABULIX_CALL GetCellEndRow(int32_t col, int32_t row);
 
 /* ---- File dialog -------------------------------------------------------- */

@@ -12,6 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+
 namespace
 {
 
@@ -220,4 +228,39 @@ TEST(BankCheck, WorkbooksReadPartwayOrNotAtAll)
     const BankCheck partly = checkBankFile(projectFixture(QStringLiteral("bad/sst-index-row21.xls")));
     EXPECT_EQ(partly.questions, 20);
     EXPECT_TRUE(bankCheckJson(partly).contains("\"detail\":\"Workbook stream"));
+}
+
+// A FIFO named like a bank or an answer file is no file to read: opening it would wait
+// for a writer forever. Each read runs aside; if it has not returned after a generous
+// wait, the FIFO is opened for writing to set it free and the case fails.
+TEST(BankCheck, FifosAreRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    auto unblocked = [](const QString &fifo, const std::function<void()> &read) {
+        auto done = std::async(std::launch::async, read);
+        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            return true;
+        // Each open of the FIFO waits for a writer of its own.
+        while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return false;
+    };
+    for (const char *name : {"题库.csv", "题库.txt", "题库.xlsx", "题库.xls", "猜歌名.mp3.txt"}) {
+        SCOPED_TRACE(name);
+        const QString fifo = dir.filePath(QString::fromUtf8(name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        EXPECT_FALSE(isRegularFile(fifo));
+        BankCheck check;
+        EXPECT_TRUE(unblocked(fifo, [&] { check = checkBankFile(fifo); }));
+        EXPECT_FALSE(check.readable);
+        BankFileRead read;
+        EXPECT_TRUE(unblocked(fifo, [&] { read = readBankFile(fifo); }));
+        EXPECT_TRUE(!read.text || read.unreadableWorkbook);
+        std::optional<QString> text = QStringLiteral("not read");
+        EXPECT_TRUE(unblocked(fifo, [&] { text = readTextFile(fifo); }));
+        EXPECT_FALSE(text);
+    }
 }

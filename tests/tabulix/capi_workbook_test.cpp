@@ -251,7 +251,10 @@ TEST_F(CapiWorkbook, MergedBlocksAnswerOnlyAtTheirTopLeftCell)
         EXPECT_EQ(GetCellEndRow(c.c, c.r), c.endRow) << c.c << "," << c.r;
     }
     EXPECT_EQ(GetCellEndCol(-1, 0), -1);
-    EXPECT_EQ(GetCellEndRow(0, 70000), -1);
+    // The getters answer on the whole .xlsx grid, as the cell getters do.
+    EXPECT_EQ(GetCellEndRow(0, 70000), 70000);
+    EXPECT_EQ(GetCellEndRow(0, 1048576), -1);
+    EXPECT_EQ(GetCellEndCol(16384, 0), -1);
 
     ASSERT_EQ(LoadFromExcel(fixture("merged-sizes.xls").c_str()), 1);
     EXPECT_EQ(GetCellEndCol(0, 0), 3); // A1:D1

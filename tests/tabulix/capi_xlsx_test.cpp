@@ -235,3 +235,57 @@ TEST(CapiBadXlsxMemory, BombsAreRefusedWithoutHoldingTheirSize)
 }
 
 } // namespace
+
+namespace
+{
+
+// Packages other readers trip over, each read whole.
+TEST(CapiXlsxExtra, MergedBlocksPastColumnIVAreKeptForTheGetters)
+{
+    setenv("TABULIX_MESSAGES", "stderr", 1);
+    ASSERT_EQ(CreateObject(), 1);
+    ASSERT_EQ(LoadFromExcel((capitest::fixtures() / "xlsx-extra" / "merge-past-iv.xlsx").c_str()), 1);
+    SetActiveSheetIndex(0);
+    const struct {
+        int32_t col, row, endCol, endRow;
+    } cases[] = {
+        {250, 100, 260, 101}, // IQ101:JA102, across column IV (255)
+        {251, 100, 251, 100}, // inside the block, not its top-left cell
+        {1, 1, 2, 2},         // B2:C3
+        {0, 0, 0, 0},
+        {300, 5000, 300, 5000}, // past BIFF8's grid, in no block
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(GetCellEndCol(c.col, c.row), c.endCol) << c.col << "," << c.row;
+        EXPECT_EQ(GetCellEndRow(c.col, c.row), c.endRow) << c.col << "," << c.row;
+    }
+    EXPECT_EQ(u8(GetCellText(250, 100)), "跨过IV列");
+    // Such a sheet cannot be written as BIFF8: nothing is saved.
+    const auto out = capitest::scratchDir("merge-past-iv") / "out.xls";
+    SaveToExcel(out.c_str());
+    EXPECT_FALSE(std::filesystem::exists(out));
+    FreeObject();
+}
+
+TEST(CapiXlsxExtra, Zip64PackagesReadAsTheirPlainTwin)
+{
+    setenv("TABULIX_MESSAGES", "stderr", 1);
+    auto texts = [](const std::filesystem::path &file) {
+        std::vector<std::string> out;
+        EXPECT_EQ(LoadFromExcel(file.c_str()), 1) << file;
+        EXPECT_EQ(GetLoadResult(), 0) << GetLoadDetail();
+        SetActiveSheetIndex(0);
+        for (int32_t r = 0; r < GetRowCount(0); ++r)
+            for (int32_t c = 0; c < 8; ++c)
+                out.push_back(GetCellText(c, r));
+        return out;
+    };
+    ASSERT_EQ(CreateObject(), 1);
+    const auto zip64 = texts(capitest::fixtures() / "xlsx-extra" / "zip64.xlsx");
+    const auto plain = texts(xlsxDir() / "bank-zh.xlsx");
+    EXPECT_EQ(zip64.size(), 31u * 8);
+    EXPECT_TRUE(zip64 == plain);
+    FreeObject();
+}
+
+} // namespace

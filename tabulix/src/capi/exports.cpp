@@ -636,7 +636,8 @@ int32_t TABULIX_CALL GetCellEndCol(int32_t col, int32_t row)
 {
     return barrier<int32_t>(-1, [&] {
         Sheet &sh = activeSheet(object());
-        uint32_t c = checkedIndex(col, kMaxCols), r = checkedIndex(row, kMaxRows);
+        // The whole .xlsx grid, as the cell getters.
+        uint32_t c = checkedIndex(col, kXlsxCols), r = checkedIndex(row, kXlsxRows);
         const Merge *m = mergeAt(sh, c, r);
         return int32_t(m && m->c1 == c && m->r1 == r ? m->c2 : c);
     });
@@ -646,7 +647,8 @@ int32_t TABULIX_CALL GetCellEndRow(int32_t col, int32_t row)
 {
     return barrier<int32_t>(-1, [&] {
         Sheet &sh = activeSheet(object());
-        uint32_t c = checkedIndex(col, kMaxCols), r = checkedIndex(row, kMaxRows);
+        // The whole .xlsx grid, as the cell getters.
+        uint32_t c = checkedIndex(col, kXlsxCols), r = checkedIndex(row, kXlsxRows);
         const Merge *m = mergeAt(sh, c, r);
         return int32_t(m && m->c1 == c && m->r1 == r ? m->r2 : r);
     });

@@ -206,7 +206,9 @@ struct Formula {
 };
 
 struct Merge {
-    uint16_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    // Blocks read from .xlsx may reach past BIFF8's IV65536 (the sheet is then
+    // beyondBiff8 and never saved); blocks of BIFF8 sheets fit 16 bits.
+    uint32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     bool contains(uint32_t c, uint32_t r) const { return c >= c1 && c <= c2 && r >= r1 && r <= r2; }
     bool operator==(const Merge&) const = default;
 };
