@@ -196,6 +196,13 @@ BankCheck checkBankFile(const QString &path, const PageFit &fits)
                                             : QStringLiteral("text");
     if (kind != BankKind::Workbook) {
         QFile f(path);
+        if (isRegularFile(path) && f.size() > kMaxBankBytes) {
+            check.readable = false;
+            check.problems.push_back(
+                {0, true,
+                 QCoreApplication::translate("BankCheck", "文件太大（超过64MB），不像是题库")});
+            return check;
+        }
         if (!isRegularFile(path) || !f.open(QIODevice::ReadOnly)) {
             check.readable = false;
             check.problems.push_back(
@@ -217,7 +224,13 @@ BankCheck checkBankFile(const QString &path, const PageFit &fits)
     if (!read.text || read.unreadableWorkbook) {
         check.readable = false;
         QString why = QCoreApplication::translate("BankCheck", "无法读取这个文件");
-        if (read.text && read.workbook.outcome == WorkbookNotes::Outcome::Encrypted)
+        if (read.tooLarge)
+            why = QCoreApplication::translate("BankCheck", "文件太大（超过64MB），不像是题库");
+        else if (read.text && read.workbook.outcome == WorkbookNotes::Outcome::TooLarge)
+            why = QCoreApplication::translate(
+                      "BankCheck", "第%1行的文字太多，不像是题库（一格最多32767个字，整个题库最多64MB）")
+                      .arg(read.workbook.stoppedAtRow);
+        else if (read.text && read.workbook.outcome == WorkbookNotes::Outcome::Encrypted)
             why = QCoreApplication::translate(
                 "BankCheck", "工作簿设置了打开密码：请在Excel或WPS中删去密码，保存后再检查");
         else if (read.text && read.workbook.outcome == WorkbookNotes::Outcome::Damaged)

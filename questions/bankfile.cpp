@@ -59,9 +59,25 @@ QString workbookStoppedText(const QString &fileName, int row)
         .arg(row);
 }
 
+QString bankTooLargeText(const QString &fileName, int row)
+{
+    if (row > 0)
+        return QCoreApplication::translate(
+                   "BankFile", "提示：“%1”第%2行的文字太多，不像是题库（一格最多32767个字，"
+                               "整个题库最多64MB文字）。请删去多余的内容，另存后再打开。")
+            .arg(fileName)
+            .arg(row);
+    return QCoreApplication::translate("BankFile",
+                                       "提示：“%1”太大（超过64MB），不像是题库。请删去多余的内容后"
+                                       "再打开。")
+        .arg(fileName);
+}
+
 QString bankRefusalText(const QString &path, const BankFileRead &read)
 {
     const QString name = QFileInfo(path).fileName();
+    if (read.tooLarge)
+        return bankTooLargeText(name, 0);
     if (!read.text)
         return bankOpenErrorText();
     if (!read.unreadableWorkbook)
@@ -71,6 +87,8 @@ QString bankRefusalText(const QString &path, const BankFileRead &read)
         return workbookEncryptedText(name);
     case WorkbookNotes::Outcome::Damaged:
         return workbookDamagedText(name);
+    case WorkbookNotes::Outcome::TooLarge:
+        return bankTooLargeText(name, read.workbook.stoppedAtRow);
     default:
         // A file that is gone is an open error; one that is there is not a workbook we
         // can read.
@@ -120,7 +138,10 @@ std::optional<QString> readTextBank(const QString &path)
     QFile f(path);
     if (!isRegularFile(path) || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return tabTextToBankText(decodeLegacyText(f.readAll()));
+    const QByteArray bytes = f.read(kMaxBankBytes + 1);
+    if (bytes.size() > kMaxBankBytes)
+        return std::nullopt;
+    return tabTextToBankText(decodeLegacyText(bytes));
 }
 
 BankFileRead readBankFile(const QString &path, const std::function<void(int row)> &afterRow)
@@ -135,7 +156,13 @@ BankFileRead readBankFile(const QString &path, const std::function<void(int row)
     QFile f(path);
     if (!isRegularFile(path) || !f.open(QIODevice::ReadOnly))
         return read;
-    const QByteArray bytes = f.readAll();
+    // One byte past the bound tells a file that is too large, whatever size it claims:
+    // nothing more than that is ever held.
+    const QByteArray bytes = f.read(kMaxBankBytes + 1);
+    if (bytes.size() > kMaxBankBytes) {
+        read.tooLarge = true;
+        return read;
+    }
     read.encoding = legacyTextEncodingName(bytes);
     const QString text = decodeLegacyText(bytes);
     read.text = read.kind == BankKind::Csv ? csvToBankText(text, true) : tabTextToBankText(text);

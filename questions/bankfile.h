@@ -17,6 +17,9 @@ QString workbookUnreadableText(const QString &fileName);
 QString workbookEncryptedText(const QString &fileName);
 // The message for a damaged workbook of which not one row could be read.
 QString workbookDamagedText(const QString &fileName);
+// The message for a bank holding more than a bank can (`row` from 1: the row where the
+// limit was passed; 0 for a text file too large as a whole).
+QString bankTooLargeText(const QString &fileName, int row);
 // The message for a damaged workbook whose reading stopped in `row` (from 1).
 QString workbookStoppedText(const QString &fileName, int row);
 
@@ -44,6 +47,7 @@ struct BankFileRead {
     bool unreadableWorkbook = false; // the library read nothing: not a workbook, a password,
                                      // or damaged before the first row
     WorkbookNotes workbook;          // workbooks: how the reading went
+    bool tooLarge = false;           // text and CSV banks: over kMaxBankBytes, not read
 };
 BankFileRead readBankFile(const QString &path, const std::function<void(int row)> &afterRow = {});
 // What the host is told when the bank cannot be opened at all (empty when it can): the

@@ -114,6 +114,24 @@ void appendCell(QByteArray &out, const char *text)
     out.truncate(start + kept);
 }
 
+// UTF-16 characters of a GB18030 text, counted on its bytes: one for a single byte or a
+// two-byte sequence, one or two (past U+FFFF) for a four-byte sequence.
+qsizetype utf16Length(const char *text, size_t n)
+{
+    qsizetype units = 0;
+    const auto *s = reinterpret_cast<const unsigned char *>(text);
+    for (size_t i = 0; i < n;) {
+        if (s[i] >= 0x81 && i + 3 < n && s[i + 1] >= 0x30 && s[i + 1] <= 0x39) {
+            units += s[i] >= 0x90 ? 2 : 1;
+            i += 4;
+        } else {
+            ++units;
+            i += s[i] >= 0x81 && i + 1 < n ? 2 : 1;
+        }
+    }
+    return units;
+}
+
 } // namespace
 
 std::optional<QString> readWorkbookBank(const QString &path,
@@ -168,22 +186,65 @@ std::optional<QString> readWorkbookBank(const QString &path,
             n.formulasWithoutResult.push_back({r + 1, c});
         return "";
     };
+    // Rows without any text (blank, or spaces only) are held back as a count and written
+    // only when a row with text follows: a stray space far down the sheet (H1048576)
+    // then costs a walk over the rows, not a bank of a million empty questions.
+    // Runs of equal blank rows: (the row's text, how many), kept exactly as they were.
+    std::vector<std::pair<QByteArray, int>> blankRuns;
+    int blankRows = 0;
+    QByteArray row;
     for (int r = 0; r < rows && !n.unreadable(); ++r) {
-        for (int c = 0; c < 7; ++c) {
+        row.clear();
+        bool anyText = false;
+        for (int c = 0; c < 8; ++c) {
+            const char *text = cell(c, r);
+            const size_t length = std::strlen(text);
+            if (length > size_t(kMaxBankCellChars) && utf16Length(text, length) > kMaxBankCellChars) {
+                n.outcome = WorkbookNotes::Outcome::TooLarge;
+                n.stoppedAtRow = r + 1;
+                break;
+            }
+            // Column H holds a question's points; a row without them keeps its seven
+            // fields.
+            if (c == 7 && !*text)
+                break;
             if (c > 0)
-                bytes.append('\t');
-            appendCell(bytes, cell(c, r));
+                row.append('\t');
+            appendCell(row, text);
+            // Spaces alone make no question (a stray space typed far down the sheet).
+            anyText = anyText || text[std::strspn(text, " \t\r\n")] != '\0';
         }
-        // Column H holds a question's points; a row without them keeps its seven fields.
-        const char *points = cell(7, r);
-        if (points && *points) {
-            bytes.append('\t');
-            appendCell(bytes, points);
+        if (n.unreadable())
+            break;
+        row.append("\r\n", 2);
+        if (!anyText) {
+            if (blankRuns.empty() || blankRuns.back().first != row)
+                blankRuns.push_back({row, 0});
+            ++blankRuns.back().second;
+            ++blankRows;
+            continue;
         }
-        bytes.append("\r\n", 2);
+        // Blank rows between questions stay, spaces and all.
+        for (const auto &[text, count] : blankRuns) {
+            for (int k = 0; k < count; ++k) {
+                bytes.append(text);
+                if (afterRow)
+                    afterRow(r - blankRows);
+                --blankRows;
+            }
+        }
+        blankRuns.clear();
+        bytes.append(row);
+        if (bytes.size() > kMaxBankBytes) {
+            n.outcome = WorkbookNotes::Outcome::TooLarge;
+            n.stoppedAtRow = r + 1;
+            break;
+        }
         if (afterRow)
             afterRow(r);
     }
+    if (n.unreadable())
+        return QString();
     QStringDecoder decoder("GB18030");
     return QString(decoder.decode(bytes));
 }

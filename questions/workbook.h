@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <optional>
@@ -12,6 +13,12 @@
 // library search. The environment variable QUIZMARA_TABULIX, when set, names the library
 // file to use instead (tests point it at a build's library or at a missing file).
 
+// What a bank can hold: a cell as much as a spreadsheet cell (32,767 UTF-16 characters),
+// the whole bank 64 MiB of text. A file past either is no bank and is refused before it
+// costs more.
+constexpr int kMaxBankCellChars = 32767;
+constexpr qint64 kMaxBankBytes = qint64(64) << 20;
+
 // What the library said about the reading of a workbook bank, beyond its text.
 struct WorkbookNotes {
     enum class Outcome {
@@ -20,9 +27,11 @@ struct WorkbookNotes {
         Encrypted,   // protected with a password to open it
         Damaged,     // reading failed before any row of the first sheet
         Stopped,     // reading failed partway through the first sheet
+        TooLarge,    // a cell or the whole bank holds more text than a bank can
     };
     Outcome outcome = Outcome::Whole;
-    int stoppedAtRow = 0; // Stopped: the last sheet row (from 1) read, perhaps not whole
+    int stoppedAtRow = 0; // Stopped: the last sheet row (from 1) read, perhaps not whole;
+                          // TooLarge: the row where the limit was passed
     QString detail;       // the library's own account of the failure (English)
     struct Cell {
         int row;    // from 1
@@ -35,7 +44,7 @@ struct WorkbookNotes {
     bool unreadable() const
     {
         return outcome == Outcome::NotWorkbook || outcome == Outcome::Encrypted ||
-               outcome == Outcome::Damaged;
+               outcome == Outcome::Damaged || outcome == Outcome::TooLarge;
     }
 };
 

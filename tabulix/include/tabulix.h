@@ -145,7 +145,7 @@ TABULIX_API int32_t TABULIX_CALL FreeObject(void);
  * or on failure (no object). A package whose part is malformed, names a
  * string, style or cell that does not exist, uses a compression other than
  * deflate (stored and deflated entries of zip64 packages are read too),
- * inflates past 100 times the file's size (at least 32 MiB), or
+ * inflates past 100 times the file's size (at least 32 MiB, at most 256 MiB), or
  * holds text that is not well-formed UTF-8 (text in another encoding is never
  * guessed at) fails midway. Cells of an .xlsx sheet may lie anywhere up to XFD1048576, and the
  * cell getters answer there; setters stay within BIFF8's IV65536. */

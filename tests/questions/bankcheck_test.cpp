@@ -264,3 +264,30 @@ TEST(BankCheck, FifosAreRefusedWithoutWaiting)
         EXPECT_FALSE(text);
     }
 }
+
+// A text or CSV file larger than a bank can be is refused after reading one byte past the
+// bound, whatever it holds (here a sparse file of 65 MiB that costs no disk).
+TEST(BankCheck, TextBanksPastTheBankLimitAreRefused)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"大.txt", "大.csv"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("甲\t乙\t\t\t\tA\t问\r\n");
+        ASSERT_TRUE(f.resize(kMaxBankBytes + 1));
+        f.close();
+        const BankFileRead read = readBankFile(path);
+        EXPECT_TRUE(read.tooLarge);
+        EXPECT_FALSE(read.text);
+        EXPECT_EQ(bankRefusalText(path, read), bankTooLargeText(QString::fromUtf8(name), 0));
+        const BankCheck check = checkBankFile(path);
+        EXPECT_FALSE(check.readable);
+        ASSERT_EQ(check.problems.size(), 1u);
+        EXPECT_TRUE(check.problems[0].message.contains(QStringLiteral("文件太大")));
+        // One byte less is a bank.
+        ASSERT_TRUE(QFile::resize(path, kMaxBankBytes));
+        EXPECT_TRUE(readBankFile(path).text);
+    }
+}

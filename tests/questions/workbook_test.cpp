@@ -319,6 +319,11 @@ TEST(WorkbookImport, DamagedAndProtectedWorkbooksSayWhatIsWrong)
         {"bad-xlsx/missing-sheet-part.xlsx", Outcome::Whole, 0, {}, 32},
         {"bad/text-renamed.xls", Outcome::NotWorkbook, 0,
          workbookUnreadableText(QStringLiteral("text-renamed.xls")), 0},
+        // More text in one cell than a spreadsheet cell holds: no bank.
+        {"xlsx-extra/cell-over-32767.xlsx", Outcome::TooLarge, 2,
+         bankTooLargeText(QStringLiteral("cell-over-32767.xlsx"), 2), 0},
+        // A space in H1048576: the empty rows before it make no questions.
+        {"xlsx-extra/space-in-h1048576.xlsx", Outcome::Whole, 0, {}, 49},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -330,7 +335,7 @@ TEST(WorkbookImport, DamagedAndProtectedWorkbooksSayWhatIsWrong)
         EXPECT_EQ(notes.stoppedAtRow, c.stoppedAtRow);
         // The library's own account comes with every failure (and with the sheet that
         // failed after the first one).
-        if (c.outcome != Outcome::Whole)
+        if (c.outcome != Outcome::Whole && c.outcome != Outcome::TooLarge)
             EXPECT_FALSE(notes.detail.isEmpty());
 
         board.clearQuestionList();

@@ -79,12 +79,14 @@ bool readRels(std::string_view xml, std::vector<Rel> &out, std::string *detail)
     return !x.failed();
 }
 
-// Any part may inflate to this much: generous for real workbooks, fatal for
-// zip bombs, and never more than the reader would hold at once anyway.
+// Any part may inflate to this much: generous for real workbooks (XML rarely
+// deflates past 20:1), fatal for zip bombs, and never more than 256 MiB
+// whatever the file's size, so a padded file cannot open a budget of
+// gigabytes.
 size_t partLimit(size_t fileSize)
 {
     size_t limit = std::max<size_t>(size_t(32) << 20, fileSize * 100);
-    return std::min<size_t>(limit, size_t(0x7FFFFFFF));
+    return std::min<size_t>(limit, size_t(256) << 20);
 }
 
 struct SheetRef {
