@@ -266,7 +266,7 @@ void checkSheet(const Workbook& wb, const Sheet& sh, const Json& e) {
 
     std::set<std::vector<int>> want, got;
     for (const Json& m : e["merged"].arr) want.insert({m.arr[0].i(), m.arr[1].i(), m.arr[2].i(), m.arr[3].i()});
-    for (const Merge& m : sh.merges) got.insert({m.c1, m.r1, m.c2, m.r2});
+    for (const Merge& m : sh.merges) got.insert({int(m.c1), int(m.r1), int(m.c2), int(m.r2)});
     EXPECT_EQ(got, want);
 
     const Json& dcw = e["default_col_width"];
