@@ -186,10 +186,10 @@ std::optional<QString> readWorkbookBank(const QString &path,
             n.formulasWithoutResult.push_back({r + 1, c});
         return "";
     };
-    // Rows without any text (blank, or spaces only) are held back as a count and written
-    // only when a row with text follows: a stray space far down the sheet (H1048576)
-    // then costs a walk over the rows, not a bank of a million empty questions.
-    // Runs of equal blank rows: (the row's text, how many), kept exactly as they were.
+    // Rows without any text (blank, or spaces only) are held back as runs of equal rows
+    // (the row's text, how many) and written only when a row with text follows: a stray
+    // space far down the sheet (H1048576) then costs a walk over the rows, not a bank of
+    // a million empty questions.
     std::vector<std::pair<QByteArray, int>> blankRuns;
     int blankRows = 0;
     QByteArray row;
