@@ -333,7 +333,9 @@ PresenterConsole::PresenterConsole(Contest &contest, MainScreen &main)
         auto *a = new QAction(this);
         a->setShortcut(QKeySequence(key));
         a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, [this, which] { toggleCurtain(which); });
+        // Clang before 16 cannot capture a structured binding: copy it.
+        const Curtain curtain = which;
+        connect(a, &QAction::triggered, this, [this, curtain] { toggleCurtain(curtain); });
         m_main.addAction(a);
     }
     // What the audience sees, twice a second.

@@ -92,10 +92,16 @@ QString legacyTextEncodingName(const QByteArray &bytes)
     return isPlainlyUtf8(bytes) ? QStringLiteral("UTF-8") : QStringLiteral("GB18030");
 }
 
+bool isRegularFile(const QString &path)
+{
+    // QFileInfo says "file" only for regular files; FIFOs, sockets and devices are not.
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 std::optional<QString> readTextFile(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!isRegularFile(path) || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
     return decodeLegacyText(f.readAll());
 }

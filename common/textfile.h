@@ -20,7 +20,11 @@ QString decodeLegacyText(const QByteArray &bytes);
 // "UTF-16BE (BOM)", "UTF-8" or "GB18030".
 QString legacyTextEncodingName(const QByteArray &bytes);
 
-// The whole file decoded, or nothing when it cannot be read.
+// A regular file (or a link to one): opening anything else, a FIFO above all, may wait
+// forever for a writer, so banks, answer files and markers are read only from these.
+bool isRegularFile(const QString &path);
+
+// The whole file decoded, or nothing when it cannot be read or is no regular file.
 std::optional<QString> readTextFile(const QString &path);
 
 // A settings file holds one short value. One larger than this is not a value (a damaged

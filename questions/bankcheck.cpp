@@ -1,5 +1,7 @@
 #include "questions/bankcheck.h"
 
+#include "common/textfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -194,7 +196,14 @@ BankCheck checkBankFile(const QString &path, const PageFit &fits)
                                             : QStringLiteral("text");
     if (kind != BankKind::Workbook) {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
+        if (isRegularFile(path) && f.size() > kMaxBankBytes) {
+            check.readable = false;
+            check.problems.push_back(
+                {0, true,
+                 QCoreApplication::translate("BankCheck", "文件太大（超过64MB），不像是题库")});
+            return check;
+        }
+        if (!isRegularFile(path) || !f.open(QIODevice::ReadOnly)) {
             check.readable = false;
             check.problems.push_back(
                 {0, true, QCoreApplication::translate("BankCheck", "无法读取这个文件")});
@@ -211,13 +220,24 @@ BankCheck checkBankFile(const QString &path, const PageFit &fits)
     }
     const BankFileRead read = readBankFile(path);
     check.encoding = read.encoding;
+    check.detail = read.workbook.detail;
     if (!read.text || read.unreadableWorkbook) {
         check.readable = false;
-        check.problems.push_back(
-            {0, true,
-             read.unreadableWorkbook
-                 ? QCoreApplication::translate("BankCheck", "不是可读取的Excel工作簿")
-                 : QCoreApplication::translate("BankCheck", "无法读取这个文件")});
+        QString why = QCoreApplication::translate("BankCheck", "无法读取这个文件");
+        if (read.tooLarge)
+            why = QCoreApplication::translate("BankCheck", "文件太大（超过64MB），不像是题库");
+        else if (read.text && read.workbook.outcome == WorkbookNotes::Outcome::TooLarge)
+            why = QCoreApplication::translate(
+                      "BankCheck", "第%1行的文字太多，不像是题库（一格最多32767个字，整个题库最多64MB）")
+                      .arg(read.workbook.stoppedAtRow);
+        else if (read.text && read.workbook.outcome == WorkbookNotes::Outcome::Encrypted)
+            why = QCoreApplication::translate(
+                "BankCheck", "工作簿设置了打开密码：请在Excel或WPS中删去密码，保存后再检查");
+        else if (read.text && read.workbook.outcome == WorkbookNotes::Outcome::Damaged)
+            why = QCoreApplication::translate("BankCheck", "工作簿已损坏，读不出任何题目");
+        else if (read.unreadableWorkbook)
+            why = QCoreApplication::translate("BankCheck", "不是可读取的Excel工作簿");
+        check.problems.push_back({0, true, why});
         return check;
     }
     if (read.text->isEmpty()) {
@@ -228,6 +248,19 @@ BankCheck checkBankFile(const QString &path, const PageFit &fits)
     for (int r = 0; r < check.table.rowCount(); ++r)
         check.questions += trimmedCell(check.table, r, 6).isEmpty() ? 0 : 1;
     check.problems = checkQuestionTable(check.table, fits);
+    // What the workbook library said comes first: a bank read partway is missing questions.
+    std::vector<BankProblem> found;
+    if (read.workbook.outcome == WorkbookNotes::Outcome::Stopped)
+        found.push_back({read.workbook.stoppedAtRow, true,
+                         QCoreApplication::translate(
+                             "BankCheck", "工作簿已损坏：读到这一行时出错，这一行可能不完整，后面的题目都没有读到")});
+    for (const WorkbookNotes::Cell &c : read.workbook.formulasWithoutResult)
+        found.push_back({c.row, false,
+                         QCoreApplication::translate(
+                             "BankCheck", "%1列是公式，但文件里没有它的计算结果，题目页上是空的"
+                                          "（用Excel或WPS打开并保存一次即可）")
+                             .arg(QChar(u'A' + c.column))});
+    check.problems.insert(check.problems.begin(), found.begin(), found.end());
     return check;
 }
 
@@ -237,6 +270,8 @@ QByteArray bankCheckJson(const BankCheck &check)
     o.insert(QStringLiteral("file"), check.file);
     o.insert(QStringLiteral("kind"), check.kind);
     o.insert(QStringLiteral("encoding"), check.encoding);
+    if (!check.detail.isEmpty())
+        o.insert(QStringLiteral("detail"), check.detail);
     QJsonArray table;
     for (int r = 0; r < check.table.rowCount(); ++r) {
         QJsonArray row;

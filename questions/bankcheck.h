@@ -20,6 +20,7 @@ struct BankCheck {
     QString file;
     QString kind;     // "text", "csv", "workbook" or "folder"
     QString encoding; // text and CSV banks
+    QString detail;   // workbooks read with a failure: the library's account (English)
     QuestionTable table;
     int questions = 0; // rows holding a question text (folder: question files)
     std::vector<BankProblem> problems;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 QString bankOpenErrorText()
 {
@@ -28,6 +29,78 @@ QString workbookUnreadableText(const QString &fileName)
                                        "另存为“Excel 工作簿(*.xlsx)”或“Excel 97-2003 "
                                        "工作簿(*.xls)”后再打开。")
         .arg(fileName);
+}
+
+QString workbookEncryptedText(const QString &fileName)
+{
+    return QCoreApplication::translate(
+               "BankFile",
+               "提示：“%1”设置了打开密码，程序无法读取。请用Excel打开它（输入密码），"
+               "在“文件→信息→保护工作簿→用密码进行加密”中删去密码并保存（WPS："
+               "“文件→文档加密→密码加密”中删去密码），或另存一份不设密码的副本，再打开。")
+        .arg(fileName);
+}
+
+QString workbookDamagedText(const QString &fileName)
+{
+    return QCoreApplication::translate("BankFile",
+                                       "提示：“%1”已损坏，读不出任何题目。请用Excel或WPS打开它"
+                                       "（Excel可用“打开并修复”），另存后再打开。")
+        .arg(fileName);
+}
+
+QString workbookStoppedText(const QString &fileName, int row)
+{
+    return QCoreApplication::translate("BankFile",
+                                       "提示：“%1”已损坏，读到第%2行时出错：第%2行可能不完整，"
+                                       "后面的题目都没有读到。题板只有已读出的题目；请用Excel或WPS"
+                                       "打开它，另存后再打开。")
+        .arg(fileName)
+        .arg(row);
+}
+
+QString bankTooLargeText(const QString &fileName, int row)
+{
+    if (row > 0)
+        return QCoreApplication::translate(
+                   "BankFile", "提示：“%1”第%2行的文字太多，不像是题库（一格最多32767个字，"
+                               "整个题库最多64MB文字）。请删去多余的内容，另存后再打开。")
+            .arg(fileName)
+            .arg(row);
+    return QCoreApplication::translate("BankFile",
+                                       "提示：“%1”太大（超过64MB），不像是题库。请删去多余的内容后"
+                                       "再打开。")
+        .arg(fileName);
+}
+
+QString bankRefusalText(const QString &path, const BankFileRead &read)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (read.tooLarge)
+        return bankTooLargeText(name, 0);
+    if (!read.text)
+        return bankOpenErrorText();
+    if (!read.unreadableWorkbook)
+        return {};
+    switch (read.workbook.outcome) {
+    case WorkbookNotes::Outcome::Encrypted:
+        return workbookEncryptedText(name);
+    case WorkbookNotes::Outcome::Damaged:
+        return workbookDamagedText(name);
+    case WorkbookNotes::Outcome::TooLarge:
+        return bankTooLargeText(name, read.workbook.stoppedAtRow);
+    default:
+        // A file that is gone is an open error; one that is there is not a workbook we
+        // can read.
+        return QFileInfo::exists(path) ? workbookUnreadableText(name) : bankOpenErrorText();
+    }
+}
+
+QString bankNoticeText(const QString &path, const BankFileRead &read)
+{
+    if (read.workbook.outcome != WorkbookNotes::Outcome::Stopped)
+        return {};
+    return workbookStoppedText(QFileInfo(path).fileName(), read.workbook.stoppedAtRow);
 }
 
 BankKind bankKindOf(const QString &path)
@@ -63,9 +136,12 @@ QString bankTitle(const QString &fileName)
 std::optional<QString> readTextBank(const QString &path)
 {
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    if (!isRegularFile(path) || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return decodeLegacyText(f.readAll());
+    const QByteArray bytes = f.read(kMaxBankBytes + 1);
+    if (bytes.size() > kMaxBankBytes)
+        return std::nullopt;
+    return tabTextToBankText(decodeLegacyText(bytes));
 }
 
 BankFileRead readBankFile(const QString &path, const std::function<void(int row)> &afterRow)
@@ -73,16 +149,23 @@ BankFileRead readBankFile(const QString &path, const std::function<void(int row)
     BankFileRead read;
     read.kind = bankKindOf(path);
     if (read.kind == BankKind::Workbook) {
-        read.text = readWorkbookBank(path, afterRow, &read.unreadableWorkbook);
+        read.text = readWorkbookBank(path, afterRow, &read.workbook);
+        read.unreadableWorkbook = read.workbook.unreadable();
         return read;
     }
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    if (!isRegularFile(path) || !f.open(QIODevice::ReadOnly))
         return read;
-    const QByteArray bytes = f.readAll();
+    // One byte past the bound tells a file that is too large, whatever size it claims:
+    // nothing more than that is ever held.
+    const QByteArray bytes = f.read(kMaxBankBytes + 1);
+    if (bytes.size() > kMaxBankBytes) {
+        read.tooLarge = true;
+        return read;
+    }
     read.encoding = legacyTextEncodingName(bytes);
     const QString text = decodeLegacyText(bytes);
-    read.text = read.kind == BankKind::Csv ? csvToBankText(text, true) : text;
+    read.text = read.kind == BankKind::Csv ? csvToBankText(text, true) : tabTextToBankText(text);
     return read;
 }
 

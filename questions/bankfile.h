@@ -1,5 +1,7 @@
 #pragma once
 
+#include "questions/workbook.h"
+
 #include <QString>
 
 #include <functional>
@@ -11,6 +13,15 @@ QString bankOpenErrorText();
 QString bankEmptyText();
 // The message for a file the workbook library could not read at all.
 QString workbookUnreadableText(const QString &fileName);
+// The message for a workbook protected with a password to open it.
+QString workbookEncryptedText(const QString &fileName);
+// The message for a damaged workbook of which not one row could be read.
+QString workbookDamagedText(const QString &fileName);
+// The message for a bank holding more than a bank can (`row` from 1: the row where the
+// limit was passed; 0 for a text file too large as a whole).
+QString bankTooLargeText(const QString &fileName, int row);
+// The message for a damaged workbook whose reading stopped in `row` (from 1).
+QString workbookStoppedText(const QString &fileName, int row);
 
 // What a bank file is read as, by its name: ".xls", ".xlsx" and ".xlsm" (any case) name
 // workbooks, ".csv" comma-separated values; anything else is TAB-separated text.
@@ -33,9 +44,18 @@ struct BankFileRead {
     BankKind kind = BankKind::Text;
     std::optional<QString> text;     // nothing: the file or the workbook library cannot be read
     QString encoding;                // the text's encoding (text and CSV banks)
-    bool unreadableWorkbook = false; // the library read no sheet at all: not a workbook
+    bool unreadableWorkbook = false; // the library read nothing: not a workbook, a password,
+                                     // or damaged before the first row
+    WorkbookNotes workbook;          // workbooks: how the reading went
+    bool tooLarge = false;           // text and CSV banks: over kMaxBankBytes, not read
 };
 BankFileRead readBankFile(const QString &path, const std::function<void(int row)> &afterRow = {});
+// What the host is told when the bank cannot be opened at all (empty when it can): the
+// open error, or why the workbook library read nothing.
+QString bankRefusalText(const QString &path, const BankFileRead &read);
+// What the host is told before the board is built from a bank read only partway (empty
+// when it was read whole).
+QString bankNoticeText(const QString &path, const BankFileRead &read);
 
 // A bank name the host typed must name a file in the bank folder and nothing else: no
 // folder part, no drive, no "..". Empty names pass (they name nothing to escape with).

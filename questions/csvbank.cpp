@@ -98,3 +98,55 @@ QString csvToBankText(const QString &csv, bool points)
         endRecord();
     return out;
 }
+
+QString tabTextToBankText(const QString &text)
+{
+    if (!text.startsWith(QLatin1Char('"')) && !text.contains(QLatin1String("\t\"")) &&
+        !text.contains(QLatin1String("\n\"")))
+        return text;
+    const bool crlf = text.contains(QLatin1String("\r\n"));
+    const qsizetype n = text.size();
+    QString out;
+    out.reserve(n);
+    QString field;
+    bool quoted = false;
+    bool fieldStart = true;
+    auto endField = [&](QLatin1String after) {
+        out.append(cellText(field));
+        out.append(after);
+        field.clear();
+        fieldStart = true;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text[i];
+        if (quoted) {
+            if (ch != QLatin1Char('"'))
+                field.append(ch);
+            else if (i + 1 < n && text[i + 1] == QLatin1Char('"'))
+                field.append(text[++i]);
+            else
+                quoted = false;
+            continue;
+        }
+        if (ch == QLatin1Char('"') && fieldStart) {
+            quoted = true;
+            fieldStart = false;
+        } else if (ch == QLatin1Char('\t')) {
+            endField(QLatin1String("\t"));
+        } else if (crlf && ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) {
+            ++i;
+            endField(QLatin1String("\r\n"));
+        } else if (!crlf && ch == QLatin1Char('\n')) {
+            endField(QLatin1String("\r\n"));
+        } else {
+            // Text after a closing quote belongs to the field, as the exporters read it.
+            field.append(ch);
+            fieldStart = false;
+        }
+    }
+    // A quote that never closes is a quote the host typed, not the exporters' quoting.
+    if (quoted)
+        return text;
+    out.append(cellText(field));
+    return out;
+}

@@ -11,3 +11,11 @@
 // The separator is a comma; Excel's "sep=X" first line names another and is skipped, and
 // a first line with semicolons and no comma is read with ";" (European Excel).
 QString csvToBankText(const QString &csv, bool points = false);
+
+// A tab-separated text bank as spreadsheet programs export it: a field that starts with
+// a quote runs to the closing quote (a doubled quote inside stands for one), and may hold
+// TABs and line breaks; the result is the bank text with those fields unquoted, a TAB
+// inside one a space and a line break a line feed, each row ending with CR LF. Rows end
+// where the text's own rows do (CR LF when it holds one, otherwise LF). A text with no
+// field starting with a quote, or whose quote never closes, is returned as it is.
+QString tabTextToBankText(const QString &text);

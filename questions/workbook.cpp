@@ -21,7 +21,10 @@ struct Tabulix {
     using LoadFromExcelFn = int32_t(TABULIX_CALL *)(const char *);
     using SetActiveSheetIndexFn = void(TABULIX_CALL *)(int32_t);
     using GetRowCountFn = int32_t(TABULIX_CALL *)(int32_t);
+    using GetSheetCountFn = int32_t(TABULIX_CALL *)();
     using GetCellTextFn = const char *(TABULIX_CALL *)(int32_t, int32_t);
+    using GetLoadResultFn = int32_t(TABULIX_CALL *)();
+    using GetLoadDetailFn = const char *(TABULIX_CALL *)();
 
     QString file; // what was asked for: a path, or the bare name for the system search
     std::unique_ptr<QLibrary> library;
@@ -30,7 +33,12 @@ struct Tabulix {
     LoadFromExcelFn loadFromExcel = nullptr;
     SetActiveSheetIndexFn setActiveSheetIndex = nullptr;
     GetRowCountFn getRowCount = nullptr;
+    GetSheetCountFn getSheetCount = nullptr;
     GetCellTextFn getCellText = nullptr;
+    GetCellTextFn getCellDisplayText = nullptr;
+    // Newer than the rest: a library without them reads, but cannot say how it went.
+    GetLoadResultFn getLoadResult = nullptr;
+    GetLoadDetailFn getLoadDetail = nullptr;
 };
 
 #if defined(Q_OS_WIN)
@@ -54,8 +62,12 @@ std::unique_ptr<Tabulix> bind(const QString &file)
         !resolve(t->deleteAllSheet, "DeleteAllSheet") ||
         !resolve(t->loadFromExcel, "LoadFromExcel") ||
         !resolve(t->setActiveSheetIndex, "SetActiveSheetIndex") ||
-        !resolve(t->getRowCount, "GetRowCount") || !resolve(t->getCellText, "GetCellText"))
+        !resolve(t->getRowCount, "GetRowCount") || !resolve(t->getCellText, "GetCellText") ||
+        !resolve(t->getCellDisplayText, "GetCellDisplayText"))
         return nullptr;
+    resolve(t->getLoadResult, "GetLoadResult");
+    resolve(t->getSheetCount, "GetSheetCount");
+    resolve(t->getLoadDetail, "GetLoadDetail");
     return t;
 }
 
@@ -103,11 +115,29 @@ void appendCell(QByteArray &out, const char *text)
     out.truncate(start + kept);
 }
 
+// UTF-16 characters of a GB18030 text, counted on its bytes: one for a single byte or a
+// two-byte sequence, one or two (past U+FFFF) for a four-byte sequence.
+qsizetype utf16Length(const char *text, size_t n)
+{
+    qsizetype units = 0;
+    const auto *s = reinterpret_cast<const unsigned char *>(text);
+    for (size_t i = 0; i < n;) {
+        if (s[i] >= 0x81 && i + 3 < n && s[i + 1] >= 0x30 && s[i + 1] <= 0x39) {
+            units += s[i] >= 0x90 ? 2 : 1;
+            i += 4;
+        } else {
+            ++units;
+            i += s[i] >= 0x81 && i + 1 < n ? 2 : 1;
+        }
+    }
+    return units;
+}
+
 } // namespace
 
 std::optional<QString> readWorkbookBank(const QString &path,
                                         const std::function<void(int row)> &afterRow,
-                                        bool *unreadable)
+                                        WorkbookNotes *notes)
 {
     // The library holds one workbook for the whole process, and the menu's bank check
     // reads beside the interface: one reader at a time. Recursive, as the interface's
@@ -124,34 +154,106 @@ std::optional<QString> readWorkbookBank(const QString &path,
     // the row count below is -1 and the text stays empty.
     const QByteArray legacyPath = encodeLegacyText(path);
     t->loadFromExcel(legacyPath.constData());
+    const int loadResult = t->getLoadResult ? t->getLoadResult() : 0;
     t->setActiveSheetIndex(0);
     const int rows = t->getRowCount(0);
-    if (unreadable)
-        *unreadable = rows < 0;
+    WorkbookNotes local;
+    WorkbookNotes &n = notes ? *notes : local;
+    n = WorkbookNotes();
+    if (t->getLoadDetail)
+        n.detail = decodeLegacyText(QByteArray(t->getLoadDetail()));
+    // The sheet being read when reading failed is the last one kept: the first sheet is
+    // whole when another follows it.
+    const bool firstSheetCut = loadResult == 3 && rows >= 0 && t->getSheetCount &&
+                               t->getSheetCount() == 1;
+    if (loadResult == 4)
+        n.outcome = WorkbookNotes::Outcome::Encrypted;
+    else if (rows < 0)
+        n.outcome = loadResult == 3 ? WorkbookNotes::Outcome::Damaged
+                                    : WorkbookNotes::Outcome::NotWorkbook;
+    else if (firstSheetCut && rows == 0)
+        n.outcome = WorkbookNotes::Outcome::Damaged;
+    else if (firstSheetCut) {
+        // The last row kept may lack the cells from the failing one on.
+        n.outcome = WorkbookNotes::Outcome::Stopped;
+        n.stoppedAtRow = rows;
+    }
 
     // The cells are copied as the library gives them (it keeps a text only until its next
     // call) and the whole bank is decoded once at the end: the library only ever writes
     // well-formed GB18030, and one pass is far cheaper than one per cell.
     QByteArray bytes;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < 7; ++c) {
+    auto cell = [&](int c, int r) {
+        const char *shown = t->getCellDisplayText(c, r);
+        if (*shown)
+            return shown;
+        // Nothing shown: a formula without a saved result is worth telling the host.
+        if (t->getCellText(c, r)[0] == '=')
+            n.formulasWithoutResult.push_back({r + 1, c});
+        return "";
+    };
+    // Rows without any text (blank, or spaces only) are held back as runs of equal rows
+    // (the row's text, how many) and written only when a row with text follows: a stray
+    // space far down the sheet (H1048576) then costs a walk over the rows, not a bank of
+    // a million empty questions.
+    std::vector<std::pair<QByteArray, int>> blankRuns;
+    int blankRows = 0;
+    QByteArray row;
+    for (int r = 0; r < rows && !n.unreadable(); ++r) {
+        row.clear();
+        bool anyText = false;
+        for (int c = 0; c < 8; ++c) {
+            const char *text = cell(c, r);
+            const size_t length = std::strlen(text);
+            if (length > size_t(kMaxBankCellChars) && utf16Length(text, length) > kMaxBankCellChars) {
+                n.outcome = WorkbookNotes::Outcome::TooLarge;
+                n.stoppedAtRow = r + 1;
+                break;
+            }
+            // Column H holds a question's points; a row without them keeps its seven
+            // fields.
+            if (c == 7 && !*text)
+                break;
             if (c > 0)
-                bytes.append('\t');
-            appendCell(bytes, t->getCellText(c, r));
+                row.append('\t');
+            appendCell(row, text);
+            // Spaces alone make no question (a stray space typed far down the sheet).
+            anyText = anyText || text[std::strspn(text, " \t\r\n")] != '\0';
         }
-        // Column H holds a question's points; a row without them keeps its seven fields.
-        const char *points = t->getCellText(7, r);
-        if (points && *points) {
-            bytes.append('\t');
-            appendCell(bytes, points);
+        if (n.unreadable())
+            break;
+        row.append("\r\n", 2);
+        if (!anyText) {
+            if (blankRuns.empty() || blankRuns.back().first != row)
+                blankRuns.push_back({row, 0});
+            ++blankRuns.back().second;
+            ++blankRows;
+            continue;
         }
-        bytes.append("\r\n", 2);
+        // Blank rows between questions stay, spaces and all.
+        for (const auto &[text, count] : blankRuns) {
+            for (int k = 0; k < count; ++k) {
+                bytes.append(text);
+                if (afterRow)
+                    afterRow(r - blankRows);
+                --blankRows;
+            }
+        }
+        blankRuns.clear();
+        bytes.append(row);
+        if (bytes.size() > kMaxBankBytes) {
+            n.outcome = WorkbookNotes::Outcome::TooLarge;
+            n.stoppedAtRow = r + 1;
+            break;
+        }
         if (afterRow)
             afterRow(r);
     }
     // Everything is copied out: the library's workbook goes now, before the bank's text
     // and table are built beside it (on a sheet of a million rows, hundreds of megabytes).
     t->createObject();
+    if (n.unreadable())
+        return QString();
     QStringDecoder decoder("GB18030");
     return QString(decoder.decode(bytes));
 }

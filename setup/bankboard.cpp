@@ -133,17 +133,16 @@ bool BankBoard::refuseUnlessPlainName(const QString &name)
 
 // ---- banks ------------------------------------------------------------------------
 
-std::optional<QString> BankBoard::loadBankFile(const QString &path, bool *unreadable)
+std::optional<QString> BankBoard::loadBankFile(const QString &path, BankFileRead *info)
 {
     QLabel *status = m_screen.findChild<QLabel *>(QStringLiteral("Label15"));
-    const BankFileRead read = readBankFile(path, [status](int row) {
+    BankFileRead &read = *info;
+    read = readBankFile(path, [status](int row) {
         // One update and one event pass per row: the window stays alive on long banks.
         if (status)
             status->setText(tr("状态：正在合并第：%1行").arg(row));
         QCoreApplication::processEvents();
     });
-    if (unreadable)
-        *unreadable = read.unreadableWorkbook;
     if (read.text)
         setStatus(tr("状态：题库打开"));
     return read.text;
@@ -190,16 +189,9 @@ bool BankBoard::openBank()
         source->setText(path);
     if (name)
         name->setText(QFileInfo(path).fileName());
-    bool unreadable = false;
-    const std::optional<QString> text = loadBankFile(path, &unreadable);
+    const std::optional<QString> text = readBankForBoard(path);
     if (!text) {
         restore();
-        prompter.message(&m_screen, bankOpenErrorText());
-        return false;
-    }
-    if (unreadable) {
-        restore();
-        reportUnreadable(path);
         return false;
     }
     if (!fillQuestionTable(*text)) {
@@ -209,27 +201,25 @@ bool BankBoard::openBank()
     return true;
 }
 
-void BankBoard::reportUnreadable(const QString &path)
+std::optional<QString> BankBoard::readBankForBoard(const QString &path)
 {
-    // A file that is gone is an open error; one that is there is not a workbook we can read.
-    m_contest.prompter().message(&m_screen, QFileInfo::exists(path)
-                                                ? workbookUnreadableText(QFileInfo(path).fileName())
-                                                : bankOpenErrorText());
+    BankFileRead read;
+    const std::optional<QString> text = loadBankFile(path, &read);
+    if (const QString refusal = bankRefusalText(path, read); !refusal.isEmpty()) {
+        m_contest.prompter().message(&m_screen, refusal);
+        return std::nullopt;
+    }
+    if (const QString notice = bankNoticeText(path, read); !notice.isEmpty())
+        m_contest.prompter().message(&m_screen, notice);
+    return text;
 }
 
 bool BankBoard::reopenBank()
 {
     Prompter &prompter = m_contest.prompter();
-    bool unreadable = false;
-    const std::optional<QString> text = loadBankFile(m_screen.bankSourcePath(), &unreadable);
-    if (!text) {
-        prompter.message(&m_screen, bankOpenErrorText());
+    const std::optional<QString> text = readBankForBoard(m_screen.bankSourcePath());
+    if (!text)
         return false;
-    }
-    if (unreadable) {
-        reportUnreadable(m_screen.bankSourcePath());
-        return false;
-    }
     if (text->isEmpty()) {
         prompter.message(&m_screen, bankEmptyText());
         return false;

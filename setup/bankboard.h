@@ -1,5 +1,6 @@
 #pragma once
 
+#include "questions/bankfile.h"
 #include "questions/questiontable.h"
 
 #include <QObject>
@@ -54,11 +55,12 @@ public:
 private:
     void connectControls();
     bool refuseUnlessPlainName(const QString &name);
-    std::optional<QString> loadBankFile(const QString &path, bool *unreadable = nullptr);
+    std::optional<QString> loadBankFile(const QString &path, BankFileRead *read);
     void setStatus(const QString &text);
     void playOpenCue();
-    // The message for a workbook the library could not read at all.
-    void reportUnreadable(const QString &path);
+    // The bank is read; nothing (after the message) when it cannot be opened at all.
+    // A bank read only partway is still given, after the host is told.
+    std::optional<QString> readBankForBoard(const QString &path);
     // Warns once per bank file and run when the bank has errors (a question without text,
     // an answer that names no option, ...), before its board is built.
     void warnOfBankErrors();

@@ -12,7 +12,7 @@ BUILD=${1:-$REPO/build}
 WRITER=$BUILD/bin/test_tabulix_xlrd_writer
 command -v soffice >/dev/null || { echo "soffice missing: apt-get install -y libreoffice-calc-nogui" >&2; exit 2; }
 [ -x "$WRITER" ] || { echo "build test_tabulix_xlrd_writer first" >&2; exit 2; }
-export TABULIX_FIXTURES=${TABULIX_FIXTURES:-$REPO/../shared/fixtures}
+export TABULIX_FIXTURES=${TABULIX_FIXTURES:-$REPO/tests/fixtures}
 
 W=$(mktemp -d); trap 'rm -rf "$W"' EXIT
 "$WRITER" "$W/xls" >/dev/null

@@ -95,6 +95,30 @@
         <translation>The question bank is empty</translation>
     </message>
     <message>
+        <source>文件太大（超过64MB），不像是题库</source>
+        <translation>The file is too large (over 64 MB) to be a question bank</translation>
+    </message>
+    <message>
+        <source>第%1行的文字太多，不像是题库（一格最多32767个字，整个题库最多64MB）</source>
+        <translation>Row %1 holds too much text for a question bank (at most 32767 characters a cell, 64 MB for the whole bank)</translation>
+    </message>
+    <message>
+        <source>工作簿设置了打开密码：请在Excel或WPS中删去密码，保存后再检查</source>
+        <translation>The workbook is protected with a password to open it: remove the password in Excel or WPS, save it and check it again</translation>
+    </message>
+    <message>
+        <source>工作簿已损坏，读不出任何题目</source>
+        <translation>The workbook is damaged: not one question can be read</translation>
+    </message>
+    <message>
+        <source>工作簿已损坏：读到这一行时出错，这一行可能不完整，后面的题目都没有读到</source>
+        <translation>The workbook is damaged: reading failed in this row; the row may be incomplete and no later question was read</translation>
+    </message>
+    <message>
+        <source>%1列是公式，但文件里没有它的计算结果，题目页上是空的（用Excel或WPS打开并保存一次即可）</source>
+        <translation>Column %1 holds a formula whose result the file does not hold, so the question page shows nothing there (open and save the file once in Excel or WPS)</translation>
+    </message>
+    <message>
         <source>题库检查：%1</source>
         <translation>Question bank check: %1</translation>
     </message>
@@ -156,6 +180,26 @@
     <message>
         <source>提示：“%1”不是可读取的Excel工作簿。请用Excel或WPS打开它，另存为“Excel 工作簿(*.xlsx)”或“Excel 97-2003 工作簿(*.xls)”后再打开。</source>
         <translation>Note: “%1” is not a readable Excel workbook. Open it in Excel or WPS, save it as “Excel Workbook (*.xlsx)” or “Excel 97-2003 Workbook (*.xls)”, then open it again.</translation>
+    </message>
+    <message>
+        <source>提示：“%1”第%2行的文字太多，不像是题库（一格最多32767个字，整个题库最多64MB文字）。请删去多余的内容，另存后再打开。</source>
+        <translation>Note: row %2 of “%1” holds too much text for a question bank (at most 32767 characters a cell, 64 MB of text for the whole bank). Remove what does not belong, save it again, then open it.</translation>
+    </message>
+    <message>
+        <source>提示：“%1”太大（超过64MB），不像是题库。请删去多余的内容后再打开。</source>
+        <translation>Note: “%1” is too large (over 64 MB) to be a question bank. Remove what does not belong, then open it again.</translation>
+    </message>
+    <message>
+        <source>提示：“%1”设置了打开密码，程序无法读取。请用Excel打开它（输入密码），在“文件→信息→保护工作簿→用密码进行加密”中删去密码并保存（WPS：“文件→文档加密→密码加密”中删去密码），或另存一份不设密码的副本，再打开。</source>
+        <translation>Note: “%1” is protected with a password to open it, and the program cannot read it. Open it in Excel (with the password), remove the password under “File → Info → Protect Workbook → Encrypt with Password” and save it (WPS: remove it under “File → Document Encryption → Password Encryption”), or save a copy without a password, then open it again.</translation>
+    </message>
+    <message>
+        <source>提示：“%1”已损坏，读不出任何题目。请用Excel或WPS打开它（Excel可用“打开并修复”），另存后再打开。</source>
+        <translation>Note: “%1” is damaged and not one question can be read. Open it in Excel or WPS (Excel offers “Open and Repair”), save it again, then open it.</translation>
+    </message>
+    <message>
+        <source>提示：“%1”已损坏，读到第%2行时出错：第%2行可能不完整，后面的题目都没有读到。题板只有已读出的题目；请用Excel或WPS打开它，另存后再打开。</source>
+        <translation>Note: “%1” is damaged: reading failed in row %2. Row %2 may be incomplete and no later question was read. The board holds only the questions read; open the file in Excel or WPS, save it again, then open it.</translation>
     </message>
     <message>
         <source>题库名称只能是一个文件名，不能含有路径（“\”、“/”、盘符或“..”）！请重新填写“名称”。</source>

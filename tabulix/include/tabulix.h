@@ -137,14 +137,30 @@ TABULIX_API int32_t TABULIX_CALL FreeObject(void);
  * 97-2003 (BIFF8) file, or an Office Open XML package (.xlsx, .xlsm),
  * recognised by its content whatever its name. A missing file ("Invalid file
  * %s name") or a file that is not a workbook ("Invalid stream format") is
- * reported as a message, keeps the previous sheets and still returns true.
+ * reported as a message, keeps the previous sheets and still returns true;
+ * so is a workbook protected with a password to open it ("The workbook is
+ * protected with a password": an encrypted .xlsx package, or an .xls with a
+ * FILEPASS record), which cannot be read without the password.
  * Returns false only when reading fails midway (the sheets read so far stay)
  * or on failure (no object). A package whose part is malformed, names a
  * string, style or cell that does not exist, uses a compression other than
- * deflate, or inflates past 100 times the file's size (at least 32 MiB) fails
- * midway. Cells of an .xlsx sheet may lie anywhere up to XFD1048576, and the
+ * deflate (stored and deflated entries of zip64 packages are read too),
+ * inflates past 100 times the file's size (at least 32 MiB, at most 256 MiB), or
+ * holds text that is not well-formed UTF-8 (text in another encoding is never
+ * guessed at) fails midway. Cells of an .xlsx sheet may lie anywhere up to XFD1048576, and the
  * cell getters answer there; setters stay within BIFF8's IV65536. */
 TABULIX_API int32_t TABULIX_CALL LoadFromExcel(const char *path);
+
+/* How the last LoadFromExcel of the current object went: 0 read whole (also
+ * before any load), 1 no file at the path, 2 not a workbook, 3 reading failed
+ * midway (the sheets read so far stay: the last of them was being read when
+ * it failed), 4 protected with a password. -1 on failure (no object). */
+TABULIX_API int32_t TABULIX_CALL GetLoadResult(void);
+
+/* Where and what failed in the last LoadFromExcel, in English, for a person
+ * to read (part or stream, offset, what was expected). Library-owned text;
+ * empty when it read whole, and on failure. */
+TABULIX_API const char *TABULIX_CALL GetLoadDetail(void);
 
 /* Writes the workbook to path as an Excel 97-2003 (BIFF8) file. Reports
  * nothing; on failure nothing is written, which is also the case when a sheet
@@ -215,11 +231,12 @@ TABULIX_API void TABULIX_CALL SetCellEndColRow(int32_t col1, int32_t row1, int32
                                               int32_t row2);
 
 /* Last column of the merged block whose top-left cell is (col, row); col for
- * any other cell. -1 on failure. */
+ * any other cell. Like the cell getters it answers anywhere up to XFD1048576:
+ * blocks read from .xlsx may lie past IV65536. -1 on failure. */
 TABULIX_API int32_t TABULIX_CALL GetCellEndCol(int32_t col, int32_t row);
 
 /* Last row of the merged block whose top-left cell is (col, row); row for
- * any other cell. -1 on failure. */
+ * any other cell; anywhere up to XFD1048576, as GetCellEndCol. -1 on failure. */
 TABULIX_API int32_t TABULIX_CALL GetCellEndRow(int32_t col, int32_t row);
 
 /* ---- File dialog -------------------------------------------------------- */

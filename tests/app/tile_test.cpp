@@ -404,7 +404,7 @@ TEST(BankList, XlsxAndCsvBanksAreListedAndOpenAsTheirBoards)
 {
     TestInstall install;
     QString source = qEnvironmentVariable("QUIZMARA_SOURCE_DIR");
-    QFile xlsx(source + QStringLiteral("/../shared/fixtures/xlsx/bank-zh.xlsx"));
+    QFile xlsx(source + QStringLiteral("/tests/fixtures/xlsx/bank-zh.xlsx"));
     ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
     install.writeFile(QStringLiteral("文字题/决赛.xlsx"), xlsx.readAll());
     install.writeFile(QStringLiteral("文字题/复赛.csv"),

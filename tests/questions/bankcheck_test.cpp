@@ -12,15 +12,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+
 namespace
 {
 
-QString sharedFixture(const QString &rel)
+QString projectFixture(const QString &rel)
 {
     QString source = qEnvironmentVariable("QUIZMARA_SOURCE_DIR");
     if (source.isEmpty())
         source = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
-    return source + QStringLiteral("/../shared/fixtures/") + rel;
+    return source + QStringLiteral("/tests/fixtures/") + rel;
 }
 
 struct Found {
@@ -176,8 +184,8 @@ TEST(BankCheck, JsonGivesTheTableAsTheBoardUsesIt)
 TEST(BankCheck, AnXlsxBankReadsAsItsXlsTwin)
 {
     // The two files were saved by one program from one source.
-    const BankCheck xlsx = checkBankFile(sharedFixture(QStringLiteral("xlsx/bank-zh.xlsx")));
-    const BankCheck xls = checkBankFile(sharedFixture(QStringLiteral("xls/bank-zh.xls")));
+    const BankCheck xlsx = checkBankFile(projectFixture(QStringLiteral("xlsx/bank-zh.xlsx")));
+    const BankCheck xls = checkBankFile(projectFixture(QStringLiteral("xls/bank-zh.xls")));
     ASSERT_TRUE(xlsx.readable);
     EXPECT_EQ(xlsx.kind, QStringLiteral("workbook"));
     EXPECT_EQ(xlsx.questions, 31); // the header row counts: it is question 1
@@ -185,4 +193,101 @@ TEST(BankCheck, AnXlsxBankReadsAsItsXlsTwin)
     for (int r = 0; r < xls.table.rowCount(); ++r)
         for (int c = 0; c < 7; ++c)
             EXPECT_EQ(xlsx.table.cell(r, c), xls.table.cell(r, c)) << r << "," << c;
+}
+
+// What the check says of workbooks the library cannot read whole, and of formulas saved
+// without their result.
+TEST(BankCheck, WorkbooksReadPartwayOrNotAtAll)
+{
+    const struct {
+        const char *file;
+        bool readable;
+        Found first; // the first problem reported
+    } cases[] = {
+        {"bad/sst-index-row21.xls", true, {21, true, u"工作簿已损坏：读到这一行时出错"}},
+        {"bad/password.xls", false, {0, true, u"设置了打开密码"}},
+        {"bad-xlsx/password-agile.xlsx", false, {0, true, u"设置了打开密码"}},
+        {"bad-xlsx/bad-cell-ref.xlsx", false, {0, true, u"工作簿已损坏，读不出任何题目"}},
+        {"bad-xlsx/external-entity.xlsx", false, {0, true, u"工作簿已损坏，读不出任何题目"}},
+        {"bad-xlsx/broken-relationship.xlsx", false, {0, true, u"工作簿已损坏，读不出任何题目"}},
+        {"bad-xlsx/gbk-in-utf8-part.xlsx", false, {0, true, u"工作簿已损坏，读不出任何题目"}},
+        {"bad/text-renamed.xls", false, {0, true, u"不是可读取的Excel工作簿"}},
+        {"display/display-openpyxl.xlsx", true, {1, false, u"A列是公式，但文件里没有它的计算结果"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const BankCheck check = checkBankFile(projectFixture(QString::fromLatin1(c.file)));
+        EXPECT_EQ(check.readable, c.readable);
+        ASSERT_FALSE(check.problems.empty());
+        EXPECT_EQ(check.problems[0].row, c.first.row);
+        EXPECT_EQ(check.problems[0].error, c.first.error);
+        EXPECT_TRUE(check.problems[0].message.contains(QString::fromUtf16(c.first.says)))
+            << qPrintable(check.problems[0].message);
+    }
+    // A bank read partway keeps the questions before the damage.
+    const BankCheck partly = checkBankFile(projectFixture(QStringLiteral("bad/sst-index-row21.xls")));
+    EXPECT_EQ(partly.questions, 20);
+    EXPECT_TRUE(bankCheckJson(partly).contains("\"detail\":\"Workbook stream"));
+}
+
+// A FIFO named like a bank or an answer file is no file to read: opening it would wait
+// for a writer forever. Each read runs aside; if it has not returned after a generous
+// wait, the FIFO is opened for writing to set it free and the case fails.
+TEST(BankCheck, FifosAreRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    auto unblocked = [](const QString &fifo, const std::function<void()> &read) {
+        auto done = std::async(std::launch::async, read);
+        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            return true;
+        // Each open of the FIFO waits for a writer of its own.
+        while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return false;
+    };
+    for (const char *name : {"题库.csv", "题库.txt", "题库.xlsx", "题库.xls", "猜歌名.mp3.txt"}) {
+        SCOPED_TRACE(name);
+        const QString fifo = dir.filePath(QString::fromUtf8(name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        EXPECT_FALSE(isRegularFile(fifo));
+        BankCheck check;
+        EXPECT_TRUE(unblocked(fifo, [&] { check = checkBankFile(fifo); }));
+        EXPECT_FALSE(check.readable);
+        BankFileRead read;
+        EXPECT_TRUE(unblocked(fifo, [&] { read = readBankFile(fifo); }));
+        EXPECT_TRUE(!read.text || read.unreadableWorkbook);
+        std::optional<QString> text = QStringLiteral("not read");
+        EXPECT_TRUE(unblocked(fifo, [&] { text = readTextFile(fifo); }));
+        EXPECT_FALSE(text);
+    }
+}
+
+// A text or CSV file larger than a bank can be is refused after reading one byte past the
+// bound, whatever it holds (here a sparse file of 65 MiB that costs no disk).
+TEST(BankCheck, TextBanksPastTheBankLimitAreRefused)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"大.txt", "大.csv"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("甲\t乙\t\t\t\tA\t问\r\n");
+        ASSERT_TRUE(f.resize(kMaxBankBytes + 1));
+        f.close();
+        const BankFileRead read = readBankFile(path);
+        EXPECT_TRUE(read.tooLarge);
+        EXPECT_FALSE(read.text);
+        EXPECT_EQ(bankRefusalText(path, read), bankTooLargeText(QString::fromUtf8(name), 0));
+        const BankCheck check = checkBankFile(path);
+        EXPECT_FALSE(check.readable);
+        ASSERT_EQ(check.problems.size(), 1u);
+        EXPECT_TRUE(check.problems[0].message.contains(QStringLiteral("文件太大")));
+        // One byte less is a bank.
+        ASSERT_TRUE(QFile::resize(path, kMaxBankBytes));
+        EXPECT_TRUE(readBankFile(path).text);
+    }
 }

@@ -6,6 +6,7 @@
 #include "questions/questiontable.h"
 #include "tests/support/fakes.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -263,4 +264,52 @@ TEST(CsvBank, ReadLikeATextBankWithItsEncoding)
         EXPECT_EQ(table.cell(0, 5).trimmed(), QStringLiteral("A"));
         EXPECT_EQ(table.cell(0, 6).trimmed(), QStringLiteral("首都是？"));
     }
+}
+
+// Tab-separated exports of LibreOffice and Python quote the fields that hold a line break
+// or a quote; the bank shows the field, not its quoting, and a line break inside stays
+// inside its question.
+TEST(TextBank, QuotedFieldsOfSpreadsheetExportsReadAsTheirText)
+{
+    QString source = qEnvironmentVariable("QUIZMARA_SOURCE_DIR");
+    if (source.isEmpty())
+        source = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
+    for (const char *file : {"quoted-python.txt", "quoted-libreoffice.txt"}) {
+        SCOPED_TRACE(file);
+        const QString path = source + QStringLiteral("/tests/fixtures/text/") + QLatin1String(file);
+        ASSERT_TRUE(QFile::exists(path)) << qPrintable(path);
+        const BankFileRead read = readBankFile(path);
+        ASSERT_TRUE(read.text);
+        const QuestionTable table = buildQuestionTable(*read.text);
+        // Five rows and the blank one after the last line end: no row was split.
+        EXPECT_EQ(table.rowCount(), 6);
+        EXPECT_EQ(table.cell(1, 6),
+                  QStringLiteral("阅读下面的诗句：\n床前明月光，疑是地上霜。\n作者是谁？ "));
+        EXPECT_EQ(table.cell(2, 6), QStringLiteral("他说\"安全\",好 "));
+        EXPECT_EQ(table.cell(3, 0), QStringLiteral("北京"));
+        EXPECT_EQ(table.cell(3, 6), QStringLiteral("中国的首都是哪座城市？ "));
+        EXPECT_EQ(table.cell(4, 0), QStringLiteral("\"引号\"开头"));
+        EXPECT_EQ(table.cell(4, 5), QStringLiteral("B"));
+    }
+}
+
+TEST(TextBank, OnlyAQuoteAtTheStartOfAFieldQuotes)
+{
+    const struct {
+        const char *name;
+        const char16_t *text;
+        const char16_t *bank;
+    } cases[] = {
+        {"no quotes: as it is", u"a\tb\r\nc\nd", u"a\tb\r\nc\nd"},
+        {"a quote inside a field stays", u"他说\"好\"\tA\r\n", u"他说\"好\"\tA\r\n"},
+        {"quoted field with a line break", u"x\t\"1\r\n2\"\tQ\r\ny", u"x\t1\n2\tQ\r\ny"},
+        {"LF rows, LF inside quotes", u"\"a\nb\"\tc\nd\te\n", u"a\nb\tc\r\nd\te\r\n"},
+        {"doubled quotes and a TAB inside", u"\"他说\"\"安全\"\"\t好\"\tA", u"他说\"安全\" 好\tA"},
+        {"text after the closing quote", u"\"安全\"第一\tA", u"安全第一\tA"},
+        {"a quote that never closes is kept", u"\"没有结束\tA\r\nB", u"\"没有结束\tA\r\nB"},
+        {"empty quoted field", u"\"\"\tA", u"\tA"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(tabTextToBankText(QString::fromUtf16(c.text)), QString::fromUtf16(c.bank))
+            << c.name;
 }

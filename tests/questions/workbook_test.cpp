@@ -22,13 +22,13 @@
 namespace
 {
 
-// The public workbook fixtures sit beside the repository.
+// The workbook fixtures of the project.
 QString fixture(const QString &rel)
 {
     QString source = qEnvironmentVariable("QUIZMARA_SOURCE_DIR");
     if (source.isEmpty())
         source = QCoreApplication::applicationDirPath() + QStringLiteral("/../.."); // build/bin
-    return source + QStringLiteral("/../shared/fixtures/") + rel;
+    return source + QStringLiteral("/tests/fixtures/") + rel;
 }
 
 // The bank text the fixture's description says the import must give: per sheet row the
@@ -142,6 +142,9 @@ TEST(WorkbookImport, EveryCellStaysInItsColumnWhateverItHolds)
     QString expected = expectedBankText(fixture(QStringLiteral("xls/labels-sheetjs.json")));
     ASSERT_TRUE(expected.contains(QStringLiteral("制表符\t之后")));
     expected.replace(QStringLiteral("制表符\t之后"), QStringLiteral("制表符 之后"));
+    // The bank shows what the sheet shows: General writes a large number with its sign.
+    ASSERT_TRUE(expected.contains(QStringLiteral("\t1E20\t")));
+    expected.replace(QStringLiteral("\t1E20\t"), QStringLiteral("\t1E+20\t"));
     EXPECT_EQ(readWorkbookBank(xls, {}), expected);
 
     const QuestionTable table = buildQuestionTable(expected);
@@ -150,7 +153,7 @@ TEST(WorkbookImport, EveryCellStaysInItsColumnWhateverItHolds)
     EXPECT_EQ(table.cell(1, 0), QStringLiteral("换行\n第二行"));
     EXPECT_EQ(table.cell(1, 1), QStringLiteral("制表符 之后"));
     EXPECT_EQ(table.cell(1, 2), QStringLiteral("引号\"和'"));
-    EXPECT_EQ(table.cell(2, 3), QStringLiteral("1E20"));
+    EXPECT_EQ(table.cell(2, 3), QStringLiteral("1E+20"));
 }
 
 TEST(WorkbookImport, FailuresEndAsTheBankOperationsSay)
@@ -210,4 +213,138 @@ TEST(WorkbookImport, FailuresEndAsTheBankOperationsSay)
     install.prompter.files.push_back(bank);
     EXPECT_TRUE(board.openBank());
     EXPECT_EQ(board.questionTable().rowCount(), 32);
+}
+
+// A bank shows what the sheet shows: the saved result of a formula, dates, percents and
+// numbers in their number formats (the built-in ones of a Chinese Excel, and the
+// writers' own codes), as a host sees them in Excel. The same cases from four writers.
+TEST(WorkbookImport, CellsReadAsTheSheetShowsThemWhateverTheWriter)
+{
+    const struct {
+        const char16_t *name; // column G of the case's row
+        const char16_t *shown;
+        bool formula; // no result saved by openpyxl: shown empty there
+    } cases[] = {
+        {u"公式文本", u"下列哪个城市是中国的首都？（公式）", true},
+        {u"公式大写", u"B", true},
+        {u"公式数值", u"10", true},
+        {u"日期14", u"1949/10/1", false},
+        {u"日期时间22", u"2008/8/8 20:08", false},
+        {u"中文日期31", u"2008年8月8日", false},
+        {u"中文年月57", u"2008年8月", false},
+        {u"中文月日58", u"8月8日", false},
+        {u"时间20", u"12:00", false},
+        {u"百分比9", u"25%", false},
+        {u"百分比10", u"12.50%", false},
+        {u"千分位3", u"1,234,567", false},
+        {u"两位小数2", u"3.14", false},
+        {u"自定义日期", u"2008-08-08", false},
+        {u"自定义中文日期", u"1949年10月1日", false},
+        {u"自定义百分比", u"25%", false},
+        {u"自定义千分位", u"1,234,567", false},
+        {u"自定义两位小数", u"3.14", false},
+        {u"常规数字", u"3", false},
+    };
+    const struct {
+        const char *file;
+        bool resultsSaved;
+    } writers[] = {
+        {"display/display-xlsxwriter.xlsx", true},
+        {"display/display-openpyxl.xlsx", false},
+        {"display/display-libreoffice.xlsx", true},
+        {"display/display-libreoffice.xls", true},
+    };
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.file);
+        const QString path = fixture(QString::fromLatin1(w.file));
+        ASSERT_TRUE(QFile::exists(path)) << qPrintable(path);
+        WorkbookNotes notes;
+        const std::optional<QString> text = readWorkbookBank(path, {}, &notes);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(notes.outcome, WorkbookNotes::Outcome::Whole);
+        const QuestionTable table = buildQuestionTable(*text);
+        std::map<QString, QString> shown; // case -> column A
+        for (int r = 0; r < table.rowCount(); ++r)
+            shown[table.cell(r, 6).trimmed()] = table.cell(r, 0).trimmed();
+        for (const auto &c : cases) {
+            const QString name = QString::fromUtf16(c.name);
+            ASSERT_TRUE(shown.count(name)) << qPrintable(name);
+            const QString expected =
+                c.formula && !w.resultsSaved ? QString() : QString::fromUtf16(c.shown);
+            EXPECT_EQ(shown[name], expected) << qPrintable(name);
+        }
+        // The points of row 1 are a formula too (=2*5).
+        EXPECT_EQ(table.cell(0, 7).trimmed(), w.resultsSaved ? QStringLiteral("10") : QString());
+        // Formulas without a saved result are named, so the check can warn of them.
+        std::vector<std::pair<int, int>> unsaved;
+        for (const WorkbookNotes::Cell &c : notes.formulasWithoutResult)
+            unsaved.push_back({c.row, c.column});
+        const std::vector<std::pair<int, int>> expected =
+            w.resultsSaved ? std::vector<std::pair<int, int>>{}
+                           : std::vector<std::pair<int, int>>{{1, 0}, {1, 7}, {2, 0}, {3, 0}};
+        EXPECT_EQ(unsaved, expected);
+    }
+}
+
+// Files the library cannot read whole: the host is told what is wrong and, for a file
+// read partway, the board is still built from what was read.
+TEST(WorkbookImport, DamagedAndProtectedWorkbooksSayWhatIsWrong)
+{
+    TestInstall install;
+    BankBoard &board = BankBoard::of(install.contest());
+    using Outcome = WorkbookNotes::Outcome;
+    const struct {
+        const char *file;
+        Outcome outcome;
+        int stoppedAtRow;
+        QString message; // empty: none
+        int tableRows;   // after the open: 0 when it was refused
+    } cases[] = {
+        {"xls/bank-zh.xls", Outcome::Whole, 0, {}, 32},
+        {"bad/sst-index-row21.xls", Outcome::Stopped, 21,
+         workbookStoppedText(QStringLiteral("sst-index-row21.xls"), 21), 22},
+        {"bad/password.xls", Outcome::Encrypted, 0,
+         workbookEncryptedText(QStringLiteral("password.xls")), 0},
+        {"bad-xlsx/password-agile.xlsx", Outcome::Encrypted, 0,
+         workbookEncryptedText(QStringLiteral("password-agile.xlsx")), 0},
+        {"bad-xlsx/bad-cell-ref.xlsx", Outcome::Damaged, 0,
+         workbookDamagedText(QStringLiteral("bad-cell-ref.xlsx")), 0},
+        {"bad-xlsx/external-entity.xlsx", Outcome::Damaged, 0,
+         workbookDamagedText(QStringLiteral("external-entity.xlsx")), 0},
+        {"bad-xlsx/broken-relationship.xlsx", Outcome::Damaged, 0,
+         workbookDamagedText(QStringLiteral("broken-relationship.xlsx")), 0},
+        {"bad-xlsx/gbk-in-utf8-part.xlsx", Outcome::Damaged, 0,
+         workbookDamagedText(QStringLiteral("gbk-in-utf8-part.xlsx")), 0},
+        // Only the second sheet is missing: the bank (the first sheet) is whole.
+        {"bad-xlsx/missing-sheet-part.xlsx", Outcome::Whole, 0, {}, 32},
+        {"bad/text-renamed.xls", Outcome::NotWorkbook, 0,
+         workbookUnreadableText(QStringLiteral("text-renamed.xls")), 0},
+        // More text in one cell than a spreadsheet cell holds: no bank.
+        {"xlsx-extra/cell-over-32767.xlsx", Outcome::TooLarge, 2,
+         bankTooLargeText(QStringLiteral("cell-over-32767.xlsx"), 2), 0},
+        // A space in H1048576: the empty rows before it make no questions.
+        {"xlsx-extra/space-in-h1048576.xlsx", Outcome::Whole, 0, {}, 49},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = fixture(QString::fromLatin1(c.file));
+        ASSERT_TRUE(QFile::exists(path));
+        WorkbookNotes notes;
+        ASSERT_TRUE(readWorkbookBank(path, {}, &notes));
+        EXPECT_EQ(notes.outcome, c.outcome);
+        EXPECT_EQ(notes.stoppedAtRow, c.stoppedAtRow);
+        // The library's own account comes with every failure (and with the sheet that
+        // failed after the first one).
+        if (c.outcome != Outcome::Whole && c.outcome != Outcome::TooLarge)
+            EXPECT_FALSE(notes.detail.isEmpty());
+
+        board.clearQuestionList();
+        install.contest().show().setBankTable({});
+        install.prompter.messages.clear();
+        install.prompter.files.push_back(path);
+        EXPECT_EQ(board.openBank(), c.tableRows > 0) << qPrintable(install.prompter.messages.join("|"));
+        // A bank read partway is then checked like any other: its errors may follow.
+        EXPECT_EQ(install.prompter.messages.value(0), c.message);
+        EXPECT_EQ(board.questionTable().rowCount(), c.tableRows);
+    }
 }

@@ -68,6 +68,8 @@ int main(int argc, char **argv) {
     DeleteAllSheet();
     CHECK(GetRowCount(0) == -1);
     CHECK(LoadFromExcel(out) == 1);
+    CHECK(GetLoadResult() == 0);
+    CHECK(strcmp(GetLoadDetail(), "") == 0);
     CHECK(GetSheetCount() == 2);
     SetActiveSheetIndex(0);
     CHECK(strcmp(GetCellText(col, row), "hello") == 0);

@@ -41,7 +41,7 @@ inline std::string u8(const char *gbText)
 inline std::filesystem::path fixtures()
 {
     const char *dir = std::getenv("TABULIX_FIXTURES");
-    return dir ? std::filesystem::path(dir) : std::filesystem::path("/work/shared/fixtures");
+    return dir ? std::filesystem::path(dir) : std::filesystem::path(TABULIX_FIXTURES_DIR);
 }
 inline std::string fixture(const std::string &name)
 {

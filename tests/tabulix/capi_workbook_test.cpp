@@ -79,6 +79,9 @@ TEST_F(CapiWorkbook, LoadMessagesGoToStandardErrorAndLoadNothing)
          "tabulix: Invalid stream format\n"},
         {capitest::badFixture("zero-length.xls"), "tabulix: Invalid stream format\n"},
         {missing, "tabulix: Invalid file " + missing + " name\n"},
+        {capitest::badFixture("password.xls"), "tabulix: The workbook is protected with a password\n"},
+        {(capitest::fixtures() / "bad-xlsx" / "password-agile.xlsx").string(),
+         "tabulix: The workbook is protected with a password\n"},
     };
     for (const Case &c : cases) {
         DeleteAllSheet();
@@ -95,6 +98,40 @@ TEST_F(CapiWorkbook, LoadMessagesGoToStandardErrorAndLoadNothing)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(GetSheetCount(), 2);
     EXPECT_EQ(GetRowCount(0), 31);
+}
+
+// GetLoadResult tells the outcomes of a load apart, GetLoadDetail says where.
+TEST_F(CapiWorkbook, LoadResultTellsHowTheLastLoadWent)
+{
+    const std::string bad = (capitest::fixtures() / "bad-xlsx").string() + "/";
+    const struct {
+        std::string path;
+        int32_t result;
+        const char *detailSays;
+    } cases[] = {
+        {fixture("bank-zh.xls"), 0, ""},
+        {(capitest::scratchDir("result") / "gone.xls").string(), 1, "no file"},
+        {capitest::badFixture("text-renamed.xls"), 2, "compound"},
+        {capitest::badFixture("sst-index-row21.xls"), 3, "LABELSST"},
+        {bad + "gbk-in-utf8-part.xlsx", 3, "not valid UTF-8"},
+        {capitest::badFixture("password.xls"), 4, "password"},
+        {bad + "password-agile.xlsx", 4, "password"},
+        {fixture("bank-zh.xls"), 0, ""}, // a good load after a bad one forgets it
+    };
+    EXPECT_EQ(GetLoadResult(), 0); // nothing loaded yet
+    for (const auto &c : cases) {
+        testing::internal::CaptureStderr();
+        LoadFromExcel(c.path.c_str());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(GetLoadResult(), c.result) << c.path;
+        const std::string detail = GetLoadDetail();
+        EXPECT_NE(detail.find(c.detailSays), std::string::npos) << c.path << ": " << detail;
+        EXPECT_EQ(detail.empty(), c.result == 0) << c.path;
+    }
+    FreeObject();
+    EXPECT_EQ(GetLoadResult(), -1);
+    EXPECT_STREQ(GetLoadDetail(), "");
+    CreateObject();
 }
 
 // A container that cannot be read is "not a workbook" (message, true); a
@@ -214,7 +251,10 @@ TEST_F(CapiWorkbook, MergedBlocksAnswerOnlyAtTheirTopLeftCell)
         EXPECT_EQ(GetCellEndRow(c.c, c.r), c.endRow) << c.c << "," << c.r;
     }
     EXPECT_EQ(GetCellEndCol(-1, 0), -1);
-    EXPECT_EQ(GetCellEndRow(0, 70000), -1);
+    // The getters answer on the whole .xlsx grid, as the cell getters do.
+    EXPECT_EQ(GetCellEndRow(0, 70000), 70000);
+    EXPECT_EQ(GetCellEndRow(0, 1048576), -1);
+    EXPECT_EQ(GetCellEndCol(16384, 0), -1);
 
     ASSERT_EQ(LoadFromExcel(fixture("merged-sizes.xls").c_str()), 1);
     EXPECT_EQ(GetCellEndCol(0, 0), 3); // A1:D1

@@ -13,7 +13,7 @@ namespace {
 
 std::string badDir() {
     const char* env = std::getenv("TABULIX_FIXTURES");
-    return std::string(env ? env : "/work/shared/fixtures") + "/bad/";
+    return std::string(env ? env : TABULIX_FIXTURES_DIR) + "/bad/";
 }
 
 // A workbook whose content shows whether a failed load touched it.
@@ -52,6 +52,10 @@ TEST(EngineBadInputs, RefusedWithTheFittingStatus) {
         {"sst-overcount.xls", LoadStatus::BrokenMidway},
         {"huge-string.xls", LoadStatus::BrokenMidway},
         {"record-past-end.xls", LoadStatus::BrokenMidway},
+        {"sst-index-row21.xls", LoadStatus::BrokenMidway},
+        // Saved with a password to open them: recognised, never read.
+        {"password.xls", LoadStatus::Encrypted},
+        {"../bad-xlsx/password-agile.xlsx", LoadStatus::Encrypted},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -60,7 +64,7 @@ TEST(EngineBadInputs, RefusedWithTheFittingStatus) {
         std::string detail;
         EXPECT_EQ(loadWorkbook(badDir() + c.file, wb, &detail), c.status);
         EXPECT_FALSE(detail.empty());
-        if (c.status == LoadStatus::NotWorkbook) {
+        if (c.status == LoadStatus::NotWorkbook || c.status == LoadStatus::Encrypted) {
             EXPECT_TRUE(untouched(wb));
         } else {
             EXPECT_FALSE(untouched(wb));
@@ -99,7 +103,7 @@ TEST(EngineBadInputs, FuzzFindingsStayFixed) {
     // refused, and nothing may be sized from a claimed count: the cells
     // reserved for a sheet stay below the number of bytes in the file.
     const char* src = std::getenv("TABULIX_SOURCE_DIR");
-    std::filesystem::path dir = std::filesystem::path(src ? src : "/work/main") / "tests/tabulix/data/crashes";
+    std::filesystem::path dir = std::filesystem::path(src ? src : TABULIX_SOURCE_DIR_DEFAULT) / "tests/tabulix/data/crashes";
     size_t seen = 0;
     for (auto& e : std::filesystem::directory_iterator(dir)) {
         SCOPED_TRACE(e.path().filename().string());

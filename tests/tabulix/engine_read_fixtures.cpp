@@ -23,11 +23,14 @@ struct Json {
     double num = 0;
     std::string str;
     std::vector<Json> arr;
-    std::vector<std::pair<std::string, Json>> obj;
+    // Object members as two lists: a pair holding the type being defined is
+    // not allowed by every standard library.
+    std::vector<std::string> keys;
+    std::vector<Json> values;
 
     const Json* find(const std::string& k) const {
-        for (auto& [key, v] : obj)
-            if (key == k) return &v;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == k) return &values[i];
         return nullptr;
     }
     const Json& operator[](const std::string& k) const {
@@ -117,7 +120,9 @@ private:
             for (;;) {
                 std::string k = string();
                 expect(':');
-                v.obj.emplace_back(std::move(k), value());
+                Json member = value();
+                v.keys.push_back(std::move(k));
+                v.values.push_back(std::move(member));
                 ws();
                 if (s_.at(p_) == ',') { ++p_; continue; }
                 expect('}');
@@ -153,7 +158,7 @@ private:
 
 std::string fixturesDir() {
     const char* env = std::getenv("TABULIX_FIXTURES");
-    return env ? env : "/work/shared/fixtures";
+    return env ? env : TABULIX_FIXTURES_DIR;
 }
 
 size_t utf16Units(std::string_view s) {
@@ -261,7 +266,7 @@ void checkSheet(const Workbook& wb, const Sheet& sh, const Json& e) {
 
     std::set<std::vector<int>> want, got;
     for (const Json& m : e["merged"].arr) want.insert({m.arr[0].i(), m.arr[1].i(), m.arr[2].i(), m.arr[3].i()});
-    for (const Merge& m : sh.merges) got.insert({m.c1, m.r1, m.c2, m.r2});
+    for (const Merge& m : sh.merges) got.insert({int(m.c1), int(m.r1), int(m.c2), int(m.r2)});
     EXPECT_EQ(got, want);
 
     const Json& dcw = e["default_col_width"];
@@ -320,7 +325,8 @@ TEST(EngineReadFixtures, EveryWorkbookMatchesItsExpectation) {
                 EXPECT_EQ(utf16Units(str), static_cast<size_t>(s["chars"].i())) << "SST string " << s["index"].i();
             }
         }
-        for (auto& [k, v] : e["xf"].obj) checkXf(wb, std::stoi(k), v);
+        const Json& xfs = e["xf"];
+        for (size_t i = 0; i < xfs.keys.size(); ++i) checkXf(wb, std::stoi(xfs.keys[i]), xfs.values[i]);
         const Json& sheets = e["sheets"];
         ASSERT_EQ(wb.sheets.size(), sheets.arr.size());
         for (size_t i = 0; i < sheets.arr.size(); ++i) checkSheet(wb, wb.sheets[i], sheets.arr[i]);

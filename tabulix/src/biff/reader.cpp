@@ -687,6 +687,8 @@ bool Loader::sheets() {
 
 }  // namespace
 
+constexpr uint16_t kFilePass = 0x002F;
+
 LoadStatus readWorkbook(std::span<const uint8_t> stream, Workbook& wb, std::string* detail) {
     RecordReader first(stream);
     Record r;
@@ -694,6 +696,14 @@ LoadStatus readWorkbook(std::span<const uint8_t> stream, Workbook& wb, std::stri
         readU16(r.data.data() + 2) != 0x0005) {
         if (detail) *detail = "Workbook stream does not start with a BIFF8 workbook BOF";
         return LoadStatus::NotWorkbook;
+    }
+    // A FILEPASS record among the globals: every record after it is encrypted
+    // with the password to open the file, and nothing can be read without it.
+    for (RecordReader scan(stream); scan.next(r) && r.id != rec::EOF_;) {
+        if (r.id == kFilePass) {
+            if (detail) *detail = "the workbook is encrypted with a password (FILEPASS record)";
+            return LoadStatus::Encrypted;
+        }
     }
     clearWorkbook(wb);
     wb.fonts.clear();

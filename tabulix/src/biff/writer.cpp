@@ -698,10 +698,11 @@ void writeSheet(Out &o, const Workbook &wb, const Sheet &sh, bool active, const 
         o.u16(uint16_t(n));
         for (size_t k = at; k < at + n; ++k) {
             const Merge &m = sh.merges[k];
-            o.u16(m.r1);
-            o.u16(m.r2);
-            o.u16(m.c1);
-            o.u16(m.c2);
+            // Sheets with blocks past BIFF8's grid are never saved, so these fit.
+            o.u16(uint16_t(m.r1));
+            o.u16(uint16_t(m.r2));
+            o.u16(uint16_t(m.c1));
+            o.u16(uint16_t(m.c2));
         }
         o.end();
     }

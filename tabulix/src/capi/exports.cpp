@@ -39,6 +39,9 @@ struct Object {
     // order, so the next cell is nearly always at or just after it.
     size_t hint = 0;
     UiWindow *window = nullptr;
+    // How the last LoadFromExcel went, for GetLoadResult and GetLoadDetail.
+    int32_t loadResult = 0;
+    std::string loadDetail;
 
     ~Object()
     {
@@ -136,6 +139,24 @@ bool messagesToStderr()
         return true;
 #endif
     return false;
+}
+
+// The numbers GetLoadResult documents.
+int32_t loadResultCode(LoadStatus status)
+{
+    switch (status) {
+    case LoadStatus::Ok:
+        return 0;
+    case LoadStatus::NoFile:
+        return 1;
+    case LoadStatus::NotWorkbook:
+        return 2;
+    case LoadStatus::BrokenMidway:
+        return 3;
+    case LoadStatus::Encrypted:
+        return 4;
+    }
+    return 3;
 }
 
 void reportLoadMessage(const std::string &utf8)
@@ -417,7 +438,12 @@ int32_t TABULIX_CALL LoadFromExcel(const char *path)
         uint32_t active = o.wb.activeSheet;
         std::string detail;
         LoadStatus status = loadWorkbook(nativePath(path), o.wb, &detail);
+        o.loadResult = loadResultCode(status);
+        o.loadDetail = status == LoadStatus::Ok ? std::string() : detail;
         switch (status) {
+        case LoadStatus::Encrypted:
+            reportLoadMessage("The workbook is protected with a password");
+            return 1;
         case LoadStatus::NoFile: {
             std::string msg = "Invalid file %s name";
             msg.replace(msg.find("%s"), 2, fromLegacy(path));
@@ -435,6 +461,16 @@ int32_t TABULIX_CALL LoadFromExcel(const char *path)
         o.wb.activeSheet = active;
         return status == LoadStatus::Ok ? 1 : 0;
     });
+}
+
+int32_t TABULIX_CALL GetLoadResult(void)
+{
+    return barrier<int32_t>(-1, [] { return object().loadResult; });
+}
+
+const char *TABULIX_CALL GetLoadDetail(void)
+{
+    return barrier<const char *>(kEmpty, [] { return giveText(object().loadDetail); });
 }
 
 void TABULIX_CALL SaveToExcel(const char *path)
@@ -600,7 +636,8 @@ int32_t TABULIX_CALL GetCellEndCol(int32_t col, int32_t row)
 {
     return barrier<int32_t>(-1, [&] {
         Sheet &sh = activeSheet(object());
-        uint32_t c = checkedIndex(col, kMaxCols), r = checkedIndex(row, kMaxRows);
+        // The whole .xlsx grid, as the cell getters.
+        uint32_t c = checkedIndex(col, kXlsxCols), r = checkedIndex(row, kXlsxRows);
         const Merge *m = mergeAt(sh, c, r);
         return int32_t(m && m->c1 == c && m->r1 == r ? m->c2 : c);
     });
@@ -610,7 +647,8 @@ int32_t TABULIX_CALL GetCellEndRow(int32_t col, int32_t row)
 {
     return barrier<int32_t>(-1, [&] {
         Sheet &sh = activeSheet(object());
-        uint32_t c = checkedIndex(col, kMaxCols), r = checkedIndex(row, kMaxRows);
+        // The whole .xlsx grid, as the cell getters.
+        uint32_t c = checkedIndex(col, kXlsxCols), r = checkedIndex(row, kXlsxRows);
         const Merge *m = mergeAt(sh, c, r);
         return int32_t(m && m->c1 == c && m->r1 == r ? m->r2 : r);
     });

@@ -154,11 +154,13 @@ uint32_t gbTwoByte(unsigned char lead, unsigned char trail)
 
 void appendLegacy(std::string_view utf8, std::string &out)
 {
-    // Writes through a raw pointer into room for the longest result (a
-    // two-byte UTF-8 sequence can take four bytes in GB18030); this runs
-    // once per cell text read, so it avoids per-byte appends.
+    // Writes through a raw pointer into room for the longest result; this
+    // runs once per cell text read, so it avoids per-byte appends. Every
+    // input byte can cost four output bytes: a byte that is not valid UTF-8
+    // becomes U+FFFD, which GB18030 writes in four bytes, and so do some
+    // two- and three-byte sequences (U+0080, for one).
     size_t start = out.size();
-    out.resize(start + utf8.size() * 2);
+    out.resize(start + utf8.size() * 4);
     char *o = out.data() + start;
     const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
     size_t n = utf8.size(), i = 0;
@@ -213,8 +215,9 @@ std::string fromLegacy(const char *text)
     if (!text)
         return out;
     size_t n = std::strlen(text);
-    // No GB18030 sequence grows more than twice in UTF-8 (one byte of an
-    // invalid sequence becomes the three bytes of U+FFFD at most).
+    // No input byte costs more than three UTF-8 bytes: a byte that is not
+    // valid becomes the three bytes of U+FFFD, a two-byte sequence at most
+    // three, a four-byte one at most four.
     out.resize(n * 3);
     char *o = out.data();
     const auto *s = reinterpret_cast<const unsigned char *>(text);

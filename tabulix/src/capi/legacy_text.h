@@ -9,7 +9,7 @@ namespace tabulix::capi
 {
 
 // Appends the legacy-code-page form of utf8 to out. Characters the code page
-// cannot hold become '?'.
+// cannot hold become '?'; bytes that are not valid UTF-8 become U+FFFD.
 void appendLegacy(std::string_view utf8, std::string &out);
 std::string toLegacy(std::string_view utf8);
 

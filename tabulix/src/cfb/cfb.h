@@ -32,7 +32,7 @@ struct DirEntry {
     uint64_t size = 0;
 };
 
-enum class Status { Ok, NotCompound, Corrupt, NoStream };
+enum class Status { Ok, NotCompound, Corrupt, NoStream, Encrypted };
 
 bool hasSignature(std::span<const uint8_t> file);
 
@@ -69,6 +69,8 @@ private:
 };
 
 // Convenience: the workbook stream ("Workbook", else "Book") of a file.
+// Encrypted: no workbook stream, but the streams of an Office package
+// encrypted with a password (an .xlsx saved with a password to open it).
 Status readWorkbookStream(std::span<const uint8_t> file, std::span<const uint8_t>& out,
                           std::vector<uint8_t>& scratch, std::string* detail);
 

@@ -331,6 +331,10 @@ Status readWorkbookStream(std::span<const uint8_t> file, std::span<const uint8_t
     Status st = r.open(file, detail);
     if (st != Status::Ok) return st;
     int idx = r.findTopLevel({"Workbook", "Book"});
+    if (idx < 0 && r.findTopLevel({"EncryptedPackage"}) >= 0 && r.findTopLevel({"EncryptionInfo"}) >= 0) {
+        setDetail(detail, "an Office package encrypted with a password");
+        return Status::Encrypted;
+    }
     if (idx < 0) {
         setDetail(detail, "no Workbook or Book stream");
         return Status::NoStream;

@@ -43,12 +43,16 @@ public:
         return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
     }
+    uint64_t u64() {
+        if (!has(8)) { failed_ = true; pos_ = data_.size(); return 0; }
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = (v << 8) | data_[pos_ + i];
+        pos_ += 8;
+        return v;
+    }
     int16_t i16() { return static_cast<int16_t>(u16()); }
     double f64() {
-        if (!has(8)) { failed_ = true; pos_ = data_.size(); return 0; }
-        uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i) bits = (bits << 8) | data_[pos_ + i];
-        pos_ += 8;
+        uint64_t bits = u64();  // 0, and failed, when fewer than 8 bytes remain
         double d;
         std::memcpy(&d, &bits, 8);
         return d;

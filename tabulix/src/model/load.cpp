@@ -19,6 +19,7 @@ LoadStatus loadWorkbookFromMemory(std::span<const uint8_t> data, Workbook& wb, s
     std::span<const uint8_t> stream;
     std::vector<uint8_t> scratch;
     cfb::Status st = cfb::readWorkbookStream(data, stream, scratch, detail);
+    if (st == cfb::Status::Encrypted) return LoadStatus::Encrypted;
     if (st != cfb::Status::Ok) return LoadStatus::NotWorkbook;
     return biff::readWorkbook(stream, wb, detail);
 }

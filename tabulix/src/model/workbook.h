@@ -206,7 +206,9 @@ struct Formula {
 };
 
 struct Merge {
-    uint16_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    // Blocks read from .xlsx may reach past BIFF8's IV65536 (the sheet is then
+    // beyondBiff8 and never saved); blocks of BIFF8 sheets fit 16 bits.
+    uint32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     bool contains(uint32_t c, uint32_t r) const { return c >= c1 && c <= c2 && r >= r1 && r <= r2; }
     bool operator==(const Merge&) const = default;
 };
@@ -385,9 +387,10 @@ void setRowHeight(Sheet& sh, uint32_t row, uint16_t height);
 
 // ---- loading --------------------------------------------------------------
 
-enum class LoadStatus { Ok, NoFile, NotWorkbook, BrokenMidway };
+enum class LoadStatus { Ok, NoFile, NotWorkbook, Encrypted, BrokenMidway };
 
-// NoFile and NotWorkbook leave the workbook untouched. Otherwise the workbook
+// NoFile, NotWorkbook and Encrypted (a workbook saved with a password to open
+// it, which cannot be read without the password) leave the workbook untouched. Otherwise the workbook
 // is cleared and read; BrokenMidway keeps the sheets read so far. detail gets
 // where and what failed (stream, offset, record id, expectation). The path
 // is in the platform's own file-name encoding (UTF-8 here, ANSI on Windows).

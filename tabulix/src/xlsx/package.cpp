@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "io/utf.h"
 #include "xlsx/parts.h"
 #include "xlsx/xml.h"
 #include "xlsx/zip.h"
@@ -78,12 +79,14 @@ bool readRels(std::string_view xml, std::vector<Rel> &out, std::string *detail)
     return !x.failed();
 }
 
-// Any part may inflate to this much: generous for real workbooks, fatal for
-// zip bombs, and never more than the reader would hold at once anyway.
+// Any part may inflate to this much: generous for real workbooks (XML rarely
+// deflates past 20:1), fatal for zip bombs, and never more than 256 MiB
+// whatever the file's size, so a padded file cannot open a budget of
+// gigabytes.
 size_t partLimit(size_t fileSize)
 {
     size_t limit = std::max<size_t>(size_t(32) << 20, fileSize * 100);
-    return std::min<size_t>(limit, size_t(0x7FFFFFFF));
+    return std::min<size_t>(limit, size_t(256) << 20);
 }
 
 struct SheetRef {
@@ -114,7 +117,18 @@ LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string 
                 *detail = "part " + name + " is missing";
             return false;
         }
-        return zip.read(*e, out, limit, detail);
+        if (!zip.read(*e, out, limit, detail))
+            return false;
+        // XML text is UTF-8 here (no part declares anything else); text in
+        // another encoding, such as GBK from a home-made exporter, would
+        // reach the cells as garbage, so the part is refused instead.
+        if (size_t at = invalidUtf8At(out); at != std::string::npos) {
+            if (detail)
+                *detail = "part " + name + " is not valid UTF-8 at byte " + std::to_string(at) +
+                          " (text written in another encoding)";
+            return false;
+        }
+        return true;
     };
     auto broken = [&](const std::string &part) {
         if (detail && detail->find(part) == std::string::npos)

@@ -437,9 +437,9 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
                 std::swap(c1, c2);
             if (r1 > r2)
                 std::swap(r1, r2);
-            if (c2 < kMaxCols && r2 < kMaxRows)
-                sh.merges.push_back({uint16_t(c1), uint16_t(r1), uint16_t(c2), uint16_t(r2)});
-            else
+            // Kept wherever it lies, as cells are: the getters answer on the whole grid.
+            sh.merges.push_back({c1, r1, c2, r2});
+            if (c2 >= kMaxCols || r2 >= kMaxRows)
                 sh.beyondBiff8 = true;
         } else if (depth == 3 && n == "row") {
             std::string_view r = x.attrOr("r");

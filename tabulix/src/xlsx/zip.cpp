@@ -16,6 +16,12 @@ constexpr uint32_t kLocalSig = 0x04034b50;
 constexpr uint32_t kCentralSig = 0x02014b50;
 constexpr uint32_t kEndSig = 0x06054b50;
 constexpr size_t kEndSize = 22;
+constexpr uint32_t kEnd64Sig = 0x06064b50;
+constexpr uint32_t kEnd64LocatorSig = 0x07064b50;
+constexpr size_t kEnd64LocatorSize = 20;
+constexpr size_t kEnd64Size = 56;
+constexpr uint16_t kZip64Extra = 0x0001;
+constexpr uint32_t kSee64 = 0xFFFFFFFF;
 
 bool failWith(std::string *detail, std::string what)
 {
@@ -65,16 +71,33 @@ bool ZipArchive::open(std::span<const uint8_t> file, std::string *detail)
         return failWith(detail, "zip: no end of central directory record");
     Cursor end(file.subspan(at, kEndSize));
     end.skip(10);
-    uint16_t count = end.u16();
-    uint32_t cdSize = end.u32();
-    uint32_t cdOffset = end.u32();
+    uint64_t count = end.u16();
+    uint64_t cdSize = end.u32();
+    uint64_t cdOffset = end.u32();
+    // A zip64 package says so with a locator just before the end record,
+    // pointing at the zip64 end record that holds the real values.
+    if ((count == 0xFFFF || cdSize == kSee64 || cdOffset == kSee64) && at >= kEnd64LocatorSize &&
+        readU32(file.data() + at - kEnd64LocatorSize) == kEnd64LocatorSig) {
+        Cursor loc(file.subspan(at - kEnd64LocatorSize, kEnd64LocatorSize));
+        loc.skip(8);
+        uint64_t end64 = loc.u64();
+        if (end64 > at - kEnd64LocatorSize || at - kEnd64LocatorSize - end64 < kEnd64Size ||
+            readU32(file.data() + end64) != kEnd64Sig)
+            return failWith(detail, "zip: the zip64 end record is not where its locator says");
+        Cursor e64(file.subspan(size_t(end64), kEnd64Size));
+        e64.skip(32);
+        count = e64.u64();
+        cdSize = e64.u64();
+        cdOffset = e64.u64();
+        at = size_t(end64); // the directory ends before the zip64 end record
+    }
     if (cdOffset > at || cdSize > at - cdOffset)
         return failWith(detail, "zip: central directory at " + std::to_string(cdOffset) + " (" +
                                     std::to_string(cdSize) + " bytes) lies outside the file");
-    Cursor cd(file.subspan(cdOffset, cdSize));
+    Cursor cd(file.subspan(size_t(cdOffset), size_t(cdSize)));
     // Never reserve from the claimed count alone: a header takes 46 bytes at least.
     entries_.reserve(std::min<size_t>(count, cdSize / 46));
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint64_t i = 0; i < count; ++i) {
         if (!cd.has(46) || readU32(cd.here()) != kCentralSig)
             break;
         ZipEntry e;
@@ -88,9 +111,27 @@ bool ZipArchive::open(std::span<const uint8_t> file, std::string *detail)
         cd.skip(8); // disk, attributes
         e.localOffset = cd.u32();
         auto name = cd.bytes(nameLen);
-        cd.skip(size_t(extraLen) + commentLen);
+        auto extra = cd.bytes(extraLen);
+        cd.skip(commentLen);
         if (cd.failed())
             break;
+        // Values too large for their 32-bit fields are in the zip64 extra
+        // field, in this order, each only when its field says so.
+        if (e.size == kSee64 || e.compressedSize == kSee64 || e.localOffset == kSee64) {
+            Cursor x(extra);
+            while (x.has(4)) {
+                uint16_t id = x.u16(), len = x.u16();
+                Cursor field(x.bytes(len));
+                if (x.failed())
+                    break;
+                if (id != kZip64Extra)
+                    continue;
+                for (uint64_t *v : {&e.size, &e.compressedSize, &e.localOffset})
+                    if (*v == kSee64 && field.has(8))
+                        *v = field.u64();
+                break;
+            }
+        }
         e.name.assign(reinterpret_cast<const char *>(name.data()), name.size());
         entries_.push_back(std::move(e));
     }
@@ -122,14 +163,18 @@ bool ZipArchive::read(const ZipEntry &e, std::string &out, size_t limit, std::st
     if (e.size > limit)
         return failWith(detail, where + "declares " + std::to_string(e.size) +
                                     " bytes, over the limit of " + std::to_string(limit));
+    // Offsets and sizes past the file cannot be right (and would not fit a
+    // 32-bit size_t).
+    if (e.localOffset >= file_.size() || e.compressedSize > file_.size())
+        return failWith(detail, where + "lies past the end of the file");
     Cursor local(file_);
-    local.seek(e.localOffset);
+    local.seek(size_t(e.localOffset));
     if (!local.has(30) || readU32(local.here()) != kLocalSig)
         return failWith(detail, where + "no local header at " + std::to_string(e.localOffset));
     local.skip(26);
     uint16_t nameLen = local.u16(), extraLen = local.u16();
     local.skip(size_t(nameLen) + extraLen);
-    auto data = local.bytes(e.compressedSize);
+    auto data = local.bytes(size_t(e.compressedSize));
     if (local.failed())
         return failWith(detail, where + "data runs past the end of the file");
 

@@ -16,9 +16,10 @@ struct ZipEntry {
     std::string name;
     uint16_t method = 0; // 0 stored, 8 deflated
     uint16_t flags = 0;
-    uint32_t compressedSize = 0;
-    uint32_t size = 0; // uncompressed, as declared
-    uint32_t localOffset = 0;
+    // 64-bit for zip64 packages; the part limit bounds what is ever held.
+    uint64_t compressedSize = 0;
+    uint64_t size = 0; // uncompressed, as declared
+    uint64_t localOffset = 0;
 };
 
 class ZipArchive
@@ -26,6 +27,8 @@ class ZipArchive
 public:
     // Finds the end record and reads the central directory. Entries are read
     // as far as they really are there, whatever count the end record claims.
+    // Zip64 packages (end record pointing to a zip64 end record, entries with
+    // their sizes and offset in a zip64 extra field) are read as well.
     bool open(std::span<const uint8_t> file, std::string *detail);
     // Exact name lookup; part names in a package are case-insensitive, so a
     // second pass ignores ASCII case.
