@@ -14,15 +14,15 @@
 #   a 1,048,576-row .xlsx bank to the board   bench_bank_to_board (seconds, MiB)
 #   --check-bank on the 65,535-row bank       quizmara --check-bank (seconds, MiB)
 #   start-up to the first screen              quizmara --exit-when-ready against bench_bare_window
-# The banks are written into a temporary folder by the generators of the shared bench folder
-# (PEERS_DIR, default ../shared/bench beside the repository); the peers' Debian packages
+# The banks are written into a temporary folder by the generators in the peers folder
+# (PEERS_DIR, default tests/bench/peers); the peers' Debian packages
 # come from tools/ensure-packages.sh (bench), installed when run as root. The program and
 # benchmarks come from build/bin (QUIZMARA_BIN overrides). BIG_ROWS changes the size of the
 # big bank (default 1048576).
 set -eu
 ROUNDS=${1:-7}
 REPO=$(cd "$(dirname "$0")/../.." && pwd)
-PEERS=${PEERS_DIR:-$REPO/../shared/bench}
+PEERS=${PEERS_DIR:-$REPO/tests/bench/peers}
 BIN=${QUIZMARA_BIN:-$REPO/build/bin}
 BIG_ROWS=${BIG_ROWS:-1048576}
 for t in tabulix_read quizmara bench_bank_to_board bench_bare_window; do

@@ -1,5 +1,5 @@
 #!/bin/bash
-# The peer table of ../shared/bench/PEERS.md with tabulix beside the peers in
+# The peer table of tests/bench/peers/PEERS.md with tabulix beside the peers in
 # the same run: one warm-up round, then N rounds (default 5) in which every
 # command runs once in turn, each process pinned to one core (BENCH_CORE,
 # default the last; tests/bench/support/rounds.sh); median wall seconds and
@@ -14,7 +14,7 @@
 set -eu
 N=${1:-5}
 REPO=$(cd "$(dirname "$0")/../.." && pwd)
-HERE=${PEERS_DIR:-$REPO/../shared/bench}
+HERE=${PEERS_DIR:-$REPO/tests/bench/peers}
 BIN=${TABULIX_BIN:-$REPO/build/bin}
 for t in tabulix_read tabulix_write; do
   [ -x "$BIN/$t" ] || { echo "missing $BIN/$t: build the project first (cmake --build build --target $t)" >&2; exit 1; }

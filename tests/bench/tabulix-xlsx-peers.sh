@@ -13,7 +13,7 @@
 # TABULIX_BIN overrides the folder): every cell text of columns 0..6 of every
 # row through the C interface, as the program's bank import does.
 # The bank is written at run time into a temporary folder by
-# ../shared/bench/make_big_xlsx.py (XlsxWriter; PEERS_DIR overrides the folder).
+# tests/bench/peers/make_big_xlsx.py (XlsxWriter; PEERS_DIR overrides the folder).
 # Missing Debian packages (python3-xlsxwriter python3-openpyxl xlsx2csv
 # gnumeric liborcus-bin libreoffice-calc-nogui time) are installed with apt-get when run as
 # root; npm packages xlsx and exceljs go to NPM_DIR (default
@@ -22,7 +22,7 @@
 set -eu
 N=${1:-5}
 REPO=$(cd "$(dirname "$0")/../.." && pwd)
-HERE=${PEERS_DIR:-$REPO/../shared/bench}
+HERE=${PEERS_DIR:-$REPO/tests/bench/peers}
 BIN=${TABULIX_BIN:-$REPO/build/bin}
 NPM_DIR=${NPM_DIR:-/tmp/tabulix-xlsx-peers-npm}
 [ -x "$BIN/tabulix_read" ] || { echo "missing $BIN/tabulix_read: build the project first (cmake --build build --target tabulix_read)" >&2; exit 1; }
