@@ -49,6 +49,13 @@ bool QtPrompter::question(QWidget *parent, const QString &text)
                                  QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+bool QtPrompter::questionOkDefault(QWidget *parent, const QString &text)
+{
+    return QMessageBox::question(dialogParentFor(parent), kTitle, text,
+                                 QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok) == QMessageBox::Ok;
+}
+
 QString QtPrompter::openFile(QWidget *parent, const QString &title, const QString &folder,
                              const QString &filter)
 {

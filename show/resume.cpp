@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 ResumePoint resumePointOf(const std::vector<Journal::Event> &events)
 {
@@ -80,4 +81,33 @@ ResumePoint resumePointOf(const std::vector<Journal::Event> &events)
     if (point.tile && countdownStart)
         point.countdownRunningMs = lastMs - *countdownStart;
     return point;
+}
+
+std::optional<qint64> showToOffer(const std::vector<Journal::ShowRow> &shows,
+                                  const std::vector<Journal::Event> &resumeEvents,
+                                  qint64 current,
+                                  const std::function<bool(qint64 show)> &recordedSomething)
+{
+    QSet<qint64> settled, started, decided;
+    for (const Journal::Event &e : resumeEvents) {
+        const qint64 from = e.fields.value(QStringLiteral("from_show")).toInteger();
+        if (e.kind == QLatin1String("resume_decided")) {
+            settled.insert(from);
+            decided.insert(e.show);
+        } else if (e.kind == QLatin1String("resume_started")) {
+            started.insert(e.show);
+        }
+    }
+    for (auto it = shows.rbegin(); it != shows.rend(); ++it) {
+        if (it->id == current)
+            continue;
+        // Whatever came before a clean end or a settled show was dealt with then.
+        if (it->ended || settled.contains(it->id))
+            return std::nullopt;
+        if (started.contains(it->id) && !decided.contains(it->id))
+            continue;
+        if (recordedSomething(it->id))
+            return it->id;
+    }
+    return std::nullopt;
 }

@@ -59,6 +59,17 @@ TEST(QtDialogs, EnterOnAConfirmationIsCancel)
     EXPECT_TRUE(prompter.question(nullptr, QStringLiteral("是否关闭软件")));
 }
 
+// The resume question: its Cancel is what throws a show away, so Enter must mean OK.
+TEST(QtDialogs, EnterOnAnOkDefaultQuestionIsOk)
+{
+    QtPrompter prompter;
+    whenShown<QMessageBox>([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+    EXPECT_TRUE(prompter.questionOkDefault(
+        nullptr, QStringLiteral("上次比赛没有正常结束，是否恢复到中断时的状态？")));
+    whenShown<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Cancel)->click(); });
+    EXPECT_FALSE(prompter.questionOkDefault(nullptr, QStringLiteral("是否恢复？")));
+}
+
 TEST(QtDialogs, TheQuestionFontDialogOffersAColour)
 {
     QtPrompter prompter;

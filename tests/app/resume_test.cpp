@@ -124,11 +124,16 @@ TEST(Resume, TheHostCanDeclineAndACleanEndAsksNothing)
     {
         ShowJournal journal(b.install.contest());
         journal.start();
-        b.install.prompter.answers.push_back(false);
+        // Cancel, then OK to the question that says what goes.
+        b.install.prompter.answers = {false, true};
         EXPECT_FALSE(journal.offerResume(false));
-        ASSERT_EQ(b.install.prompter.questions.size(), 1);
+        ASSERT_EQ(b.install.prompter.questions.size(), 2);
         EXPECT_TRUE(b.install.prompter.questions[0].startsWith(
             QStringLiteral("上次比赛没有正常结束，是否恢复到中断时的状态？")));
+        // Enter on the first question resumes; the second one names what is thrown away.
+        EXPECT_EQ(b.install.prompter.okDefaults, QList<qsizetype>{0});
+        EXPECT_TRUE(b.install.prompter.questions[1].contains(QStringLiteral("常识竞赛.txt")));
+        EXPECT_TRUE(b.install.prompter.questions[1].contains(QStringLiteral("第3题")));
         EXPECT_EQ(TileClick::of(b.install.contest()).openPage(), nullptr);
         journal.end();
     }
@@ -137,7 +142,104 @@ TEST(Resume, TheHostCanDeclineAndACleanEndAsksNothing)
     ShowJournal journal(b.install.contest());
     journal.start();
     EXPECT_FALSE(journal.offerResume(false));
-    EXPECT_EQ(b.install.prompter.questions.size(), 1);
+    EXPECT_EQ(b.install.prompter.questions.size(), 2);
+}
+
+TEST(Resume, CancellingTheSecondQuestionStillPutsTheShowBack)
+{
+    BoardInstall b;
+    {
+        ShowJournal journal(b.install.contest());
+        journal.start();
+        b.pick();
+        b.click(3);
+    }
+    b.install.restartContest();
+    b.start();
+    ShowJournal journal(b.install.contest());
+    journal.start();
+    b.install.prompter.answers = {false, false};
+    EXPECT_TRUE(journal.offerResume(false));
+    ASSERT_NE(TileClick::of(b.install.contest()).openPage(), nullptr);
+    EXPECT_EQ(TileClick::of(b.install.contest()).openPage()->windowTitle(),
+              QStringLiteral("第3答题："));
+}
+
+// Starts that break off before the host has decided (at the question, or while the show
+// is being put back) leave the broken show on offer, however many there are; only a
+// show put back to the end takes its place, and only the host's decline ends the offer.
+TEST(Resume, ABrokenShowStaysOfferedThroughFurtherBreaksUntilTheHostDecides)
+{
+    enum class Start { KilledAtTheQuestion, KilledWhilePuttingBack, Resumed, Declined };
+    const struct {
+        const char *what;
+        std::vector<Start> starts;
+        // The show offered after them (0: none), and whether tile 3's page comes back.
+        qint64 offered;
+    } cases[] = {
+        {"one break at the question", {Start::KilledAtTheQuestion}, 1},
+        {"three breaks at the question",
+         {Start::KilledAtTheQuestion, Start::KilledAtTheQuestion, Start::KilledAtTheQuestion},
+         1},
+        {"a break while putting back", {Start::KilledWhilePuttingBack}, 1},
+        {"mixed breaks",
+         {Start::KilledWhilePuttingBack, Start::KilledAtTheQuestion,
+          Start::KilledWhilePuttingBack},
+         1},
+        {"put back, then broken again", {Start::Resumed}, 2},
+        {"put back, broken, then breaks",
+         {Start::KilledAtTheQuestion, Start::Resumed, Start::KilledWhilePuttingBack}, 3},
+        {"declined", {Start::KilledAtTheQuestion, Start::Declined}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        BoardInstall b;
+        {
+            ShowJournal journal(b.install.contest());
+            journal.start();
+            b.pick();
+            b.click(3);
+            // Gone without its clean end, as in a crash.
+        }
+        for (const Start start : c.starts) {
+            b.install.restartContest();
+            b.start();
+            ShowJournal journal(b.install.contest());
+            journal.start();
+            const std::optional<qint64> broken = journal.brokenShow();
+            ASSERT_TRUE(broken);
+            switch (start) {
+            case Start::KilledAtTheQuestion:
+                break;
+            case Start::KilledWhilePuttingBack:
+                // What a kill in the middle of the resume leaves: its start and the bank.
+                journal.journal()->append(QStringLiteral("resume_started"),
+                                          {{QStringLiteral("from_show"), *broken}});
+                b.pick();
+                break;
+            case Start::Resumed:
+                ASSERT_TRUE(journal.offerResume(true));
+                break;
+            case Start::Declined:
+                b.install.prompter.answers = {false, true};
+                ASSERT_FALSE(journal.offerResume(false));
+                break;
+            }
+        }
+        b.install.restartContest();
+        b.start();
+        ShowJournal journal(b.install.contest());
+        journal.start();
+        EXPECT_EQ(journal.brokenShow().value_or(0), c.offered);
+        EXPECT_EQ(journal.offerResume(true), c.offered != 0);
+        QuestionPage *page = TileClick::of(b.install.contest()).openPage();
+        if (c.offered) {
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->windowTitle(), QStringLiteral("第3答题："));
+        } else {
+            EXPECT_EQ(page, nullptr);
+        }
+    }
 }
 
 TEST(Resume, ADamagedJournalIsKeptAsideAndTheHostToldOnceAfterStartUp)
