@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -240,6 +241,46 @@ TEST(Resume, ABrokenShowStaysOfferedThroughFurtherBreaksUntilTheHostDecides)
             EXPECT_EQ(page, nullptr);
         }
     }
+}
+
+// The host clicks tiles while a resumed start puts the page back (the turn-over lets
+// events in): no click gets through until the page is back, and nothing crashes.
+TEST(Resume, TileClicksWhileThePageIsPutBackAreIgnored)
+{
+    BoardInstall b;
+    {
+        ShowJournal journal(b.install.contest());
+        journal.start();
+        b.pick();
+        b.click(3);
+    }
+    b.install.restartContest();
+    b.start();
+    ShowJournal journal(b.install.contest());
+    journal.start();
+    int clicks = 0;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        const ButtonArray &tiles = b.main().textTiles();
+        for (const int k : {5, 3}) {
+            if (TileButton *t = tiles.existing(k); t && t->isVisible()) {
+                t->click();
+                ++clicks;
+            }
+        }
+    });
+    clicker.start(0);
+    ASSERT_TRUE(journal.offerResume(true));
+    clicker.stop();
+    EXPECT_GT(clicks, 0); // the clicks did come in during the turn-over
+    ASSERT_EQ(b.pages().size(), 1);
+    EXPECT_EQ(b.pages()[0]->windowTitle(), QStringLiteral("第3答题："));
+    EXPECT_EQ(b.captions()[4], QStringLiteral("5"));
+    EXPECT_EQ(b.state().tileClickBusy, TileClickBusy::Free);
+    // Once it is back, the host's clicks count again.
+    b.click(5);
+    ASSERT_EQ(b.pages().size(), 1);
+    EXPECT_EQ(b.pages()[0]->windowTitle(), QStringLiteral("第5答题："));
 }
 
 TEST(Resume, ADamagedJournalIsKeptAsideAndTheHostToldOnceAfterStartUp)
