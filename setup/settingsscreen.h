@@ -73,6 +73,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The note that names the settings files read as their defaults.
+    void showReplacedFiles();
     void loadAll();
     void bindFields(ShowSettings &model);
     ShowSettings &model() const;
