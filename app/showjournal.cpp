@@ -51,6 +51,11 @@ void ShowJournal::start()
     }
 }
 
+bool ShowJournal::heldByAnotherCopy() const
+{
+    return m_journal && m_journal->heldByAnotherCopy();
+}
+
 void ShowJournal::end()
 {
     if (m_recorder)

@@ -36,6 +36,8 @@ public:
     std::optional<qint64> brokenShow() const;
 
     Journal *journal() const { return m_journal.get(); }
+    // Another running copy of the program holds this install folder's journal.
+    bool heldByAnotherCopy() const;
 
 private:
     bool putBack(const ResumePoint &point, qint64 from);

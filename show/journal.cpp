@@ -257,6 +257,7 @@ bool Journal::open()
         return true;
     m_killAt = qEnvironmentVariableIntValue("QUIZMARA_JOURNAL_KILL_AT");
     m_showId = 0;
+    m_heldElsewhere = false;
     m_unfinished.reset();
     const Attempt first = tryOpen();
     if (first.trouble == Trouble::None) {
@@ -281,6 +282,7 @@ bool Journal::open()
                                 "本场比赛不做记录。")
                         .arg(shownName()));
     case Trouble::Locked:
+        m_heldElsewhere = true;
         return fail(Journal::tr("比赛记录 %1 正被另一个运行中的程序使用，本场比赛不做记录。")
                         .arg(shownName()));
     default:

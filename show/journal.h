@@ -51,6 +51,8 @@ public:
     // left untouched, and the journal stays off.
     bool open();
     bool isOn() const { return m_db != nullptr; }
+    // open() found the file held by another running copy of the program.
+    bool heldByAnotherCopy() const { return m_heldElsewhere; }
     qint64 showId() const { return m_showId; }
     // The show before this one when it has no clean end (nullopt otherwise); read at
     // open() before the new show starts.
@@ -150,6 +152,7 @@ private:
     int m_killAt = 0;
     int m_written = 0; // writer thread only
     int m_retryMs = 3000;
+    bool m_heldElsewhere = false;
 
     // Shared with the writer thread, under m_mutex.
     mutable std::mutex m_mutex;
