@@ -65,17 +65,12 @@ void ShowJournal::end()
 namespace
 {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ShowJournal", text);
-}
-
 // What the resume question says it puts back.
 QString whatComesBack(const ResumePoint &point)
 {
-    return point.bank.isEmpty() ? tr("（恢复比分）")
-           : point.tile         ? tr("（恢复题库“%1”和第%2题的题目页）").arg(point.bank).arg(point.tile)
-                                : tr("（恢复题库“%1”的题板）").arg(point.bank);
+    return point.bank.isEmpty() ? QCoreApplication::translate("ShowJournal", "（恢复比分）")
+           : point.tile         ? QCoreApplication::translate("ShowJournal", "（恢复题库“%1”和第%2题的题目页）").arg(point.bank).arg(point.tile)
+                                : QCoreApplication::translate("ShowJournal", "（恢复题库“%1”的题板）").arg(point.bank);
 }
 
 // What declining throws away for good.
@@ -83,11 +78,11 @@ QString whatIsLost(const ResumePoint &point)
 {
     QStringList parts;
     if (!point.bank.isEmpty())
-        parts << (point.tile ? tr("题库“%1”的题板和第%2题的题目页").arg(point.bank).arg(point.tile)
-                             : tr("题库“%1”的题板").arg(point.bank));
+        parts << (point.tile ? QCoreApplication::translate("ShowJournal", "题库“%1”的题板和第%2题的题目页").arg(point.bank).arg(point.tile)
+                             : QCoreApplication::translate("ShowJournal", "题库“%1”的题板").arg(point.bank));
     if (!point.scores.empty())
-        parts << tr("全部比分（%1次记分）").arg(point.scores.size());
-    return parts.join(tr("，以及"));
+        parts << QCoreApplication::translate("ShowJournal", "全部比分（%1次记分）").arg(point.scores.size());
+    return parts.join(QCoreApplication::translate("ShowJournal", "，以及"));
 }
 
 } // namespace
@@ -118,12 +113,12 @@ bool ShowJournal::offerResume(bool yes)
         // Enter puts the show back; throwing it away takes a second, plain answer.
         Prompter &prompter = m_contest.prompter();
         bool resume = prompter.questionOkDefault(
-            m_contest.mainWindow(), tr("上次比赛没有正常结束，是否恢复到中断时的状态？") +
+            m_contest.mainWindow(), QCoreApplication::translate("ShowJournal", "上次比赛没有正常结束，是否恢复到中断时的状态？") +
                                         QLatin1Char('\n') + whatComesBack(point));
         if (!resume)
             resume = !prompter.question(
                 m_contest.mainWindow(),
-                tr("不恢复将永久丢弃上次比赛的%1，以后也不能再恢复。\n确定丢弃吗？（取消：恢复）")
+                QCoreApplication::translate("ShowJournal", "不恢复将永久丢弃上次比赛的%1，以后也不能再恢复。\n确定丢弃吗？（取消：恢复）")
                     .arg(whatIsLost(point)));
         if (!resume) {
             QJsonObject declined = fromShow;

@@ -432,6 +432,7 @@ Journal::Attempt Journal::tryOpen()
         return trouble(rc);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     openJournals().insert(QFileInfo(m_file).canonicalFilePath(), {this, m_db});
+    m_largestSize = QFileInfo(m_file).size();
     return {};
 }
 
@@ -554,24 +555,23 @@ void Journal::writerLoop()
         lock.unlock();
         // Written to a file that is gone (deleted, or renamed while open), events would
         // be lost at the end of the run.
+        // Cut short or replaced in place, the file would lose the show at the next crash.
         int moved = 0;
         const bool gone =
             sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
             moved;
-        const int rc = gone ? SQLITE_OK : write(event);
+        const bool cut = !gone && truncated();
+        const int rc = gone || cut ? SQLITE_OK : write(event);
+        if (rc == SQLITE_DONE)
+            m_largestSize = qMax(m_largestSize, QFileInfo(m_file).size());
         lock.lock();
         m_writing = false;
-        if (gone) {
-            m_dead = true;
-            m_queue.clear();
+        if (gone || cut) {
+            // The events stay queued; the interface thread moves the journal to a fresh
+            // file and starts a writer there.
+            m_stalled = true;
             m_idle.notify_all();
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    died(Journal::tr("比赛记录 %1 已被删除或移走，本场比赛此后不再记录。")
-                             .arg(shownName()));
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { restartInNewFile(); }, Qt::QueuedConnection);
             return;
         }
         if (rc == SQLITE_DONE) {
@@ -663,6 +663,51 @@ void Journal::resumed(int written)
 void Journal::died(const QString &reason)
 {
     fail(reason);
+}
+
+bool Journal::truncated() const
+{
+    const QFileInfo info(m_file);
+    return !info.exists() || info.size() < m_largestSize;
+}
+
+void Journal::restartInNewFile()
+{
+    if (!m_db)
+        return;
+    stopWriter();
+    std::deque<Pending> held;
+    {
+        std::lock_guard lock(m_mutex);
+        held.swap(m_queue);
+    }
+    // Leave the write-ahead log as it is: folded into a cut file it would only hide the cut.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+    QString aside;
+    if (QFileInfo::exists(m_file))
+        aside = moveAside();
+    const QString what =
+        aside.isEmpty()
+            ? Journal::tr("比赛记录 %1 在比赛中被删除或移走").arg(shownName())
+            : Journal::tr("比赛记录 %1 在比赛中被截短或替换，原文件已改名为 %2 留存")
+                  .arg(shownName(), aside);
+    if (QFileInfo::exists(m_file) || tryOpen().trouble != Trouble::None) {
+        close();
+        fail(what + Journal::tr("；新的记录无法建立，本场比赛此后不再记录。"));
+        return;
+    }
+    for (Pending &event : held) {
+        event.seq = m_nextSeq++;
+        event.tried = false;
+        m_queue.push_back(std::move(event));
+    }
+    m_largestSize = QFileInfo(m_file).size();
+    startWriter();
+    m_wake.notify_one();
+    emit restarted();
+    m_reason = what + Journal::tr("；本场比赛此后记入新建的记录。");
+    emit failed(m_reason);
 }
 
 void Journal::endShow()

@@ -109,6 +109,10 @@ signals:
     void failed(const QString &reason);
     // After failed(): every event held in memory is written after all.
     void caughtUp(const QString &text);
+    // The file was cut short or replaced while the show ran: it is kept aside and the show
+    // goes on in a fresh file at the same place, after the events still held. Whoever
+    // feeds the journal writes what the show stands at into it (failed() tells the host).
+    void restarted();
 
 private:
     enum class Trouble { None, NotDatabase, Damaged, NotJournal, Newer, Locked, Other };
@@ -136,6 +140,9 @@ private:
     void stalled(const QString &reason);
     void resumed(int written);
     void died(const QString &reason);
+    // The file under the journal was cut short (or replaced by a shorter one).
+    bool truncated() const;
+    void restartInNewFile();
     bool fail(const QString &reason);
     QString moveAside() const;
     QString shownName() const;
@@ -153,6 +160,7 @@ private:
     int m_written = 0; // writer thread only
     int m_retryMs = 3000;
     bool m_heldElsewhere = false;
+    qint64 m_largestSize = 0; // writer thread only: the file never shrinks by itself
 
     // Shared with the writer thread, under m_mutex.
     mutable std::mutex m_mutex;

@@ -330,23 +330,70 @@ TEST_F(JournalTest, AnUnusableFileIsKeptAndReportedOnce)
 }
 
 // A journal that can no longer write turns off and says so once; the caller goes on.
-TEST_F(JournalTest, AJournalWhoseFileWentAwayTurnsOffOnce)
+// The file pulled from under the running journal (deleted, cut short in place, replaced):
+// the host is told once, what was there is kept aside, and the show goes on into a fresh
+// journal at the same place with every event from the next one on.
+TEST_F(JournalTest, AFileCutOrReplacedWhileRunningIsKeptAsideAndTheShowGoesOnInANewOne)
 {
-    auto journal = make();
-    QSignalSpy failed(journal.get(), &Journal::failed);
-    ASSERT_TRUE(journal->open());
-    ASSERT_EQ(journal->append(QStringLiteral("buzz"), {{"station", 1}}), 1);
-    ASSERT_TRUE(journal->flush());
+    const struct {
+        const char *name;
+        std::function<void()> fault;
+        bool keptAside; // a file was there to keep
+        const char *reasonHas;
+    } cases[] = {
+        {"folder removed", [&] { QDir(dir.filePath(QStringLiteral("data"))).removeRecursively(); },
+         false, "删除或移走"},
+        {"cut short in place",
+         [&] {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.resize(0));
+         },
+         true, "截短或替换"},
+        {"replaced by a shorter file",
+         [&] {
+             // Written in place, as an editor or a copy over it does.
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write("not a journal");
+         },
+         true, "截短或替换"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.filePath(QStringLiteral("data"))).removeRecursively();
+        auto journal = make();
+        QSignalSpy failed(journal.get(), &Journal::failed);
+        QSignalSpy restarted(journal.get(), &Journal::restarted);
+        ASSERT_TRUE(journal->open());
+        for (int i = 1; i <= 40; ++i)
+            journal->append(QStringLiteral("score"), {{"station", i}, {"pad", QString(500, u'分')}});
+        ASSERT_TRUE(journal->flush());
+        // The log folded into the file, as a long show does on its own.
+        journal->endShow();
+        ASSERT_TRUE(journal->open());
+        journal->append(QStringLiteral("score"), {{"station", 41}});
+        ASSERT_TRUE(journal->flush());
 
-    QDir(dir.filePath(QStringLiteral("data"))).removeRecursively();
-    journal->append(QStringLiteral("buzz"), {{"station", 2}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !journal->isOn(); }, 10000));
-    EXPECT_EQ(journal->append(QStringLiteral("buzz"), {{"station", 3}}), 0);
-    journal->endShow();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(failed.count(), 1);
-    EXPECT_TRUE(journal->reason().contains(QStringLiteral("已被删除或移走")))
-        << journal->reason().toStdString();
+        c.fault();
+        journal->append(QStringLiteral("score"), {{"station", 42}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.count() == 1; }, 10000));
+        journal->append(QStringLiteral("score"), {{"station", 43}});
+        ASSERT_TRUE(journal->flush());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(journal->isOn());
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_TRUE(journal->reason().contains(QString::fromUtf8(c.reasonHas)))
+            << journal->reason().toStdString();
+        EXPECT_EQ(asideFiles().size(), c.keptAside ? 1 : 0);
+        journal->endShow();
+
+        std::vector<qint64> stations;
+        for (const auto &e : Journal::readEvents(file, std::nullopt))
+            if (e.kind == QLatin1String("score"))
+                stations.push_back(e.fields.value("station").toInteger());
+        EXPECT_EQ(stations, (std::vector<qint64>{42, 43}));
+    }
 }
 
 namespace
