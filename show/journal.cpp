@@ -747,19 +747,23 @@ void Journal::endShow()
     close();
 }
 
-std::vector<Journal::Event> Journal::readEvents(const QString &file, std::optional<qint64> show,
-                                                QString *error)
+namespace
 {
-    std::vector<Event> events;
+
+// The events a query over the events table selects (every column, in order), bound by
+// `bind`; nothing, with the reader's error, when the file cannot be read.
+std::vector<Journal::Event> selectEvents(const QString &file, QString *error, const char *where,
+                                         const std::function<void(sqlite3_stmt *)> &bind)
+{
+    std::vector<Journal::Event> events;
     Reader reader(file, error);
     if (!reader.db())
         return events;
-    Statement rows(reader.db(), show ? "SELECT seq, show, wall, mono_ms, kind, fields FROM events "
-                                       "WHERE show = ? ORDER BY seq"
-                                     : "SELECT seq, show, wall, mono_ms, kind, fields FROM events "
-                                       "ORDER BY seq");
-    if (show)
-        sqlite3_bind_int64(rows.get(), 1, *show);
+    const QByteArray sql =
+        QByteArray("SELECT seq, show, wall, mono_ms, kind, fields FROM events ") + where +
+        " ORDER BY seq";
+    Statement rows(reader.db(), sql.constData());
+    bind(rows.get());
     while (rows.step() == SQLITE_ROW) {
         events.push_back({rows.integer(0), rows.integer(1), rows.text(2), rows.integer(3),
                           rows.text(4), parseObject(rows.text(5))});
@@ -769,6 +773,17 @@ std::vector<Journal::Event> Journal::readEvents(const QString &file, std::option
         events.clear();
     }
     return events;
+}
+
+} // namespace
+
+std::vector<Journal::Event> Journal::readEvents(const QString &file, std::optional<qint64> show,
+                                                QString *error)
+{
+    return selectEvents(file, error, show ? "WHERE show = ?" : "", [&show](sqlite3_stmt *stmt) {
+        if (show)
+            sqlite3_bind_int64(stmt, 1, *show);
+    });
 }
 
 std::optional<qint64> Journal::lastShow(const QString &file, QString *error)
@@ -805,22 +820,8 @@ std::vector<Journal::ShowRow> Journal::shows(const QString &file, QString *error
 std::vector<Journal::Event> Journal::readEventsOfKind(const QString &file, const QString &kind,
                                                       QString *error)
 {
-    std::vector<Event> events;
-    Reader reader(file, error);
-    if (!reader.db())
-        return events;
-    Statement rows(reader.db(), "SELECT seq, show, wall, mono_ms, kind, fields FROM events "
-                                "WHERE kind = ? ORDER BY seq");
-    bindText(rows.get(), 1, kind);
-    while (rows.step() == SQLITE_ROW) {
-        events.push_back({rows.integer(0), rows.integer(1), rows.text(2), rows.integer(3),
-                          rows.text(4), parseObject(rows.text(5))});
-    }
-    if (rows.rc() != SQLITE_DONE) {
-        reader.failed(rows.rc());
-        events.clear();
-    }
-    return events;
+    return selectEvents(file, error, "WHERE kind = ?",
+                        [&kind](sqlite3_stmt *stmt) { bindText(stmt, 1, kind); });
 }
 
 QByteArray Journal::eventsAsJsonLines(const std::vector<Event> &events)

@@ -39,6 +39,22 @@ void buzz(QuestionPage &p, ManualClock &clock, int station)
     p.keyDown(111 + qAbs(station));
 }
 
+// A show with tile 3's page open, gone without its clean end (as in a crash); then the
+// program starts again (`restart`) with its main screen up.
+void breakOffAtTile3(BoardInstall &b, bool restart = true)
+{
+    {
+        ShowJournal journal(b.install.contest());
+        journal.start();
+        b.pick();
+        b.click(3);
+    }
+    if (!restart)
+        return;
+    b.install.restartContest();
+    b.start();
+}
+
 } // namespace
 
 TEST(Resume, ABrokenOffShowComesBackWithItsPageAsTheAudienceSawIt)
@@ -114,14 +130,7 @@ TEST(Resume, ABrokenOffShowComesBackWithItsPageAsTheAudienceSawIt)
 TEST(Resume, TheHostCanDeclineAndACleanEndAsksNothing)
 {
     BoardInstall b;
-    {
-        ShowJournal journal(b.install.contest());
-        journal.start();
-        b.pick();
-        b.click(3);
-    }
-    b.install.restartContest();
-    b.start();
+    breakOffAtTile3(b);
     {
         ShowJournal journal(b.install.contest());
         journal.start();
@@ -149,14 +158,7 @@ TEST(Resume, TheHostCanDeclineAndACleanEndAsksNothing)
 TEST(Resume, CancellingTheSecondQuestionStillPutsTheShowBack)
 {
     BoardInstall b;
-    {
-        ShowJournal journal(b.install.contest());
-        journal.start();
-        b.pick();
-        b.click(3);
-    }
-    b.install.restartContest();
-    b.start();
+    breakOffAtTile3(b);
     ShowJournal journal(b.install.contest());
     journal.start();
     b.install.prompter.answers = {false, false};
@@ -195,13 +197,7 @@ TEST(Resume, ABrokenShowStaysOfferedThroughFurtherBreaksUntilTheHostDecides)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         BoardInstall b;
-        {
-            ShowJournal journal(b.install.contest());
-            journal.start();
-            b.pick();
-            b.click(3);
-            // Gone without its clean end, as in a crash.
-        }
+        breakOffAtTile3(b, false);
         for (const Start start : c.starts) {
             b.install.restartContest();
             b.start();
@@ -248,14 +244,7 @@ TEST(Resume, ABrokenShowStaysOfferedThroughFurtherBreaksUntilTheHostDecides)
 TEST(Resume, TileClicksWhileThePageIsPutBackAreIgnored)
 {
     BoardInstall b;
-    {
-        ShowJournal journal(b.install.contest());
-        journal.start();
-        b.pick();
-        b.click(3);
-    }
-    b.install.restartContest();
-    b.start();
+    breakOffAtTile3(b);
     ShowJournal journal(b.install.contest());
     journal.start();
     int clicks = 0;
