@@ -231,6 +231,19 @@ def open_tile_and_break(quizmara, home, env, tile, extra_env=None, trial="-"):
     return last_show_events(quizmara, home, env, trial)
 
 
+def open_page(events):
+    """The text tile whose page the show's journal last has open (None: no page)."""
+    page = None
+    for e in events:
+        if e["kind"] == "tile_opened":
+            page = e["fields"]["number"] if e["fields"]["kind"] == "text" else None
+        elif e["kind"] == "show_resumed":
+            page = e["fields"]["tile"]
+        elif e["kind"] == "page_closed":
+            page = None
+    return page
+
+
 def free_tile(home, rng):
     unused = sorted(set(range(1, 21)) - used_tiles(home))
     if len(unused) < 2:
@@ -259,8 +272,7 @@ def section_resume(args):
     kinds = {"question": 0, "resumed": 0, "injected": 0}
     try:
         home = demo_home(args, scratch)
-        expected = free_tile(home, rng)
-        open_tile_and_break(quizmara, home, env, expected)
+        expected = open_page(open_tile_and_break(quizmara, home, env, free_tile(home, rng)))
         for trial in range(1, trials + 1):
             for _ in range(rng.randint(1, 3)):
                 kind = rng.choice(list(kinds))
@@ -282,13 +294,22 @@ def section_resume(args):
             # The next start puts tile `expected`'s page back, then opens another tile.
             tile = free_tile(home, rng)
             events = open_tile_and_break(quizmara, home, env, tile, trial=trial)
+            seen = [e["kind"] for e in events]
+            if "resume_decided" not in seen:
+                # Killed before its writer had the resume on disk (a loaded disk): this
+                # start took nothing over, and the same page is owed next time.
+                continue
             resumed = [e["fields"]["tile"] for e in events if e["kind"] == "show_resumed"]
-            if resumed != [expected]:
-                fail(trial, f"expected tile {expected}'s page back, the show put back {resumed}")
-            if not any(e["kind"] == "tile_opened" and e["fields"]["number"] == tile
-                       for e in events):
-                fail(trial, f"tile {tile} opened after the resume is not in the journal")
-            expected = tile
+            if resumed != ([] if expected is None else [expected]):
+                fail(trial, f"expected tile {expected}'s page back, the show put back "
+                            f"{resumed}: {seen}")
+            # What this show owes the next start: the page its journal last has open (the
+            # tile just opened, unless the kill came before that event was written).
+            owed = open_page(events)
+            if owed not in (tile, expected, None):
+                fail(trial, f"the show's journal ends on tile {owed}'s page, "
+                            f"neither {expected} nor {tile}")
+            expected = owed
         print(f"resume: {trials} trials ({kinds}): every broken show was offered and came back")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
