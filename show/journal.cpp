@@ -372,12 +372,9 @@ Journal::Attempt Journal::tryOpen()
     }
 
     // Write-ahead logging: an append writes its own pages once, at the end of the log.
-    // Durability, measured by bench_journal_append: FULL waits for the disk at each commit
-    // and costs a median of 0.03 to 0.11 and a 99th percentile of 0.1 to 0.5 of a 60 Hz
-    // frame (NORMAL: under 0.01 and 0.02), so an event is on the disk, power cut or not,
-    // by the time its effect is drawn. NORMAL is there for that comparison. Either way
-    // the append that folds the log back into the file (every thousand pages or so) can
-    // take a frame or two.
+    // FULL waits for the disk at each commit, so a committed event survives a power cut.
+    // That wait (a frame and more on a loaded disk, see bench_journal_append) is the
+    // writer thread's, never the interface's. NORMAL is there for comparison.
     {
         Statement mode(m_db, "PRAGMA journal_mode=WAL");
         if (mode.step() != SQLITE_ROW)
