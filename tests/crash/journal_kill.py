@@ -486,8 +486,12 @@ def section_stop(args):
         marker = os.path.join(home, "文字题", BANK + ".已答")
         with open(marker, "rb") as f:
             before = f.read()
-        second = subprocess.run(cmd[:-2] + ["--open-tile", "5"], env=env, capture_output=True,
-                                timeout=60)
+        try:
+            second = subprocess.run(cmd[:-2] + ["--open-tile", "5"], env=env,
+                                    capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            first.kill()
+            fail("stop", "a second copy on the same folder started and kept running")
         err = second.stderr.decode("utf-8", "replace")
         if second.returncode != 3 or home not in err:
             fail("stop", f"a second copy was not refused naming {home}: exit "
