@@ -782,7 +782,36 @@ def scenario_english(d):
         raise Defect("after choosing 中文 the page is not Chinese at the next start")
 
 
+def scenario_message_over_page(d):
+    """A message that comes up while a question page shows (here: the show journal cut
+    short under the running show, noticed at the next event) must leave the page on top
+    of the board, with the keyboard, once the host has closed it."""
+    d.make_demo({"chang.txt": 5, "kuan.txt": 4, "youxiao.txt": 1, "daozhi.txt": 20,
+                 "zhong.txt": 60, "check2.txt": 0})
+    tiles = d.start_program(DEMO_BANK, columns=5)
+    wid, buttons = d.open_tile(1, tiles[0])
+    time.sleep(0.5)  # the page's events are in the journal
+    with open(os.path.join(d.home, "data", "show.sqlite"), "r+b") as f:
+        f.truncate(0)
+    d.click(buttons["开始计时"])  # the next event: the journal notices and says so
+    box = wait_for(lambda: next((w for w, n in d.windows().items() if n == "Quizmara"), None),
+                   15, "the message that the journal was cut short")
+    d.screenshot(keep_as="message")
+    d.activate(box)
+    d.key("Return")
+    wait_for(lambda: box not in d.windows(), 10, "the message to close")
+    time.sleep(0.5)
+    shot = d.screenshot(keep_as="after-message")
+    active = d.run(["xdotool", "getactivewindow"], check=False).strip()
+    on_top = page_buttons(shot) is not None
+    evidence("after the message", [f"page buttons on screen: {on_top}",
+                                   f"active window {active}, the page is {wid}"])
+    if not on_top or active != wid:
+        raise Defect("after the message the question page is not on top of the board")
+
+
 SCENARIOS = {
+    "message-over-page": scenario_message_over_page,
     "english": scenario_english,
     "double-close": scenario_double_close,
     "keys-no-reveal": scenario_keys_no_reveal,
