@@ -41,10 +41,18 @@ void ShowJournal::start()
     m_journal = std::make_unique<Journal>(journalFile(m_contest.dir().root()), [&clock, start] {
         return qint64((clock.now() - start) * 1000.0);
     });
-    // Told once the main window is up, never in the middle of start-up.
+    // Told once the main window is up, never in the middle of start-up. A copy refused
+    // because another one holds the folder says so itself, and only that.
+    Journal *journal = m_journal.get();
     QObject::connect(
-        m_journal.get(), &Journal::failed, &show,
-        [&show](const QString &reason) { show.tell(reason); }, Qt::QueuedConnection);
+        journal, &Journal::failed, &show,
+        [&show, journal](const QString &reason) {
+            if (!journal->heldByAnotherCopy())
+                show.tell(reason);
+        },
+        Qt::QueuedConnection);
+    QObject::connect(journal, &Journal::caughtUp, &show,
+                     [&show](const QString &text) { show.tell(text); });
     if (m_journal->open()) {
         m_recorder = std::make_unique<ShowRecorder>(show, *m_journal);
         show.setJournal(m_journal.get());

@@ -8,10 +8,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 using namespace tiles;
 
@@ -289,4 +293,46 @@ TEST(Resume, ADamagedJournalIsKeptAsideAndTheHostToldOnceAfterStartUp)
     EXPECT_EQ(install.readFile(QStringLiteral("data/") + kept[0]), "not a database at all");
     ASSERT_NE(journal.journal(), nullptr);
     EXPECT_TRUE(journal.journal()->isOn()); // a fresh journal records this show
+}
+
+// A full disk in the middle of the show: the host hears once that the journal stopped and
+// once that it caught up, and the show goes on in between.
+TEST(ShowJournalMessages, TheHostIsToldOnceWhenTheJournalStopsAndOnceWhenItCatchesUp)
+{
+    BoardInstall b;
+    ShowJournal journal(b.install.contest());
+    journal.start();
+    ASSERT_NE(journal.journal(), nullptr);
+    journal.journal()->setRetryInterval(50);
+    b.pick();
+    ASSERT_TRUE(journal.journal()->flush());
+    QCoreApplication::processEvents();
+    b.install.prompter.messages.clear();
+
+    const QString wal = b.install.path(QStringLiteral("data/show.sqlite-wal"));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = rlim_t(QFileInfo(wal).size());
+    setrlimit(RLIMIT_FSIZE, &limit);
+    for (const int k : {3, 5, 7})
+        b.click(k); // the show goes on: pages open, tiles marked
+    journal.journal()->flush();
+    QCoreApplication::processEvents();
+    const QStringList whileFull = b.install.prompter.messages;
+    limit.rlim_cur = unlimited;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    ASSERT_EQ(whileFull.size(), 1);
+    EXPECT_TRUE(whileFull[0].contains(QStringLiteral("写入失败"))) << whileFull[0].toStdString();
+    EXPECT_EQ(b.pages().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.install.prompter.messages.size() == 2; }, 10000));
+    EXPECT_TRUE(b.install.prompter.messages[1].contains(QStringLiteral("已恢复写入")));
+    int opened = 0;
+    for (const auto &e : Journal::readEvents(journalFile(b.install.root()),
+                                             journal.journal()->showId()))
+        opened += e.kind == QLatin1String("tile_opened");
+    EXPECT_EQ(opened, 3);
 }

@@ -810,7 +810,40 @@ def scenario_message_over_page(d):
         raise Defect("after the message the question page is not on top of the board")
 
 
+def scenario_second_copy(d):
+    """A second copy started on the same install folder is refused with a message naming
+    the folder, and the running copy's window comes back to the front."""
+    d.make_demo({"chang.txt": 5, "kuan.txt": 4, "youxiao.txt": 1, "daozhi.txt": 20})
+    d.start_program(DEMO_BANK, columns=5)
+    d.xdo("windowminimize", "--sync", d.main_window)
+    wait_for(lambda: d.main_window not in d.windows(), 10, "the main window to go down")
+    env = dict(d.env, QT_QPA_PLATFORM="xcb")
+    second = subprocess.Popen([os.path.join(d.bindir, "quizmara"), "--home", d.home],
+                              env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+    box = wait_for(lambda: next((w for w, n in d.windows().items() if n == "Quizmara"), None),
+                   20, "the second copy's message")
+    shot = d.screenshot(keep_as="refused")
+    fronted = d.main_window in d.windows()
+    d.activate(box)
+    d.key("Return")
+    try:
+        code = second.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        second.kill()
+        raise Broken("the second copy did not end after its message")
+    err = second.stderr.read().decode("utf-8", "replace")
+    evidence("the second copy", [f"exit {code}", err.strip().splitlines()[-1] if err.strip() else "",
+                                 f"the running copy's window back up: {fronted}"])
+    d.check_program()
+    if code != 3 or d.home not in err:
+        raise Defect(f"the second copy was not refused naming {d.home}: exit {code}")
+    if not fronted:
+        raise Defect("the running copy's window did not come back to the front")
+
+
 SCENARIOS = {
+    "second-copy": scenario_second_copy,
     "message-over-page": scenario_message_over_page,
     "english": scenario_english,
     "double-close": scenario_double_close,
