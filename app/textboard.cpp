@@ -410,8 +410,10 @@ bool TextBoard::chooseTileFont()
         {"FontBold.txt", formatBoolean(font.bold())},
     };
     for (const auto &[file, value] : files) {
-        if (!settings().writeSetting(QLatin1String(file), value))
+        if (!settings().writeSetting(QLatin1String(file), value)) {
+            screen().tellNotSaved();
             return false;
+        }
     }
     layoutBoard();
     autoTileFontSize();

@@ -548,11 +548,7 @@ bool SettingsScreen::saveSettings()
         m_contest.prompter().message(this, tr("注：“题目范围”出错！保存设置没有成功！"));
         return false;
     case ShowSettings::SaveResult::WriteFailed:
-        // The values stay in the fields, in use for this run, but the files do not have
-        // them: the host must not take them as saved.
-        m_contest.prompter().message(
-            this, tr("设置没有保存：无法写入 data 文件夹（磁盘已满，或文件夹只读）。"
-                     "改动只在本次运行中有效。"));
+        tellNotSaved();
         showReplacedFiles();
         return false;
     case ShowSettings::SaveResult::Saved:
@@ -560,6 +556,14 @@ bool SettingsScreen::saveSettings()
     }
     showReplacedFiles();
     return true;
+}
+
+void SettingsScreen::tellNotSaved()
+{
+    // The values stay in use for this run, but the files do not have them: the host must
+    // not take them as saved.
+    m_contest.prompter().message(this, tr("设置没有保存：无法写入 data 文件夹（磁盘已满，或文件夹只读）。"
+                                          "改动只在本次运行中有效。"));
 }
 
 void SettingsScreen::showReplacedFiles()
@@ -592,6 +596,8 @@ bool SettingsScreen::chooseQuestionFont()
     face.bold = chosen->font.bold();
     model().setQuestionFont(face, colorValue(chosen->color));
     const bool saved = model().saveQuestionFont();
+    if (!saved)
+        tellNotSaved();
     showReplacedFiles();
     return saved;
 }

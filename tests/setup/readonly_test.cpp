@@ -46,6 +46,18 @@ TEST(ReadOnlyFolders, ADataFolderThatCannotBeWrittenIsToldAndTheShowGoesOn)
     EXPECT_EQ(b.install.readFile(QStringLiteral("data/zhong.txt")), "15");
     EXPECT_EQ(s.answerSeconds(), 25); // in use for this run all the same
 
+    // The font choosers' writes fail the same way, and say so too.
+    b.install.prompter.messages.clear();
+    b.install.prompter.fonts = {Prompter::FontChoice{QFont(QStringLiteral("Noto Sans CJK SC"), 20),
+                                                     QColor(Qt::red)},
+                                Prompter::FontChoice{QFont(QStringLiteral("Noto Sans CJK SC")),
+                                                     QColor()}};
+    EXPECT_FALSE(s.chooseQuestionFont());
+    EXPECT_FALSE(TextBoard::of(b.install.contest()).chooseTileFont());
+    ASSERT_EQ(b.install.prompter.messages.size(), 2);
+    for (const QString &m : b.install.prompter.messages)
+        EXPECT_TRUE(m.startsWith(QStringLiteral("设置没有保存"))) << m.toStdString();
+
     b.install.prompter.messages.clear();
     ShowJournal journal(b.install.contest());
     journal.start();
