@@ -7,8 +7,8 @@
 #include "setup/settingsscreen.h"
 #include "stage/contest.h"
 
-#include <QCoreApplication>
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QThread>

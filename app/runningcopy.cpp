@@ -35,8 +35,7 @@ QString RunningCopy::meetingName(const QString &installRoot)
                QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16));
 }
 
-RunningCopy::RunningCopy(const QString &installRoot, std::function<void()> toFront,
-                         QObject *parent)
+RunningCopy::RunningCopy(const QString &installRoot, std::function<void()> toFront, QObject *parent)
     : QObject(parent), m_server(new QLocalServer(this)), m_toFront(std::move(toFront))
 {
     const QString name = meetingName(installRoot);
@@ -128,7 +127,8 @@ void quitCleanlyOnTermination()
         // Straight out of the event loop: the close question is for the host's own close.
         QCoreApplication::exit(0);
     });
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

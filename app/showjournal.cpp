@@ -3,6 +3,7 @@
 #include "app/textboard.h"
 #include "app/tileclick.h"
 #include "common/installdir.h"
+#include "common/state.h"
 #include "common/textfile.h"
 #include "show/journal.h"
 #include "show/question.h"
@@ -12,7 +13,6 @@
 #include "show/settings.h"
 #include "show/settingsvalues.h"
 #include "stage/contest.h"
-#include "common/state.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -77,8 +77,12 @@ namespace
 QString whatComesBack(const ResumePoint &point)
 {
     return point.bank.isEmpty() ? QCoreApplication::translate("ShowJournal", "（恢复比分）")
-           : point.tile         ? QCoreApplication::translate("ShowJournal", "（恢复题库“%1”和第%2题的题目页）").arg(point.bank).arg(point.tile)
-                                : QCoreApplication::translate("ShowJournal", "（恢复题库“%1”的题板）").arg(point.bank);
+           : point.tile
+               ? QCoreApplication::translate("ShowJournal", "（恢复题库“%1”和第%2题的题目页）")
+                     .arg(point.bank)
+                     .arg(point.tile)
+               : QCoreApplication::translate("ShowJournal", "（恢复题库“%1”的题板）")
+                     .arg(point.bank);
 }
 
 // What declining throws away for good.
@@ -86,10 +90,15 @@ QString whatIsLost(const ResumePoint &point)
 {
     QStringList parts;
     if (!point.bank.isEmpty())
-        parts << (point.tile ? QCoreApplication::translate("ShowJournal", "题库“%1”的题板和第%2题的题目页").arg(point.bank).arg(point.tile)
-                             : QCoreApplication::translate("ShowJournal", "题库“%1”的题板").arg(point.bank));
+        parts
+            << (point.tile
+                    ? QCoreApplication::translate("ShowJournal", "题库“%1”的题板和第%2题的题目页")
+                          .arg(point.bank)
+                          .arg(point.tile)
+                    : QCoreApplication::translate("ShowJournal", "题库“%1”的题板").arg(point.bank));
     if (!point.scores.empty())
-        parts << QCoreApplication::translate("ShowJournal", "全部比分（%1次记分）").arg(point.scores.size());
+        parts << QCoreApplication::translate("ShowJournal", "全部比分（%1次记分）")
+                     .arg(point.scores.size());
     return parts.join(QCoreApplication::translate("ShowJournal", "，以及"));
 }
 
@@ -121,12 +130,16 @@ bool ShowJournal::offerResume(bool yes)
         // Enter puts the show back; throwing it away takes a second, plain answer.
         Prompter &prompter = m_contest.prompter();
         bool resume = prompter.questionOkDefault(
-            m_contest.mainWindow(), QCoreApplication::translate("ShowJournal", "上次比赛没有正常结束，是否恢复到中断时的状态？") +
-                                        QLatin1Char('\n') + whatComesBack(point));
+            m_contest.mainWindow(),
+            QCoreApplication::translate("ShowJournal",
+                                        "上次比赛没有正常结束，是否恢复到中断时的状态？") +
+                QLatin1Char('\n') + whatComesBack(point));
         if (!resume)
             resume = !prompter.question(
                 m_contest.mainWindow(),
-                QCoreApplication::translate("ShowJournal", "不恢复将永久丢弃上次比赛的%1，以后也不能再恢复。\n确定丢弃吗？（取消：恢复）")
+                QCoreApplication::translate(
+                    "ShowJournal",
+                    "不恢复将永久丢弃上次比赛的%1，以后也不能再恢复。\n确定丢弃吗？（取消：恢复）")
                     .arg(whatIsLost(point)));
         if (!resume) {
             QJsonObject declined = fromShow;

@@ -86,8 +86,7 @@ bool QtPrompter::question(QWidget *parent, const QString &text)
     // stray key on the presenter's keyboard, must not say yes.
     QWidget *over = dialogParentFor(parent);
     const OwnedWindowsStayOnTop onTop(over);
-    return QMessageBox::question(over, kTitle, text,
-                                 QMessageBox::Ok | QMessageBox::Cancel,
+    return QMessageBox::question(over, kTitle, text, QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
@@ -95,8 +94,7 @@ bool QtPrompter::questionOkDefault(QWidget *parent, const QString &text)
 {
     QWidget *over = dialogParentFor(parent);
     const OwnedWindowsStayOnTop onTop(over);
-    return QMessageBox::question(over, kTitle, text,
-                                 QMessageBox::Ok | QMessageBox::Cancel,
+    return QMessageBox::question(over, kTitle, text, QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Ok) == QMessageBox::Ok;
 }
 

@@ -562,8 +562,9 @@ void SettingsScreen::tellNotSaved()
 {
     // The values stay in use for this run, but the files do not have them: the host must
     // not take them as saved.
-    m_contest.prompter().message(this, tr("设置没有保存：无法写入 data 文件夹（磁盘已满，或文件夹只读）。"
-                                          "改动只在本次运行中有效。"));
+    m_contest.prompter().message(this,
+                                 tr("设置没有保存：无法写入 data 文件夹（磁盘已满，或文件夹只读）。"
+                                    "改动只在本次运行中有效。"));
 }
 
 void SettingsScreen::showReplacedFiles()

@@ -415,8 +415,9 @@ Journal::Attempt Journal::tryOpen()
     }
     {
         // Events get their numbers as they are appended, before they are written.
-        Statement last(m_db, "SELECT max(coalesce((SELECT max(seq) FROM events), 0), "
-                             "coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'events'), 0))");
+        Statement last(m_db,
+                       "SELECT max(coalesce((SELECT max(seq) FROM events), 0), "
+                       "coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'events'), 0))");
         if (last.step() != SQLITE_ROW)
             return trouble(last.rc());
         m_nextSeq = last.integer(0) + 1;
@@ -502,8 +503,7 @@ bool Journal::flush()
     std::unique_lock lock(m_mutex);
     if (!m_writer.joinable())
         return m_queue.empty();
-    m_idle.wait(lock,
-                [this] { return m_dead || (!m_writing && (m_queue.empty() || m_stalled)); });
+    m_idle.wait(lock, [this] { return m_dead || (!m_writing && (m_queue.empty() || m_stalled)); });
     return m_queue.empty() && !m_dead;
 }
 
@@ -568,7 +568,8 @@ void Journal::writerLoop()
             // file and starts a writer there.
             m_stalled = true;
             m_idle.notify_all();
-            QMetaObject::invokeMethod(this, [this] { restartInNewFile(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { restartInNewFile(); }, Qt::QueuedConnection);
             return;
         }
         if (rc == SQLITE_DONE) {
@@ -685,10 +686,9 @@ void Journal::restartInNewFile()
     if (QFileInfo::exists(m_file))
         aside = moveAside();
     const QString what =
-        aside.isEmpty()
-            ? Journal::tr("比赛记录 %1 在比赛中被删除或移走").arg(shownName())
-            : Journal::tr("比赛记录 %1 在比赛中被截短或替换，原文件已改名为 %2 留存")
-                  .arg(shownName(), aside);
+        aside.isEmpty() ? Journal::tr("比赛记录 %1 在比赛中被删除或移走").arg(shownName())
+                        : Journal::tr("比赛记录 %1 在比赛中被截短或替换，原文件已改名为 %2 留存")
+                              .arg(shownName(), aside);
     if (QFileInfo::exists(m_file) || tryOpen().trouble != Trouble::None) {
         close();
         fail(what + Journal::tr("；新的记录无法建立，本场比赛此后不再记录。"));

@@ -102,9 +102,8 @@ void ShowRecorder::snapshot()
 {
     // A fresh journal file in the middle of the show: where the show stands, so that a
     // crash from here on can still be put back.
-    m_journal.append(QStringLiteral("show_started"),
-                     {{QStringLiteral("home"), m_show.dir().root()},
-                      {QStringLiteral("continued"), true}});
+    m_journal.append(QStringLiteral("show_started"), {{QStringLiteral("home"), m_show.dir().root()},
+                                                      {QStringLiteral("continued"), true}});
     if (!m_show.settings().currentBankName().trimmed().isEmpty())
         noteBoard(QStringLiteral("rebuild"));
     Scores &scores = m_show.scores();

@@ -84,8 +84,7 @@ ResumePoint resumePointOf(const std::vector<Journal::Event> &events)
 }
 
 std::optional<qint64> showToOffer(const std::vector<Journal::ShowRow> &shows,
-                                  const std::vector<Journal::Event> &resumeEvents,
-                                  qint64 current,
+                                  const std::vector<Journal::Event> &resumeEvents, qint64 current,
                                   const std::function<bool(qint64 show)> &recordedSomething)
 {
     QSet<qint64> settled, started, decided;

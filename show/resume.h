@@ -38,6 +38,5 @@ ResumePoint resumePointOf(const std::vector<Journal::Event> &events);
 // an earlier one back ("resume_started" without its own "resume_decided") took nothing
 // over: the earlier one is still the one to offer. `current` is the show just started.
 std::optional<qint64> showToOffer(const std::vector<Journal::ShowRow> &shows,
-                                  const std::vector<Journal::Event> &resumeEvents,
-                                  qint64 current,
+                                  const std::vector<Journal::Event> &resumeEvents, qint64 current,
                                   const std::function<bool(qint64 show)> &recordedSomething);

@@ -6,11 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -190,12 +190,12 @@ TEST(Resume, ABrokenShowStaysOfferedThroughFurtherBreaksUntilTheHostDecides)
          1},
         {"a break while putting back", {Start::KilledWhilePuttingBack}, 1},
         {"mixed breaks",
-         {Start::KilledWhilePuttingBack, Start::KilledAtTheQuestion,
-          Start::KilledWhilePuttingBack},
+         {Start::KilledWhilePuttingBack, Start::KilledAtTheQuestion, Start::KilledWhilePuttingBack},
          1},
         {"put back, then broken again", {Start::Resumed}, 2},
         {"put back, broken, then breaks",
-         {Start::KilledAtTheQuestion, Start::Resumed, Start::KilledWhilePuttingBack}, 3},
+         {Start::KilledAtTheQuestion, Start::Resumed, Start::KilledWhilePuttingBack},
+         3},
         {"declined", {Start::KilledAtTheQuestion, Start::Declined}, 0},
     };
     for (const auto &c : cases) {
@@ -331,8 +331,8 @@ TEST(ShowJournalMessages, TheHostIsToldOnceWhenTheJournalStopsAndOnceWhenItCatch
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.install.prompter.messages.size() == 2; }, 10000));
     EXPECT_TRUE(b.install.prompter.messages[1].contains(QStringLiteral("已恢复写入")));
     int opened = 0;
-    for (const auto &e : Journal::readEvents(journalFile(b.install.root()),
-                                             journal.journal()->showId()))
+    for (const auto &e :
+         Journal::readEvents(journalFile(b.install.root()), journal.journal()->showId()))
         opened += e.kind == QLatin1String("tile_opened");
     EXPECT_EQ(opened, 3);
 }

@@ -48,10 +48,9 @@ TEST(ReadOnlyFolders, ADataFolderThatCannotBeWrittenIsToldAndTheShowGoesOn)
 
     // The font choosers' writes fail the same way, and say so too.
     b.install.prompter.messages.clear();
-    b.install.prompter.fonts = {Prompter::FontChoice{QFont(QStringLiteral("Noto Sans CJK SC"), 20),
-                                                     QColor(Qt::red)},
-                                Prompter::FontChoice{QFont(QStringLiteral("Noto Sans CJK SC")),
-                                                     QColor()}};
+    b.install.prompter.fonts = {
+        Prompter::FontChoice{QFont(QStringLiteral("Noto Sans CJK SC"), 20), QColor(Qt::red)},
+        Prompter::FontChoice{QFont(QStringLiteral("Noto Sans CJK SC")), QColor()}};
     EXPECT_FALSE(s.chooseQuestionFont());
     EXPECT_FALSE(TextBoard::of(b.install.contest()).chooseTileFont());
     ASSERT_EQ(b.install.prompter.messages.size(), 2);

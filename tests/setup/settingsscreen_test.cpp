@@ -189,7 +189,7 @@ TEST(SettingsLoad, DefaultsAndHandEditedFiles)
 // the host's save puts the values on screen into them.
 TEST(SettingsLoad, DamagedNumbersReadAsTheirDefaults)
 {
-    const char *const files[] = {"chang.txt", "kuan.txt", "youxiao.txt",
+    const char *const files[] = {"chang.txt",  "kuan.txt",  "youxiao.txt",
                                  "daozhi.txt", "zhong.txt", "dao.txt"};
     const char *const fields[] = {"Text6", "Text7", "Text11", "Text13", "Text8", "Text9"};
     const int defaults[] = {5, 4, 1, 20, 15, 10};

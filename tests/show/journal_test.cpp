@@ -367,7 +367,8 @@ TEST_F(JournalTest, AFileCutOrReplacedWhileRunningIsKeptAsideAndTheShowGoesOnInA
         QSignalSpy restarted(journal.get(), &Journal::restarted);
         ASSERT_TRUE(journal->open());
         for (int i = 1; i <= 40; ++i)
-            journal->append(QStringLiteral("score"), {{"station", i}, {"pad", QString(500, u'分')}});
+            journal->append(QStringLiteral("score"),
+                            {{"station", i}, {"pad", QString(500, u'分')}});
         ASSERT_TRUE(journal->flush());
         // The log folded into the file, as a long show does on its own.
         journal->endShow();

@@ -14,9 +14,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTest>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -219,9 +219,9 @@ TEST(ShowRecorder, AFreshJournalFileStartsWithWhereTheShowStands)
     ASSERT_TRUE(f.resize(0)); // cut short under the running show
     f.close();
     r.show.scores().adjust(3, 10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r.journal.flush() && r.journal.isOn() &&
-                                             !r.journal.reason().isEmpty(); },
-                                10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return r.journal.flush() && r.journal.isOn() && !r.journal.reason().isEmpty(); },
+        10000));
     const ResumePoint point = resumePointOf(Journal::readEvents(r.file, r.journal.showId()));
     EXPECT_EQ(point.bank, QStringLiteral("决赛.txt"));
     ASSERT_EQ(point.scores.size(), 3u);
