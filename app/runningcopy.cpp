@@ -97,6 +97,18 @@ void bringToFront(QWidget &main)
             w->raise();
 }
 
+namespace
+{
+
+bool g_terminating = false;
+
+} // namespace
+
+bool terminationRequested()
+{
+    return g_terminating;
+}
+
 #ifndef Q_OS_WIN
 namespace
 {
@@ -125,6 +137,7 @@ void quitCleanlyOnTermination()
         char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(g_termination[0], &byte, 1);
         // Straight out of the event loop: the close question is for the host's own close.
+        g_terminating = true;
         QCoreApplication::exit(0);
     });
     struct sigaction action {
@@ -137,5 +150,8 @@ void quitCleanlyOnTermination()
 #endif
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QObject::connect(gui, &QGuiApplication::commitDataRequest, gui,
-                         [](QSessionManager &) { QCoreApplication::exit(0); });
+                         [](QSessionManager &) {
+                             g_terminating = true;
+                             QCoreApplication::exit(0);
+                         });
 }

@@ -44,3 +44,5 @@ void bringToFront(QWidget &main);
 // does, so the show gets its clean end instead of counting as a crash; so does the end
 // of the desktop session.
 void quitCleanlyOnTermination();
+// The program is ending that way: a question it was asking has no answer of the host's.
+bool terminationRequested();

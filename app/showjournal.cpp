@@ -1,5 +1,6 @@
 #include "app/showjournal.h"
 
+#include "app/runningcopy.h"
 #include "app/textboard.h"
 #include "app/tileclick.h"
 #include "common/installdir.h"
@@ -134,6 +135,10 @@ bool ShowJournal::offerResume(bool yes)
             QCoreApplication::translate("ShowJournal",
                                         "上次比赛没有正常结束，是否恢复到中断时的状态？") +
                 QLatin1Char('\n') + whatComesBack(point));
+        // The program ending while the question is up (a logout) answers nothing: the
+        // show stays on offer.
+        if (terminationRequested())
+            return false;
         if (!resume)
             resume = !prompter.question(
                 m_contest.mainWindow(),
@@ -141,6 +146,8 @@ bool ShowJournal::offerResume(bool yes)
                     "ShowJournal",
                     "不恢复将永久丢弃上次比赛的%1，以后也不能再恢复。\n确定丢弃吗？（取消：恢复）")
                     .arg(whatIsLost(point)));
+        if (terminationRequested())
+            return false;
         if (!resume) {
             QJsonObject declined = fromShow;
             declined.insert(QStringLiteral("resumed"), false);

@@ -100,13 +100,16 @@ std::optional<qint64> showToOffer(const std::vector<Journal::ShowRow> &shows,
     for (auto it = shows.rbegin(); it != shows.rend(); ++it) {
         if (it->id == current)
             continue;
-        // Whatever came before a clean end or a settled show was dealt with then.
-        if (it->ended || settled.contains(it->id))
+        // Whatever came before a settled show was dealt with then.
+        if (settled.contains(it->id))
             return std::nullopt;
         if (started.contains(it->id) && !decided.contains(it->id))
             continue;
-        if (recordedSomething(it->id))
-            return it->id;
+        // A start that recorded nothing (stopped at the question, say) hides nothing.
+        if (!recordedSomething(it->id))
+            continue;
+        // A show the host ran to its clean end came after whatever broke before it.
+        return it->ended ? std::nullopt : std::optional<qint64>(it->id);
     }
     return std::nullopt;
 }

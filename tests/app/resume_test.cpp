@@ -177,7 +177,13 @@ TEST(Resume, CancellingTheSecondQuestionStillPutsTheShowBack)
 // show put back to the end takes its place, and only the host's decline ends the offer.
 TEST(Resume, ABrokenShowStaysOfferedThroughFurtherBreaksUntilTheHostDecides)
 {
-    enum class Start { KilledAtTheQuestion, KilledWhilePuttingBack, Resumed, Declined };
+    enum class Start {
+        KilledAtTheQuestion,
+        StoppedCleanlyAtTheQuestion, // a logout while the question was up
+        KilledWhilePuttingBack,
+        Resumed,
+        Declined
+    };
     const struct {
         const char *what;
         std::vector<Start> starts;
@@ -189,6 +195,10 @@ TEST(Resume, ABrokenShowStaysOfferedThroughFurtherBreaksUntilTheHostDecides)
          {Start::KilledAtTheQuestion, Start::KilledAtTheQuestion, Start::KilledAtTheQuestion},
          1},
         {"a break while putting back", {Start::KilledWhilePuttingBack}, 1},
+        {"stopped cleanly at the question, twice",
+         {Start::StoppedCleanlyAtTheQuestion, Start::KilledAtTheQuestion,
+          Start::StoppedCleanlyAtTheQuestion},
+         1},
         {"mixed breaks",
          {Start::KilledWhilePuttingBack, Start::KilledAtTheQuestion, Start::KilledWhilePuttingBack},
          1},
@@ -211,6 +221,9 @@ TEST(Resume, ABrokenShowStaysOfferedThroughFurtherBreaksUntilTheHostDecides)
             ASSERT_TRUE(broken);
             switch (start) {
             case Start::KilledAtTheQuestion:
+                break;
+            case Start::StoppedCleanlyAtTheQuestion:
+                journal.end();
                 break;
             case Start::KilledWhilePuttingBack:
                 // What a kill in the middle of the resume leaves: its start and the bank.

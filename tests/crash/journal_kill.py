@@ -506,7 +506,32 @@ def section_stop(args):
         events = last_show_events(quizmara, home, env, "stop")
         if not events or events[-1]["kind"] != "show_ended":
             fail("stop", f"SIGTERM left no clean end: {[e['kind'] for e in events][-3:]}")
-        print("stop: SIGTERM ended the show cleanly; a second copy was refused")
+        # SIGTERM while the resume question is up answers nothing: the broken show is
+        # offered again at the next start.
+        broken = subprocess.Popen(cmd[:-2] + ["--open-tile", "5"], env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_for(lambda: 5 in used_tiles(home) or broken.poll() is not None, 30):
+            broken.kill()
+            fail("stop", "tile 5 was never opened")
+        time.sleep(0.5)
+        broken.kill()
+        broken.wait()
+        asking = subprocess.Popen(cmd[:7], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        time.sleep(2.0)  # up to the question (offscreen: nobody answers it)
+        asking.send_signal(signal.SIGTERM)
+        if asking.wait(timeout=30) != 0:
+            fail("stop", f"SIGTERM at the resume question: exit {asking.returncode}")
+        shot = os.path.join(scratch, "resumed.png")
+        run = subprocess.run(cmd[:7] + ["--resume", "--screenshot", shot], env=env,
+                             capture_output=True, timeout=60)
+        resumed = [e["fields"]["tile"] for e in last_show_events(quizmara, home, env, "stop")
+                   if e["kind"] == "show_resumed"]
+        if run.returncode != 0 or resumed != [5]:
+            fail("stop", f"after SIGTERM at the question the broken show was not offered "
+                         f"again: exit {run.returncode}, put back {resumed}")
+        print("stop: SIGTERM ended the show cleanly; a second copy was refused; SIGTERM at "
+              "the resume question left the broken show on offer")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
