@@ -159,12 +159,18 @@ void FileBoards::showBoard(FileKind kind)
     ButtonArray &tiles = tilesOf(m_main, kind);
     if (!names.isEmpty())
         m_contest.checkMarkerFolder(m_contest.dir().path(k.folder));
-    placeListColumn(m_main, tiles, captions, [&](int i) {
+    const int placed = placeListColumn(m_main, tiles, captions, [&](int i) {
         // A tile without a marker keeps the state it has; only the init commands enable.
         if (questionMarkerExists(m_contest.dir(), k.marker, captions[i - 1]))
             tiles.existing(i)->setEnabled(false);
     });
     m_main.setWindowTitle(k.title);
+    if (placed < captions.size())
+        m_contest.prompter().message(
+            &m_main, tr("这个文件夹里有 %1 个题目，一屏最多能清楚地显示 %2 个；只列出了前 %2 个，"
+                        "其余的请移到别的文件夹，用完再换。")
+                         .arg(captions.size())
+                         .arg(placed));
 }
 
 void FileBoards::tileClicked(FileKind kind, int k)
@@ -198,7 +204,7 @@ void FileBoards::openPictureQuestion(int k)
     TileButton *tile = m_main.pictureTiles().existing(k);
     if (!tile)
         return;
-    const QString caption = tile->text();
+    const QString caption = fullCaption(tile);
     closeQuestionPage(m_main);
     const QString picture =
         m_contest.dir().path(info(FileKind::Picture).folder + caption + QStringLiteral(".bmp"));
@@ -236,7 +242,7 @@ void FileBoards::openMediaQuestion(int k)
     TileButton *tile = m_main.mediaTiles().existing(k);
     if (!tile)
         return;
-    const QString caption = tile->text();
+    const QString caption = fullCaption(tile);
     closeQuestionPage(m_main);
     const QString medium = m_contest.dir().path(info(FileKind::Media).folder + caption);
     if (!isFile(medium)) {
@@ -262,7 +268,7 @@ void FileBoards::openCustomQuestion(int k)
     TileButton *tile = m_main.customTiles().existing(k);
     if (!tile)
         return;
-    const QString caption = tile->text();
+    const QString caption = fullCaption(tile);
     const QString document = m_contest.dir().path(info(FileKind::Custom).folder + caption);
     if (!isFile(document))
         return;

@@ -7,7 +7,9 @@
 #include "setup/settingsscreen.h"
 #include "stage/contest.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QThread>
 
@@ -55,9 +57,32 @@ int fitListFontSize(const std::function<QSizeF(int)> &size, double rowH, int btn
     return points;
 }
 
-int placeListColumn(MainScreen &main, ButtonArray &buttons, const QStringList &captions,
+QString fullCaption(const QWidget *button)
+{
+    const QVariant full = button->property(kFullCaption);
+    if (full.isValid())
+        return full.toString();
+    const auto *b = qobject_cast<const QAbstractButton *>(button);
+    return b ? b->text() : QString();
+}
+
+int listRowsThatFit(MainScreen &main, ButtonArray &buttons)
+{
+    // A row is readable when a caption of the smallest readable size takes no more than
+    // the 65 % of its height that the font fit allows.
+    QFont f = buttons.templateButton()->font();
+    f.setPointSize(kReadableListPoints);
+    const double lineTwips = QFontMetricsF(f).height() * kTwipsPerPixel;
+    const int rows = int(main.scaleHeight() / (lineTwips / 0.65)) - 2;
+    return qBound(1, rows, ButtonArray::Size - 1);
+}
+
+int placeListColumn(MainScreen &main, ButtonArray &buttons, const QStringList &allCaptions,
                     const std::function<void(int)> &placed)
 {
+    // Captions past what fits are not placed, nor measured (a folder of thousands of
+    // files would otherwise take seconds to show slivers).
+    const QStringList captions = allCaptions.mid(0, listRowsThatFit(main, buttons));
     const int count = int(captions.size());
     const ListLayout l = listLayout(main.scaleWidth(), main.scaleHeight(), count,
                                     main.frameGeometry().width() * kTwipsPerPixel);
@@ -83,6 +108,7 @@ int placeListColumn(MainScreen &main, ButtonArray &buttons, const QStringList &c
         });
         points = fitListFontSize([&](int p) { return measure(label3, widest, p); }, l.rowH, l.btnW);
     }
+    points = qMax(points, kReadableListPoints);
 
     buttons.templateButton()->move(buttons.templateButton()->x(), 0);
     int k = 1;
@@ -90,10 +116,15 @@ int placeListColumn(MainScreen &main, ButtonArray &buttons, const QStringList &c
         TileButton *b = buttons.at(k);
         if (!b)
             break; // no element beyond the array: the list stops here
-        b->setText(captions[k - 1]);
         QFont f = b->font();
         f.setPointSize(points);
         b->setFont(f);
+        // Too wide at a readable size: cut short with "…", the whole name in the tooltip.
+        const int room = qMax(0, toPixels(l.btnW) - 2 * QFontMetrics(f).averageCharWidth());
+        const QString shown = QFontMetrics(f).elidedText(captions[k - 1], Qt::ElideMiddle, room);
+        b->setText(shown);
+        b->setToolTip(shown == captions[k - 1] ? QString() : captions[k - 1]);
+        b->setProperty(kFullCaption, captions[k - 1]);
         b->setGeometry(toPixels(l.left), toPixels(l.top(k)), toPixels(l.btnW), toPixels(l.rowH));
         b->show();
         b->raise();

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QWidget;
+
 class ButtonArray;
 class Contest;
 class MainScreen;
@@ -37,9 +39,22 @@ QString widestCaption(const QStringList &captions,
 int fitListFontSize(const std::function<QSizeF(int)> &size, double rowH, int btnW,
                     int maxPoints = 1000);
 
+// The smallest caption a room can read in a list; a caption too wide at it is elided.
+constexpr int kReadableListPoints = 14;
+// The property that keeps a list button's whole caption when its text is elided.
+constexpr const char *kFullCaption = "fullCaption";
+// A list button's whole caption (its text unless elided).
+QString fullCaption(const QWidget *button);
+
+// How many buttons the column holds on the window as it is with captions of at least
+// kReadableListPoints (never more than the array's elements).
+int listRowsThatFit(MainScreen &main, ButtonArray &buttons);
+
 // Places captions 1..count in the array as the column, with the fitted font, and shows
-// them. `placed(k)` runs for every button placed. Returns how many were placed (the array
-// ends at element 405).
+// them. The font never goes below kReadableListPoints: a caption that does not fit the
+// button then ends in "…" (the whole name stays in its tooltip). Only the first
+// listRowsThatFit() captions are placed. `placed(k)` runs for every button placed.
+// Returns how many were placed.
 int placeListColumn(MainScreen &main, ButtonArray &buttons, const QStringList &captions,
                     const std::function<void(int)> &placed = {});
 

@@ -9,6 +9,7 @@
 #include "app/presenterconsole.h"
 #include "app/randompick.h"
 #include "app/reportfile.h"
+#include "app/runningcopy.h"
 #include "app/scoreboard.h"
 #include "app/showjournal.h"
 #include "app/textboard.h"
@@ -277,6 +278,11 @@ int main(int argc, char **argv)
 
     ShowJournal journal(contest);
     journal.start();
+    // A second copy on the same folder would write over the first one's used tiles.
+    if (journal.heldByAnotherCopy())
+        return refuseSecondCopy(contest, root);
+    RunningCopy runningCopy(root, [&main] { bringToFront(main); });
+    quitCleanlyOnTermination();
     if (parser.isSet(scoresDemo))
         startScoresDemo(contest.show());
 

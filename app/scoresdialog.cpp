@@ -1,5 +1,10 @@
 #include "app/scoresdialog.h"
 
+#include "app/showjournal.h"
+#include "show/journal.h"
+#include "show/resume.h"
+#include "show/show.h"
+
 #include "common/installdir.h"
 #include "stage/contest.h"
 
@@ -112,10 +117,24 @@ ScoresDialog::ScoresDialog(Contest &contest, QWidget *owner) : QDialog(owner), m
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // After a normal quit the next show starts at 0: the host may carry the last show's
+    // scores over, by choice.
+    auto *carryOver = new QPushButton(this);
+    carryOver->setObjectName(QStringLiteral("jiexu"));
+    const std::vector<ScoreChange> earlier = lastShowsScores();
+    carryOver->setVisible(!earlier.empty());
+    carryOver->setText(tr("接着上一场的比分（%1次记分）").arg(earlier.size()));
+    connect(carryOver, &QPushButton::clicked, this, [this, carryOver, earlier] {
+        m_contest.show().scores().restore(earlier);
+        carryOver->setEnabled(false);
+        carryOver->setText(tr("已接着上一场的比分"));
+    });
+
     auto *right = new QVBoxLayout;
     right->addWidget(m_on);
     right->addWidget(points);
     right->addWidget(teams);
+    right->addWidget(carryOver);
     right->addStretch();
     auto *columns = new QHBoxLayout;
     columns->addWidget(stations);
@@ -184,6 +203,24 @@ ScoreSetup ScoresDialog::fieldsSetup() const
         setup.team[size_t(s - 1)] = row >= 0 ? teamOfRow[size_t(row)] : 0;
     }
     return setup;
+}
+
+std::vector<ScoreChange> ScoresDialog::lastShowsScores() const
+{
+    // Only while this show has none of its own: carrying over never mixes two shows.
+    const Journal *journal = m_contest.show().journal();
+    if (!journal || !journal->isOn() || !m_contest.show().scores().changes().empty())
+        return {};
+    const QString file = journalFile(m_contest.dir().root());
+    const std::vector<Journal::ShowRow> shows = Journal::shows(file);
+    for (auto it = shows.rbegin(); it != shows.rend(); ++it) {
+        if (it->id == journal->showId())
+            continue;
+        const ResumePoint point = resumePointOf(Journal::readEvents(file, it->id));
+        if (!point.scores.empty())
+            return point.scores;
+    }
+    return {};
 }
 
 void ScoresDialog::save()

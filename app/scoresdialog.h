@@ -33,6 +33,8 @@ public:
 
 private:
     void showSetup(const ScoreSetup &setup);
+    // The score changes of the newest earlier show in the journal that has any.
+    std::vector<ScoreChange> lastShowsScores() const;
     void teamNamesChanged();
 
     Contest &m_contest;

@@ -8,6 +8,7 @@
 class Contest;
 class Journal;
 class ShowRecorder;
+struct ResumePoint;
 
 // The program's show journal (data/show.sqlite): opened at start unless data/journal.txt
 // says "0", fed by the show's happenings, ended cleanly when the program ends normally.
@@ -24,14 +25,23 @@ public:
     void start();
     // The clean end of the show.
     void end();
-    // When the last show broke off (no clean end), offers to put back where it stood: the
-    // bank and its board, and the question page that was open with its answer, countdown
-    // and buzz-in result. `yes` answers for the host (--resume). True when it was put back.
+    // When a show broke off (no clean end) and has not been put back or declined yet,
+    // offers to put back where it stood: the bank and its board, the question page that
+    // was open with its answer, countdown and buzz-in result, and the scores. `yes`
+    // answers for the host (--resume). The host's decision is journalled; a start that
+    // breaks off before deciding, or while putting the show back, offers it again next
+    // time. True when it was put back.
     bool offerResume(bool yes);
+    // The show offerResume() would offer.
+    std::optional<qint64> brokenShow() const;
 
     Journal *journal() const { return m_journal.get(); }
+    // Another running copy of the program holds this install folder's journal.
+    bool heldByAnotherCopy() const;
 
 private:
+    bool putBack(const ResumePoint &point, qint64 from);
+
     Contest &m_contest;
     std::unique_ptr<Journal> m_journal;
     std::unique_ptr<ShowRecorder> m_recorder;

@@ -59,12 +59,44 @@ SettingsScreen &TextBoard::screen() const
     return m_contest.settings();
 }
 
+namespace
+{
+
+// The longest file name the file systems of a venue's computers and sticks take: 255
+// bytes (UTF-16 units on Windows).
+constexpr int kLongestFileName = 255;
+
+// The bank's used-tile marker is its name with ".已答" after it, written through a
+// temporary file with a longer name and renamed: both must be names the folder can hold,
+// or no tile's use could ever be kept.
+bool markerNameFits(const QString &bankName)
+{
+    const QString writtenAs =
+        atomicWriteTemporaryName(bankName.trimmed() + QStringLiteral(".已答"), 0);
+#ifdef Q_OS_WIN
+    return writtenAs.size() <= kLongestFileName;
+#else
+    return QFile::encodeName(writtenAs).size() <= kLongestFileName;
+#endif
+}
+
+} // namespace
+
 bool TextBoard::refuseUnlessPlainName(const QString &name)
 {
-    if (isPlainBankName(name))
-        return true;
-    m_contest.prompter().message(&screen(), bankNameRefusedText());
-    return false;
+    if (!isPlainBankName(name)) {
+        m_contest.prompter().message(&screen(), bankNameRefusedText());
+        return false;
+    }
+    if (!markerNameFits(name)) {
+        m_contest.prompter().message(
+            &screen(), tr("题库文件名太长：用过的题要记在“文件名.已答”里，而这个名字再加上“.已答”"
+                          "就超过了文件名最多 %1 个字节的限制，用过的题无法保存。"
+                          "请把题库文件改个短一点的名字再选。")
+                           .arg(kLongestFileName));
+        return false;
+    }
+    return true;
 }
 
 void TextBoard::hideOtherViews()
@@ -378,8 +410,10 @@ bool TextBoard::chooseTileFont()
         {"FontBold.txt", formatBoolean(font.bold())},
     };
     for (const auto &[file, value] : files) {
-        if (!settings().writeSetting(QLatin1String(file), value))
+        if (!settings().writeSetting(QLatin1String(file), value)) {
+            screen().tellNotSaved();
             return false;
+        }
     }
     layoutBoard();
     autoTileFontSize();

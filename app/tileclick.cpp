@@ -169,7 +169,9 @@ void TileClick::noteOpened(int n)
 void TileClick::openQuestion(int n, int row)
 {
     closeQuestionPages(m_main);
-    auto *page = new QuestionPage(m_contest, &m_main);
+    // The turn-over lets events in: a click or a close in between can delete this page,
+    // so it is only ever reached through a guarded pointer.
+    const QPointer<QuestionPage> page = new QuestionPage(m_contest, &m_main);
     m_page = page;
     page->setQuestionText(rowPageText(m_contest.show().bankTable(), row));
     page->answerButton()->setText(tr("答案"));
@@ -180,7 +182,7 @@ void TileClick::openQuestion(int n, int row)
         t->setPicture(m_contest.settings().answeredPicture());
 
     TileButton *tile = m_main.textTiles().existing(n);
-    if (!m_page || !tile) {
+    if (!page || m_page != page || !tile) {
         // The page or the board went away while the tile turned over.
         if (tile)
             m_contest.show().board().markUsed(n);

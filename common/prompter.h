@@ -26,8 +26,14 @@ public:
 
     // A plain message box with an OK button.
     virtual void message(QWidget *parent, const QString &text) = 0;
-    // A question with OK and Cancel; true for OK.
+    // A question with OK and Cancel; true for OK. Cancel is the default button.
     virtual bool question(QWidget *parent, const QString &text) = 0;
+    // The same with OK as the default button: for a question whose Cancel is the step that
+    // throws something away.
+    virtual bool questionOkDefault(QWidget *parent, const QString &text)
+    {
+        return question(parent, text);
+    }
     // A file-open dialog. `filter` uses the Windows form "描述|*.jpg;*.bmp|描述2|*.*".
     // Returns the chosen path, or an empty text when cancelled.
     virtual QString openFile(QWidget *parent, const QString &title, const QString &folder,

@@ -1,5 +1,6 @@
 #include "common/seams_qt.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSoundEffect>
@@ -20,6 +22,42 @@
 #include <QVBoxLayout>
 
 static const QString kTitle = QStringLiteral("Quizmara");
+
+namespace
+{
+
+// Closing a box raises and activates its parent window, which can leave the board above
+// the question page it owns: the audience then sees a crossed-out tile and no question.
+// Once the box is gone, the windows the parent owns go back on top of it, and the window
+// that was active before gets the keyboard back.
+class OwnedWindowsStayOnTop
+{
+public:
+    explicit OwnedWindowsStayOnTop(QWidget *parent)
+        : m_parent(parent ? parent->window() : nullptr), m_active(QApplication::activeWindow())
+    {
+    }
+    ~OwnedWindowsStayOnTop()
+    {
+        if (!m_parent)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w != m_parent && w->isVisible() && w->parentWidget() &&
+                w->parentWidget()->window() == m_parent)
+                w->raise();
+        }
+        if (m_active && m_active->isVisible() && m_active != m_parent.data())
+            m_active->activateWindow();
+    }
+    OwnedWindowsStayOnTop(const OwnedWindowsStayOnTop &) = delete;
+    OwnedWindowsStayOnTop &operator=(const OwnedWindowsStayOnTop &) = delete;
+
+private:
+    QPointer<QWidget> m_parent;
+    QPointer<QWidget> m_active;
+};
+
+} // namespace
 
 QString windowsFilterToQt(const QString &filter)
 {
@@ -37,16 +75,27 @@ QString windowsFilterToQt(const QString &filter)
 
 void QtPrompter::message(QWidget *parent, const QString &text)
 {
-    QMessageBox::information(dialogParentFor(parent), kTitle, text, QMessageBox::Ok);
+    QWidget *over = dialogParentFor(parent);
+    const OwnedWindowsStayOnTop onTop(over);
+    QMessageBox::information(over, kTitle, text, QMessageBox::Ok);
 }
 
 bool QtPrompter::question(QWidget *parent, const QString &text)
 {
     // Every question the program asks is about to wipe or end something: Enter, or a
     // stray key on the presenter's keyboard, must not say yes.
-    return QMessageBox::question(dialogParentFor(parent), kTitle, text,
-                                 QMessageBox::Ok | QMessageBox::Cancel,
+    QWidget *over = dialogParentFor(parent);
+    const OwnedWindowsStayOnTop onTop(over);
+    return QMessageBox::question(over, kTitle, text, QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool QtPrompter::questionOkDefault(QWidget *parent, const QString &text)
+{
+    QWidget *over = dialogParentFor(parent);
+    const OwnedWindowsStayOnTop onTop(over);
+    return QMessageBox::question(over, kTitle, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok) == QMessageBox::Ok;
 }
 
 QString QtPrompter::openFile(QWidget *parent, const QString &title, const QString &folder,

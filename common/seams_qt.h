@@ -14,6 +14,7 @@ class QtPrompter : public Prompter {
 public:
     void message(QWidget *parent, const QString &text) override;
     bool question(QWidget *parent, const QString &text) override;
+    bool questionOkDefault(QWidget *parent, const QString &text) override;
     QString openFile(QWidget *parent, const QString &title, const QString &folder,
                      const QString &filter) override;
     std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial,

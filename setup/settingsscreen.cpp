@@ -154,6 +154,7 @@ struct SettingsScreen::Ui {
     QLineEdit *bankSourcePath = nullptr;   // Text12
     QLineEdit *currentBankName = nullptr;  // Text14
     ExtentList *questionList = nullptr;    // List1
+    QLabel *replacedNote = nullptr;        // settings files read as their defaults
 
     QLabel *unansweredPreview = nullptr;   // Image2
     QLabel *answeredPreview = nullptr;     // Image1
@@ -222,6 +223,12 @@ SettingsScreen::SettingsScreen(Contest &contest, QWidget *parent)
     grid->addWidget(ui.autoCountdown, 5, 0, 1, 5);
     grid->addWidget(ui.keyboardBuzzIn, 6, 0, 1, 5);
     grid->addWidget(saveButton, 7, 0, 1, 5);
+    ui.replacedNote = new QLabel(basic);
+    ui.replacedNote->setObjectName(QStringLiteral("replacedNote"));
+    ui.replacedNote->setWordWrap(true);
+    ui.replacedNote->setStyleSheet(QStringLiteral("color: #b00000;"));
+    ui.replacedNote->hide();
+    grid->addWidget(ui.replacedNote, 8, 0, 1, 6);
     grid->setColumnStretch(5, 1);
     connect(saveButton, &QPushButton::clicked, this, [this] { saveSettings(); });
 
@@ -393,6 +400,7 @@ void SettingsScreen::loadAll()
     if (!loaded)
         model.load();
     bindFields(model);
+    showReplacedFiles();
     m_contest.setLoadingLabelVisible(false);
     m_contest.state().settingsLoading = SettingsLoading::Loaded;
 }
@@ -544,11 +552,34 @@ bool SettingsScreen::saveSettings()
         m_contest.prompter().message(this, tr("注：“题目范围”出错！保存设置没有成功！"));
         return false;
     case ShowSettings::SaveResult::WriteFailed:
+        tellNotSaved();
+        showReplacedFiles();
         return false;
     case ShowSettings::SaveResult::Saved:
         break;
     }
+    showReplacedFiles();
     return true;
+}
+
+void SettingsScreen::tellNotSaved()
+{
+    // The values stay in use for this run, but the files do not have them: the host must
+    // not take them as saved.
+    m_contest.prompter().message(this,
+                                 tr("设置没有保存：无法写入 data 文件夹（磁盘已满，或文件夹只读）。"
+                                    "改动只在本次运行中有效。"));
+}
+
+void SettingsScreen::showReplacedFiles()
+{
+    const QStringList &files = model().replacedFiles();
+    m_ui->replacedNote->setVisible(!files.isEmpty());
+    m_ui->replacedNote->setText(
+        files.isEmpty() ? QString()
+                        : tr("这些设置文件的内容无效（空白、不是数值或超出范围），已改用默认值，"
+                             "保存后才会写回：%1")
+                              .arg(files.join(QStringLiteral("、"))));
 }
 
 bool SettingsScreen::writeSetting(const QString &file, const QString &value)
@@ -569,7 +600,11 @@ bool SettingsScreen::chooseQuestionFont()
         face.pointSize = float(chosen->font.pointSizeF());
     face.bold = chosen->font.bold();
     model().setQuestionFont(face, colorValue(chosen->color));
-    return model().saveQuestionFont();
+    const bool saved = model().saveQuestionFont();
+    if (!saved)
+        tellNotSaved();
+    showReplacedFiles();
+    return saved;
 }
 
 bool SettingsScreen::chooseTileFont()

@@ -48,6 +48,8 @@ public:
     bool saveSettings();
 
     // Replaces the whole content of data/<file> by the value; false when it fails.
+    // Tells the host that settings could not be written (disk full, read-only folder).
+    void tellNotSaved();
     bool writeSetting(const QString &file, const QString &value);
 
     // "字体字号": the question font and colour from the font dialog, written to the five
@@ -73,6 +75,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The note that names the settings files read as their defaults.
+    void showReplacedFiles();
     void loadAll();
     void bindFields(ShowSettings &model);
     ShowSettings &model() const;

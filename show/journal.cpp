@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <chrono>
 #include <iterator>
 
 namespace
@@ -41,10 +42,14 @@ constexpr int kVersion = int(std::size(kMigrations));
 constexpr int kBusyMs = 200;
 
 // The open journals of this process by file, so that a reader can go through the
-// connection that holds the file's lock.
-QHash<QString, sqlite3 *> &openJournals()
+// connection that holds the file's lock (after its writer has caught up).
+struct OpenJournal {
+    Journal *journal = nullptr;
+    sqlite3 *db = nullptr;
+};
+QHash<QString, OpenJournal> &openJournals()
 {
-    static QHash<QString, sqlite3 *> journals;
+    static QHash<QString, OpenJournal> journals;
     return journals;
 }
 
@@ -154,10 +159,14 @@ public:
     Reader(const QString &file, QString *error) : m_file(file), m_error(error)
     {
         const QString key = QFileInfo(file).canonicalFilePath();
-        if (!key.isEmpty())
-            m_db = openJournals().value(key);
-        if (m_db)
-            return;
+        if (!key.isEmpty()) {
+            const OpenJournal open = openJournals().value(key);
+            if (open.journal) {
+                open.journal->flush();
+                m_db = open.db;
+                return;
+            }
+        }
         if (key.isEmpty()) {
             setError(Journal::tr("无法读取比赛记录 %1：文件不存在。").arg(shownName(file)));
             return;
@@ -233,6 +242,7 @@ Journal::Journal(const QString &file, std::function<qint64()> monotonicMs, QObje
 
 Journal::~Journal()
 {
+    // Whatever is still held gets its last try; a destroy is not a clean end.
     close();
 }
 
@@ -247,10 +257,13 @@ bool Journal::open()
         return true;
     m_killAt = qEnvironmentVariableIntValue("QUIZMARA_JOURNAL_KILL_AT");
     m_showId = 0;
+    m_heldElsewhere = false;
     m_unfinished.reset();
     const Attempt first = tryOpen();
-    if (first.trouble == Trouble::None)
+    if (first.trouble == Trouble::None) {
+        startWriter();
         return true;
+    }
     close();
 
     QString what;
@@ -269,6 +282,7 @@ bool Journal::open()
                                 "本场比赛不做记录。")
                         .arg(shownName()));
     case Trouble::Locked:
+        m_heldElsewhere = true;
         return fail(Journal::tr("比赛记录 %1 正被另一个运行中的程序使用，本场比赛不做记录。")
                         .arg(shownName()));
     default:
@@ -290,6 +304,7 @@ bool Journal::open()
     }
     m_reason = Journal::tr("比赛记录 %1 %2，已改名为 %3 留存，本场比赛记入新建的记录。")
                    .arg(shownName(), what, aside);
+    startWriter();
     emit failed(m_reason);
     return true;
 }
@@ -298,8 +313,11 @@ Journal::Attempt Journal::tryOpen()
 {
     const QFileInfo info(m_file);
     QDir().mkpath(info.absolutePath());
+    // The writer thread commits while the interface thread may read (report, resume):
+    // the connection serialises the two.
     int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &m_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK)
         return {Trouble::Other, rc};
     sqlite3_extended_result_codes(m_db, 1);
@@ -354,12 +372,9 @@ Journal::Attempt Journal::tryOpen()
     }
 
     // Write-ahead logging: an append writes its own pages once, at the end of the log.
-    // Durability, measured by bench_journal_append: FULL waits for the disk at each commit
-    // and costs a median of 0.03 to 0.11 and a 99th percentile of 0.1 to 0.5 of a 60 Hz
-    // frame (NORMAL: under 0.01 and 0.02), so an event is on the disk, power cut or not,
-    // by the time its effect is drawn. NORMAL is there for that comparison. Either way
-    // the append that folds the log back into the file (every thousand pages or so) can
-    // take a frame or two.
+    // FULL waits for the disk at each commit, so a committed event survives a power cut.
+    // That wait (a frame and more on a loaded disk, see bench_journal_append) is the
+    // writer thread's, never the interface's. NORMAL is there for comparison.
     {
         Statement mode(m_db, "PRAGMA journal_mode=WAL");
         if (mode.step() != SQLITE_ROW)
@@ -398,23 +413,34 @@ Journal::Attempt Journal::tryOpen()
             return trouble(start.rc());
         m_showId = sqlite3_last_insert_rowid(m_db);
     }
+    {
+        // Events get their numbers as they are appended, before they are written.
+        Statement last(m_db,
+                       "SELECT max(coalesce((SELECT max(seq) FROM events), 0), "
+                       "coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'events'), 0))");
+        if (last.step() != SQLITE_ROW)
+            return trouble(last.rc());
+        m_nextSeq = last.integer(0) + 1;
+    }
     rc = sqlite3_prepare_v3(m_db,
-                            "INSERT INTO events(show, wall, mono_ms, kind, fields) "
-                            "VALUES (?, ?, ?, ?, ?)",
+                            "INSERT INTO events(seq, show, wall, mono_ms, kind, fields) "
+                            "VALUES (?, ?, ?, ?, ?, ?)",
                             -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr);
     if (rc != SQLITE_OK)
         return trouble(rc);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    openJournals().insert(QFileInfo(m_file).canonicalFilePath(), m_db);
+    openJournals().insert(QFileInfo(m_file).canonicalFilePath(), {this, m_db});
+    m_largestSize = QFileInfo(m_file).size();
     return {};
 }
 
 void Journal::close()
 {
+    stopWriter();
     if (!m_db)
         return;
     for (auto it = openJournals().begin(); it != openJournals().end(); ++it) {
-        if (it.value() == m_db) {
+        if (it.value().db == m_db) {
             openJournals().erase(it);
             break;
         }
@@ -454,6 +480,127 @@ QString Journal::moveAside() const
     return name;
 }
 
+qint64 Journal::append(const QString &kind, const QJsonObject &fields)
+{
+    if (!m_db)
+        return 0;
+    Pending event{m_nextSeq, wallNow(), m_monotonicMs(), kind,
+                  QJsonDocument(fields).toJson(QJsonDocument::Compact)};
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_dead)
+            return 0;
+        m_queue.push_back(std::move(event));
+        // A writer held up by a failing write tries again with every new event.
+        m_retry = true;
+    }
+    m_wake.notify_one();
+    return m_nextSeq++;
+}
+
+bool Journal::flush()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_writer.joinable())
+        return m_queue.empty();
+    m_idle.wait(lock, [this] { return m_dead || (!m_writing && (m_queue.empty() || m_stalled)); });
+    return m_queue.empty() && !m_dead;
+}
+
+int Journal::pending() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_queue.size());
+}
+
+void Journal::startWriter()
+{
+    std::lock_guard lock(m_mutex);
+    m_stop = false;
+    m_dead = false;
+    m_stalled = false;
+    m_written = 0;
+    m_writer = std::thread([this] { writerLoop(); });
+}
+
+void Journal::stopWriter()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_writer.joinable())
+            return;
+        m_stop = true;
+        m_retry = true;
+    }
+    m_wake.notify_one();
+    m_writer.join();
+}
+
+void Journal::writerLoop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_queue.empty()) {
+            m_idle.notify_all();
+            if (m_stop)
+                return;
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            continue;
+        }
+        Pending &event = m_queue.front();
+        m_writing = true;
+        lock.unlock();
+        // Written to a file that is gone (deleted, or renamed while open), events would
+        // be lost at the end of the run.
+        // Cut short or replaced in place, the file would lose the show at the next crash.
+        int moved = 0;
+        const bool gone =
+            sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+            moved;
+        const bool cut = !gone && truncated();
+        const int rc = gone || cut ? SQLITE_OK : write(event);
+        if (rc == SQLITE_DONE)
+            m_largestSize = qMax(m_largestSize, QFileInfo(m_file).size());
+        lock.lock();
+        m_writing = false;
+        if (gone || cut) {
+            // The events stay queued; the interface thread moves the journal to a fresh
+            // file and starts a writer there.
+            m_stalled = true;
+            m_idle.notify_all();
+            QMetaObject::invokeMethod(
+                this, [this] { restartInNewFile(); }, Qt::QueuedConnection);
+            return;
+        }
+        if (rc == SQLITE_DONE) {
+            m_queue.pop_front();
+            if (m_stalled) {
+                ++m_heldSince;
+                if (m_queue.empty()) {
+                    m_stalled = false;
+                    const int held = m_heldSince;
+                    QMetaObject::invokeMethod(
+                        this, [this, held] { resumed(held); }, Qt::QueuedConnection);
+                }
+            }
+            continue;
+        }
+        if (!m_stalled) {
+            m_stalled = true;
+            m_heldSince = 0;
+            const QString reason = problem(rc);
+            QMetaObject::invokeMethod(
+                this, [this, reason] { stalled(reason); }, Qt::QueuedConnection);
+        }
+        m_idle.notify_all();
+        if (m_stop)
+            return; // the last try at the end of the run failed too
+        m_retry = false;
+        m_wake.wait_for(lock, std::chrono::milliseconds(m_retryMs),
+                        [this] { return m_stop || m_retry; });
+    }
+}
+
 namespace
 {
 
@@ -468,53 +615,116 @@ namespace
 
 } // namespace
 
-qint64 Journal::append(const QString &kind, const QJsonObject &fields)
+int Journal::insert(const Pending &event)
 {
-    if (!m_db)
-        return 0;
-    // Written to a file that is gone (deleted, or renamed while open), events would be
-    // lost at the end of the run.
-    int moved = 0;
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
-        fail(Journal::tr("比赛记录 %1 已被删除或移走，本场比赛此后不再记录。").arg(shownName()));
-        return 0;
-    }
-    ++m_appended;
-    if (m_killAt == -m_appended)
-        killNow();
-    sqlite3_bind_int64(m_insert, 1, m_showId);
-    bindText(m_insert, 2, wallNow());
-    sqlite3_bind_int64(m_insert, 3, m_monotonicMs());
-    bindText(m_insert, 4, kind);
-    const QByteArray json = QJsonDocument(fields).toJson(QJsonDocument::Compact);
-    sqlite3_bind_text(m_insert, 5, json.constData(), int(json.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(m_insert, 1, event.seq);
+    sqlite3_bind_int64(m_insert, 2, m_showId);
+    bindText(m_insert, 3, event.wall);
+    sqlite3_bind_int64(m_insert, 4, event.monoMs);
+    bindText(m_insert, 5, event.kind);
+    sqlite3_bind_text(m_insert, 6, event.json.constData(), int(event.json.size()),
+                      SQLITE_TRANSIENT);
     const int rc = sqlite3_step(m_insert);
     sqlite3_reset(m_insert);
-    if (rc != SQLITE_DONE) {
-        fail(Journal::tr("比赛记录 %1 写入失败（%2），本场比赛此后不再记录。")
-                 .arg(shownName(), problem(rc)));
-        return 0;
+    return rc;
+}
+
+int Journal::write(Pending &event)
+{
+    if (!event.tried) {
+        event.tried = true;
+        ++m_written;
+        if (m_killAt == -m_written)
+            killNow();
     }
-    if (m_killAt == m_appended)
+    const int rc = insert(event);
+    if (rc == SQLITE_DONE && m_killAt == m_written)
         killNow();
-    return sqlite3_last_insert_rowid(m_db);
+    return rc;
+}
+
+void Journal::stalled(const QString &reason)
+{
+    m_reason = Journal::tr("比赛记录 %1 写入失败（%2）。之后的记录暂存在内存里，每隔几秒重试，"
+                           "恢复后自动补写。")
+                   .arg(shownName(), reason);
+    emit failed(m_reason);
+}
+
+void Journal::resumed(int written)
+{
+    emit caughtUp(Journal::tr("比赛记录 %1 已恢复写入，暂存的 %2 条记录都已补写。")
+                      .arg(shownName())
+                      .arg(written));
+}
+
+void Journal::died(const QString &reason)
+{
+    fail(reason);
+}
+
+bool Journal::truncated() const
+{
+    const QFileInfo info(m_file);
+    return !info.exists() || info.size() < m_largestSize;
+}
+
+void Journal::restartInNewFile()
+{
+    if (!m_db)
+        return;
+    stopWriter();
+    std::deque<Pending> held;
+    {
+        std::lock_guard lock(m_mutex);
+        held.swap(m_queue);
+    }
+    // Leave the write-ahead log as it is: folded into a cut file it would only hide the cut.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+    QString aside;
+    if (QFileInfo::exists(m_file))
+        aside = moveAside();
+    const QString what =
+        aside.isEmpty() ? Journal::tr("比赛记录 %1 在比赛中被删除或移走").arg(shownName())
+                        : Journal::tr("比赛记录 %1 在比赛中被截短或替换，原文件已改名为 %2 留存")
+                              .arg(shownName(), aside);
+    if (QFileInfo::exists(m_file) || tryOpen().trouble != Trouble::None) {
+        close();
+        fail(what + Journal::tr("；新的记录无法建立，本场比赛此后不再记录。"));
+        return;
+    }
+    for (Pending &event : held) {
+        event.seq = m_nextSeq++;
+        event.tried = false;
+        m_queue.push_back(std::move(event));
+    }
+    m_largestSize = QFileInfo(m_file).size();
+    startWriter();
+    m_wake.notify_one();
+    emit restarted();
+    m_reason = what + Journal::tr("；本场比赛此后记入新建的记录。");
+    emit failed(m_reason);
 }
 
 void Journal::endShow()
 {
     if (!m_db)
         return;
-    const QString wall = wallNow();
+    // What the writer still holds goes first, in order, on this thread.
+    stopWriter();
     int rc = SQLITE_OK;
-    if (exec(m_db, "BEGIN IMMEDIATE", &rc)) {
-        sqlite3_bind_int64(m_insert, 1, m_showId);
-        bindText(m_insert, 2, wall);
-        sqlite3_bind_int64(m_insert, 3, m_monotonicMs());
-        bindText(m_insert, 4, QStringLiteral("show_ended"));
-        sqlite3_bind_text(m_insert, 5, "{}", 2, SQLITE_STATIC);
-        rc = sqlite3_step(m_insert);
-        sqlite3_reset(m_insert);
+    while (!m_queue.empty()) {
+        rc = insert(m_queue.front());
+        if (rc != SQLITE_DONE)
+            break;
+        m_queue.pop_front();
+    }
+    const QString wall = wallNow();
+    if (m_queue.empty() && exec(m_db, "BEGIN IMMEDIATE", &rc)) {
+        rc = insert({m_nextSeq, wall, m_monotonicMs(), QStringLiteral("show_ended"), "{}"});
         if (rc == SQLITE_DONE) {
+            ++m_nextSeq;
             Statement end(m_db, "UPDATE shows SET ended = ? WHERE id = ?");
             bindText(end.get(), 1, wall);
             sqlite3_bind_int64(end.get(), 2, m_showId);
@@ -526,6 +736,7 @@ void Journal::endShow()
             exec(m_db, "ROLLBACK");
     }
     if (rc != SQLITE_OK) {
+        m_queue.clear();
         fail(Journal::tr("比赛记录 %1 写入失败（%2），本场比赛的结束没有记下。")
                  .arg(shownName(), problem(rc)));
         return;
@@ -533,19 +744,23 @@ void Journal::endShow()
     close();
 }
 
-std::vector<Journal::Event> Journal::readEvents(const QString &file, std::optional<qint64> show,
-                                                QString *error)
+namespace
 {
-    std::vector<Event> events;
+
+// The events a query over the events table selects (every column, in order), bound by
+// `bind`; nothing, with the reader's error, when the file cannot be read.
+std::vector<Journal::Event> selectEvents(const QString &file, QString *error, const char *where,
+                                         const std::function<void(sqlite3_stmt *)> &bind)
+{
+    std::vector<Journal::Event> events;
     Reader reader(file, error);
     if (!reader.db())
         return events;
-    Statement rows(reader.db(), show ? "SELECT seq, show, wall, mono_ms, kind, fields FROM events "
-                                       "WHERE show = ? ORDER BY seq"
-                                     : "SELECT seq, show, wall, mono_ms, kind, fields FROM events "
-                                       "ORDER BY seq");
-    if (show)
-        sqlite3_bind_int64(rows.get(), 1, *show);
+    const QByteArray sql =
+        QByteArray("SELECT seq, show, wall, mono_ms, kind, fields FROM events ") + where +
+        " ORDER BY seq";
+    Statement rows(reader.db(), sql.constData());
+    bind(rows.get());
     while (rows.step() == SQLITE_ROW) {
         events.push_back({rows.integer(0), rows.integer(1), rows.text(2), rows.integer(3),
                           rows.text(4), parseObject(rows.text(5))});
@@ -555,6 +770,17 @@ std::vector<Journal::Event> Journal::readEvents(const QString &file, std::option
         events.clear();
     }
     return events;
+}
+
+} // namespace
+
+std::vector<Journal::Event> Journal::readEvents(const QString &file, std::optional<qint64> show,
+                                                QString *error)
+{
+    return selectEvents(file, error, show ? "WHERE show = ?" : "", [&show](sqlite3_stmt *stmt) {
+        if (show)
+            sqlite3_bind_int64(stmt, 1, *show);
+    });
 }
 
 std::optional<qint64> Journal::lastShow(const QString &file, QString *error)
@@ -570,6 +796,29 @@ std::optional<qint64> Journal::lastShow(const QString &file, QString *error)
     if (max.isNull(0))
         return std::nullopt;
     return max.integer(0);
+}
+
+std::vector<Journal::ShowRow> Journal::shows(const QString &file, QString *error)
+{
+    std::vector<ShowRow> shows;
+    Reader reader(file, error);
+    if (!reader.db())
+        return shows;
+    Statement rows(reader.db(), "SELECT id, ended FROM shows ORDER BY id");
+    while (rows.step() == SQLITE_ROW)
+        shows.push_back({rows.integer(0), !rows.isNull(1)});
+    if (rows.rc() != SQLITE_DONE) {
+        reader.failed(rows.rc());
+        shows.clear();
+    }
+    return shows;
+}
+
+std::vector<Journal::Event> Journal::readEventsOfKind(const QString &file, const QString &kind,
+                                                      QString *error)
+{
+    return selectEvents(file, error, "WHERE kind = ?",
+                        [&kind](sqlite3_stmt *stmt) { bindText(stmt, 1, kind); });
 }
 
 QByteArray Journal::eventsAsJsonLines(const std::vector<Event> &events)

@@ -53,16 +53,8 @@ ShowRecorder::ShowRecorder(Show &show, Journal &journal, QObject *parent)
                                  {{QStringLiteral("values"), written}});
             });
     connect(&show, &Show::bankChanged, this, &ShowRecorder::bankChosen);
-    connect(&show, &Show::boardNoted, this, [this](const QString &command) {
-        ShowSettings &s = m_show.settings();
-        m_journal.append(QStringLiteral("board"),
-                         {{QStringLiteral("command"), command},
-                          {QStringLiteral("bank"), s.currentBankName().trimmed()},
-                          {QStringLiteral("columns"), s.boardColumns()},
-                          {QStringLiteral("rows"), s.boardRows()},
-                          {QStringLiteral("range_start"), s.rangeStart()},
-                          {QStringLiteral("range_end"), s.rangeEnd()}});
-    });
+    connect(&show, &Show::boardNoted, this, &ShowRecorder::noteBoard);
+    connect(&journal, &Journal::restarted, this, &ShowRecorder::snapshot);
     connect(&show, &Show::tileOpened, this,
             [this](const QString &kind, int number, int row, const QString &question) {
                 m_journal.append(QStringLiteral("tile_opened"),
@@ -92,6 +84,36 @@ ShowRecorder::ShowRecorder(Show &show, Journal &journal, QObject *parent)
         m_journal.append(QStringLiteral("cue"),
                          {{QStringLiteral("file"), file}, {QStringLiteral("looped"), looped}});
     });
+}
+
+void ShowRecorder::noteBoard(const QString &command)
+{
+    ShowSettings &s = m_show.settings();
+    m_journal.append(QStringLiteral("board"),
+                     {{QStringLiteral("command"), command},
+                      {QStringLiteral("bank"), s.currentBankName().trimmed()},
+                      {QStringLiteral("columns"), s.boardColumns()},
+                      {QStringLiteral("rows"), s.boardRows()},
+                      {QStringLiteral("range_start"), s.rangeStart()},
+                      {QStringLiteral("range_end"), s.rangeEnd()}});
+}
+
+void ShowRecorder::snapshot()
+{
+    // A fresh journal file in the middle of the show: where the show stands, so that a
+    // crash from here on can still be put back.
+    m_journal.append(QStringLiteral("show_started"), {{QStringLiteral("home"), m_show.dir().root()},
+                                                      {QStringLiteral("continued"), true}});
+    if (!m_show.settings().currentBankName().trimmed().isEmpty())
+        noteBoard(QStringLiteral("rebuild"));
+    Scores &scores = m_show.scores();
+    if (scores.enabled())
+        m_journal.append(QStringLiteral("score_setup"), scoreSetupFields(scores.setup()));
+    QJsonArray changes;
+    for (const ScoreChange &c : scores.changes())
+        changes.append(scoreChangeFields(c));
+    if (!changes.isEmpty())
+        m_journal.append(QStringLiteral("scores_restored"), {{QStringLiteral("changes"), changes}});
 }
 
 void ShowRecorder::end()

@@ -26,6 +26,8 @@ private:
     void follow(OpenQuestion *question);
     void bankChosen();
     void followScores();
+    void noteBoard(const QString &command);
+    void snapshot();
 
     Show &m_show;
     Journal &m_journal;

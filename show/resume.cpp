@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 ResumePoint resumePointOf(const std::vector<Journal::Event> &events)
 {
@@ -80,4 +81,35 @@ ResumePoint resumePointOf(const std::vector<Journal::Event> &events)
     if (point.tile && countdownStart)
         point.countdownRunningMs = lastMs - *countdownStart;
     return point;
+}
+
+std::optional<qint64> showToOffer(const std::vector<Journal::ShowRow> &shows,
+                                  const std::vector<Journal::Event> &resumeEvents, qint64 current,
+                                  const std::function<bool(qint64 show)> &recordedSomething)
+{
+    QSet<qint64> settled, started, decided;
+    for (const Journal::Event &e : resumeEvents) {
+        const qint64 from = e.fields.value(QStringLiteral("from_show")).toInteger();
+        if (e.kind == QLatin1String("resume_decided")) {
+            settled.insert(from);
+            decided.insert(e.show);
+        } else if (e.kind == QLatin1String("resume_started")) {
+            started.insert(e.show);
+        }
+    }
+    for (auto it = shows.rbegin(); it != shows.rend(); ++it) {
+        if (it->id == current)
+            continue;
+        // Whatever came before a settled show was dealt with then.
+        if (settled.contains(it->id))
+            return std::nullopt;
+        if (started.contains(it->id) && !decided.contains(it->id))
+            continue;
+        // A start that recorded nothing (stopped at the question, say) hides nothing.
+        if (!recordedSomething(it->id))
+            continue;
+        // A show the host ran to its clean end came after whatever broke before it.
+        return it->ended ? std::nullopt : std::optional<qint64>(it->id);
+    }
+    return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,3 +30,14 @@ struct ResumePoint {
 };
 
 ResumePoint resumePointOf(const std::vector<Journal::Event> &events);
+
+// The broken-off show to offer back at a start, if any: the newest show that recorded
+// something to put back, when it has no clean end, and has not been settled. Shows that
+// recorded nothing (a start stopped at the resume question) are passed over, cleanly
+// ended or not. A show is settled once a later start resumed it to the end or the
+// host declined it ("resume_decided", from_show). A show that died while it was putting
+// an earlier one back ("resume_started" without its own "resume_decided") took nothing
+// over: the earlier one is still the one to offer. `current` is the show just started.
+std::optional<qint64> showToOffer(const std::vector<Journal::ShowRow> &shows,
+                                  const std::vector<Journal::Event> &resumeEvents, qint64 current,
+                                  const std::function<bool(qint64 show)> &recordedSomething);

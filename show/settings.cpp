@@ -5,6 +5,7 @@
 #include "show/settingsvalues.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <utility>
@@ -82,45 +83,44 @@ void ShowSettings::load()
     m_switches[int(Switch::AutoCountdown)] = false;
     m_switches[int(Switch::KeyboardBuzzIn)] = true;
 
+    // Each reader says whether the file's text could be used; one that could not leaves
+    // its default and is listed in replacedFiles().
     auto numberFile = [this](Number which) {
         return [this, which](const QString &text) {
-            m_numbers[int(which)] = numericFieldText(text.trimmed());
+            const auto [lowest, highest] = numberRange(which);
+            const auto value = parseWholeNumberSetting(text, lowest, highest);
+            if (value)
+                m_numbers[int(which)] = *value;
+            return value.has_value();
         };
     };
     auto switchFile = [this](Switch which) {
         return [this, which](const QString &text) {
-            if (auto on = parseOnOff(text))
+            const auto on = parseOnOff(text);
+            if (on)
                 m_switches[int(which)] = *on;
+            return on.has_value();
         };
     };
-    const std::pair<const char *, std::function<void(const QString &)>> files[] = {
-        {"dcolor.txt",
-         [&](const QString &t) {
-             if (auto c = parseColorValue(t))
-                 color = *c;
-         }},
+    auto use = [](auto parsed, auto &into) {
+        if (parsed)
+            into = *parsed;
+        return parsed.has_value();
+    };
+    const std::pair<const char *, std::function<bool(const QString &)>> files[] = {
+        {"dcolor.txt", [&](const QString &t) { return use(parseColorValue(t), color); }},
         {"dfontname.txt",
          [&](const QString &t) {
              // An unknown face is left to the font system to substitute.
-             if (!t.trimmed().isEmpty())
-                 font.family = t.trimmed();
+             if (t.trimmed().isEmpty())
+                 return false;
+             font.family = t.trimmed();
+             return true;
          }},
-        {"dFontItalic.txt",
-         [&](const QString &t) {
-             if (auto b = parseBoolean(t))
-                 font.italic = *b;
-         }},
+        {"dFontItalic.txt", [&](const QString &t) { return use(parseBoolean(t), font.italic); }},
         {"dao13.txt", switchFile(Switch::KeyboardBuzzIn)},
-        {"dFontSize.txt",
-         [&](const QString &t) {
-             if (auto s = parseSize(t))
-                 font.pointSize = *s;
-         }},
-        {"dFontBold.txt",
-         [&](const QString &t) {
-             if (auto b = parseBoolean(t))
-                 font.bold = *b;
-         }},
+        {"dFontSize.txt", [&](const QString &t) { return use(parseSize(t), font.pointSize); }},
+        {"dFontBold.txt", [&](const QString &t) { return use(parseBoolean(t), font.bold); }},
         {"chang.txt", numberFile(Number::Columns)},
         {"kuan.txt", numberFile(Number::Rows)},
         {"check1.txt", switchFile(Switch::CountdownWarning)},
@@ -130,13 +130,36 @@ void ShowSettings::load()
         {"zhong.txt", numberFile(Number::AnswerSeconds)},
         {"dao.txt", numberFile(Number::WarningSeconds)},
     };
+    m_replaced.clear();
     for (const auto &[file, apply] : files) {
-        if (auto text = readSettingsFile(m_dir.path(QStringLiteral("data/") + QLatin1String(file))))
-            apply(*text);
+        const QString path = m_dir.path(QStringLiteral("data/") + QLatin1String(file));
+        if (auto text = readSettingsFile(path)) {
+            if (!apply(*text))
+                m_replaced.append(QLatin1String(file));
+        } else if (QFileInfo::exists(path)) {
+            m_replaced.append(QLatin1String(file)); // there, but unreadable or far too long
+        }
     }
     m_questionFont = font;
     m_questionColor = color;
     emit changed();
+}
+
+std::pair<int, int> ShowSettings::numberRange(Number which)
+{
+    switch (which) {
+    case Number::Columns:
+    case Number::Rows:
+        return {1, 400};
+    case Number::RangeStart:
+    case Number::RangeEnd:
+        return {1, 1000000};
+    case Number::AnswerSeconds:
+        return {1, 3600};
+    case Number::WarningSeconds:
+        break;
+    }
+    return {0, 3600};
 }
 
 QList<std::pair<const char *, QString>> ShowSettings::parameterFiles(bool withBuzzIn) const
@@ -194,6 +217,7 @@ bool ShowSettings::writeUntilFailure(const QList<std::pair<const char *, QString
             ok = false;
             break;
         }
+        m_replaced.removeAll(QLatin1String(file));
         written.insert(QLatin1String(file), value);
     }
     if (!written.isEmpty())
@@ -205,6 +229,9 @@ void ShowSettings::saveBoardSettings()
 {
     QMap<QString, QString> written;
     for (const auto &[file, value] : parameterFiles(false)) {
+        // A damaged file stays as it is until the host saves the settings.
+        if (m_replaced.contains(QLatin1String(file)))
+            continue;
         const QString path = m_dir.path(QStringLiteral("data/") + QLatin1String(file));
         QFile current(path);
         if (current.open(QIODevice::ReadOnly) && current.readAll() == encodeLegacyText(value))

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -37,6 +38,12 @@ public:
     // Defaults first; each data file that exists and converts then overrides its value.
     // Pictures are not settings values: the screens load them.
     void load();
+    // The data files that were there but whose text could not be used (empty, not a
+    // value, out of range): their settings hold the default. None of them is written
+    // over until the host saves.
+    const QStringList &replacedFiles() const { return m_replaced; }
+    // The values a whole-number file may hold; anything else reads as the default.
+    static std::pair<int, int> numberRange(Number which);
 
     QString numberText(Number which) const;
     int number(Number which) const;
@@ -94,6 +101,7 @@ private:
     bool writeUntilFailure(const QList<std::pair<const char *, QString>> &files);
 
     InstallDir &m_dir;
+    QStringList m_replaced;
     QString m_numbers[6];
     bool m_switches[3] = {};
     QString m_texts[2];

@@ -57,6 +57,31 @@ int numericFieldValue(const QString &text)
     return v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
+std::optional<QString> parseWholeNumberSetting(const QString &text, int lowest, int highest)
+{
+    // Longer than any number in range: no need to look at the rest (a stray 10 MB file).
+    constexpr qsizetype kLongest = 64;
+    const QString t = text.left(kLongest + 1).trimmed();
+    if (t.isEmpty() || t.size() > kLongest)
+        return std::nullopt;
+    // Digits, and at most a fraction after a full stop (rounded down, as the field does).
+    qsizetype digits = 0;
+    while (digits < t.size() && t.at(digits) >= u'0' && t.at(digits) <= u'9')
+        ++digits;
+    if (digits == 0)
+        return std::nullopt;
+    qsizetype end = digits;
+    if (end < t.size() && t.at(end) == u'.')
+        for (++end; end < t.size() && t.at(end) >= u'0' && t.at(end) <= u'9';)
+            ++end;
+    if (end != t.size())
+        return std::nullopt;
+    const int value = numericFieldValue(t);
+    if (value < lowest || value > highest)
+        return std::nullopt;
+    return QString::number(value);
+}
+
 std::optional<bool> parseOnOff(const QString &text)
 {
     bool ok = false;
@@ -97,7 +122,7 @@ std::optional<float> parseSize(const QString &text)
     if (!ok)
         return std::nullopt;
     const float f = static_cast<float>(v);
-    if (!std::isfinite(f) || f <= 0)
+    if (!std::isfinite(f) || f <= 0 || f > kLargestFontPoints)
         return std::nullopt;
     return f;
 }

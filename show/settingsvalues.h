@@ -17,6 +17,14 @@ QString numericFieldText(const QString &text);
 // absurdly long number cannot wrap round to a negative or small one.
 int numericFieldValue(const QString &text);
 
+// What a whole-number settings file holds: its value as decimal digits, when the text
+// (surrounding spaces and a line end aside) is plain digits, perhaps with a fraction that
+// is rounded down, and the number lies within
+// [lowest, highest]. Nothing for an empty file (what a power cut can leave), a sign, any
+// other text or a number out of range: the setting keeps its default rather than turning
+// into 0 or losing a minus sign.
+std::optional<QString> parseWholeNumberSetting(const QString &text, int lowest, int highest);
+
 // On/off: "1" on, "0" off.
 std::optional<bool> parseOnOff(const QString &text);
 QString formatOnOff(bool on);
@@ -25,7 +33,9 @@ QString formatOnOff(bool on);
 std::optional<bool> parseBoolean(const QString &text);
 QString formatBoolean(bool value);
 
-// Size in points, single precision; only positive sizes can be applied to a font.
+// Size in points, single precision; only positive sizes up to kLargestFontPoints can be
+// applied to a font.
+constexpr float kLargestFontPoints = 1000;
 std::optional<float> parseSize(const QString &text);
 // Full stop as decimal point, no trailing zeros: 30, 10.5.
 QString formatSize(float points);

@@ -263,6 +263,10 @@
         <source>将题目文件，放在安装目录“%1”文夹下。格式不限，“自定义题”正确答案需主持人公布。</source>
         <translation>Put the question files in the folder “%1” of the install folder. Any file type will do; the host announces the correct answer of a custom question.</translation>
     </message>
+    <message>
+        <source>这个文件夹里有 %1 个题目，一屏最多能清楚地显示 %2 个；只列出了前 %2 个，其余的请移到别的文件夹，用完再换。</source>
+        <translation>This folder holds %1 questions; a screen shows at most %2 readably. Only the first %2 are listed: move the others to another folder and swap them in later.</translation>
+    </message>
 </context>
 <context>
     <name>Gamepads</name>
@@ -1002,6 +1006,14 @@
         <source>记分设置没有保存成功：无法写入“%1”。本次运行照常使用这些设置。</source>
         <translation>The scoring settings were not saved: cannot write “%1”. They are used until the program closes.</translation>
     </message>
+    <message>
+        <source>接着上一场的比分（%1次记分）</source>
+        <translation>Continue the last show's scores (%1 changes)</translation>
+    </message>
+    <message>
+        <source>已接着上一场的比分</source>
+        <translation>Last show's scores carried over</translation>
+    </message>
 </context>
 <context>
     <name>ShowJournal</name>
@@ -1024,6 +1036,28 @@
     <message>
         <source>比赛记录里还没有比赛</source>
         <translation>The contest record holds no contest yet</translation>
+    </message>
+    <message>
+        <source>题库“%1”的题板和第%2题的题目页</source>
+        <translation>the board of bank "%1" and the page of question %2</translation>
+    </message>
+    <message>
+        <source>题库“%1”的题板</source>
+        <translation>the board of bank "%1"</translation>
+    </message>
+    <message>
+        <source>全部比分（%1次记分）</source>
+        <translation>all the scores (%1 changes)</translation>
+    </message>
+    <message>
+        <source>，以及</source>
+        <translation>, and </translation>
+    </message>
+    <message>
+        <source>不恢复将永久丢弃上次比赛的%1，以后也不能再恢复。
+确定丢弃吗？（取消：恢复）</source>
+        <translation>Not resuming throws away %1 of the last show for good; it cannot be resumed later.
+Discard it? (Cancel: resume)</translation>
     </message>
 </context>
 <context>
@@ -1060,6 +1094,10 @@
         <source>提示：题库的题目少于题板个数，有 %1 个题板没有题目，随机选题不会选到它们。</source>
         <translation>Note: the question bank has fewer questions than the board has tiles; %1 tiles have no question and the random pick skips them.</translation>
     </message>
+    <message>
+        <source>题库文件名太长：用过的题要记在“文件名.已答”里，而这个名字再加上“.已答”就超过了文件名最多 %1 个字节的限制，用过的题无法保存。请把题库文件改个短一点的名字再选。</source>
+        <translation>The bank's file name is too long: used questions are kept in "name.已答", and with ".已答" added this name goes past the limit of %1 bytes for a file name, so used questions could not be saved. Give the bank file a shorter name and choose it again.</translation>
+    </message>
 </context>
 <context>
     <name>TileClick</name>
@@ -1089,6 +1127,17 @@
     <message>
         <source>%1  %2×%3</source>
         <translation>%1  %2×%3</translation>
+    </message>
+</context>
+<context>
+    <name>RunningCopy</name>
+    <message>
+        <source>Quizmara 已经在使用安装文件夹 %1，不能再打开第二个。</source>
+        <translation>Quizmara is already running on the install folder %1; a second copy cannot be opened.</translation>
+    </message>
+    <message>
+        <source>正在运行的窗口已切换到前面。</source>
+        <translation> The running window has been brought to the front.</translation>
     </message>
 </context>
 </TS>

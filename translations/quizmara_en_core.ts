@@ -311,6 +311,30 @@
         <source>比赛记录 %1 写入失败（%2），本场比赛的结束没有记下。</source>
         <translation>Writing the show journal %1 failed (%2); the end of this show was not recorded.</translation>
     </message>
+    <message>
+        <source>比赛记录 %1 写入失败（%2）。之后的记录暂存在内存里，每隔几秒重试，恢复后自动补写。</source>
+        <translation>The show journal %1 could not be written (%2). Events are kept in memory and tried again every few seconds; they are written as soon as that works.</translation>
+    </message>
+    <message>
+        <source>比赛记录 %1 已恢复写入，暂存的 %2 条记录都已补写。</source>
+        <translation>The show journal %1 is being written again; all %2 events kept in memory have been written.</translation>
+    </message>
+    <message>
+        <source>比赛记录 %1 在比赛中被删除或移走</source>
+        <translation>The show journal %1 was deleted or moved during the show</translation>
+    </message>
+    <message>
+        <source>比赛记录 %1 在比赛中被截短或替换，原文件已改名为 %2 留存</source>
+        <translation>The show journal %1 was cut short or replaced during the show; the file was kept as %2</translation>
+    </message>
+    <message>
+        <source>；新的记录无法建立，本场比赛此后不再记录。</source>
+        <translation>; a new journal could not be made, so the rest of this show is not recorded.</translation>
+    </message>
+    <message>
+        <source>；本场比赛此后记入新建的记录。</source>
+        <translation>; the rest of this show goes into a new journal.</translation>
+    </message>
 </context>
 <context>
     <name>LotDrawing</name>
@@ -820,6 +844,14 @@ Pad button %1</translation>
     <message>
         <source>图片格式无效（需RBG模式），或图片损坏！</source>
         <translation>Invalid picture format (RGB mode needed), or the picture is damaged!</translation>
+    </message>
+    <message>
+        <source>设置没有保存：无法写入 data 文件夹（磁盘已满，或文件夹只读）。改动只在本次运行中有效。</source>
+        <translation>The settings were not saved: the data folder cannot be written (the disk is full or the folder is read-only). The changes hold for this run only.</translation>
+    </message>
+    <message>
+        <source>这些设置文件的内容无效（空白、不是数值或超出范围），已改用默认值，保存后才会写回：%1</source>
+        <translation>These settings files hold no usable value (empty, not a number or out of range) and were read as their defaults; they are written again only when you save: %1</translation>
     </message>
 </context>
 <context>

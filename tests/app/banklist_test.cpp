@@ -284,3 +284,22 @@ TEST_F(BankListTest, ShortNamesGetTheFontOf159)
     EXPECT_EQ(oneChar, fontFor(QStringLiteral("159.txt")));
     EXPECT_GT(oneChar, fontFor(QStringLiteral("全国中学生知识竞赛决赛题库.txt")));
 }
+
+// One bank with a very long name: the others keep a readable caption, and the long one
+// is cut short with "…" (its whole name in the tooltip) and still opens its own bank.
+TEST_F(BankListTest, ALongNameIsElidedAndTheOthersStayReadable)
+{
+    const QString longName = QString(80, u'长') + QStringLiteral(".txt");
+    addBank(QStringLiteral("决赛.txt"));
+    addBank(longName);
+    list.showBankList();
+    const QStringList captions = shownCaptions();
+    ASSERT_EQ(captions.size(), 2);
+    for (int k = 1; k <= 2; ++k)
+        EXPECT_GE(main.bankButtons().existing(k)->font().pointSize(), kReadableListPoints);
+    const int longOne = captions[0] == QStringLiteral("决赛") ? 2 : 1;
+    TileButton *b = main.bankButtons().existing(longOne);
+    EXPECT_TRUE(b->text().contains(u'…')) << b->text().toStdString();
+    EXPECT_EQ(b->toolTip(), QString(80, u'长'));
+    EXPECT_EQ(main.bankButtons().existing(3 - longOne)->text(), QStringLiteral("决赛"));
+}

@@ -59,6 +59,54 @@ TEST(QtDialogs, EnterOnAConfirmationIsCancel)
     EXPECT_TRUE(prompter.question(nullptr, QStringLiteral("是否关闭软件")));
 }
 
+// The resume question: its Cancel is what throws a show away, so Enter must mean OK.
+TEST(QtDialogs, EnterOnAnOkDefaultQuestionIsOk)
+{
+    QtPrompter prompter;
+    whenShown<QMessageBox>([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+    EXPECT_TRUE(prompter.questionOkDefault(
+        nullptr, QStringLiteral("上次比赛没有正常结束，是否恢复到中断时的状态？")));
+    whenShown<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Cancel)->click(); });
+    EXPECT_FALSE(prompter.questionOkDefault(nullptr, QStringLiteral("是否恢复？")));
+}
+
+// A message over the board as a tile opens: once it is closed, the question page the
+// board owns goes back on top of the board and gets the keyboard back.
+TEST(QtDialogs, AWindowTheParentOwnsIsBackOnTopAfterAMessage)
+{
+    struct RaiseCounter : QObject {
+        int raised = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            raised += e->type() == QEvent::ZOrderChange;
+            return false;
+        }
+    };
+    QtPrompter prompter;
+    QWidget board;
+    board.resize(400, 300);
+    board.show();
+    auto *page = new QWidget(&board, Qt::Window);
+    page->resize(300, 200);
+    page->show();
+    QWidget other; // not the board's: left where it is
+    other.show();
+    RaiseCounter pageRaised, otherRaised;
+    page->installEventFilter(&pageRaised);
+    other.installEventFilter(&otherRaised);
+    for (const bool asQuestion : {false, true}) {
+        SCOPED_TRACE(asQuestion ? "question" : "message");
+        const int before = pageRaised.raised;
+        whenShown<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
+        if (asQuestion)
+            prompter.question(&board, QStringLiteral("是否关闭软件"));
+        else
+            prompter.message(&board, QStringLiteral("磁盘已满"));
+        EXPECT_GT(pageRaised.raised, before);
+        EXPECT_EQ(otherRaised.raised, 0);
+    }
+}
+
 TEST(QtDialogs, TheQuestionFontDialogOffersAColour)
 {
     QtPrompter prompter;

@@ -1,4 +1,5 @@
 #include "app/fileboards.h"
+#include "app/listview.h"
 #include "app/mainscreen.h"
 #include "common/textfile.h"
 #include "page/questionpage.h"
@@ -348,4 +349,34 @@ TEST_F(FileBoardsTest, AMarkerThatCannotBeWrittenIsToldOncePerRun)
     other.contest().checkMarkerFolder(other.path(QStringLiteral("不存在")));
     other.contest().checkMarkerFolder(other.path(QStringLiteral("自定义题")));
     EXPECT_EQ(other.prompter.messages.size(), 1);
+}
+
+// A folder with more questions than a readable column holds: the column shows as many as
+// fit at a readable size, and the host hears how many there are and the limit; a click
+// on a shown one opens its own file.
+TEST_F(FileBoardsTest, AFolderOfManyFilesShowsWhatFitsReadablyAndNamesTheLimit)
+{
+    for (const int count : {5, 400, 5000}) {
+        SCOPED_TRACE(count);
+        QDir(install.path(QStringLiteral("图片题"))).removeRecursively();
+        for (int i = 0; i < count; ++i)
+            put(QStringLiteral("图片题/第%1题.bmp").arg(i, 4, 10, QLatin1Char('0')));
+        install.prompter.messages.clear();
+        boards.showBoard(FileKind::Picture);
+        const std::vector<Tile> tilesShown = shown(FileKind::Picture);
+        const int limit = listRowsThatFit(main, tiles(FileKind::Picture));
+        EXPECT_GE(limit, 10); // a 1200 x 900 window holds a useful column
+        EXPECT_EQ(int(tilesShown.size()), qMin(count, limit));
+        for (size_t k = 1; k <= tilesShown.size(); ++k)
+            EXPECT_GE(tiles(FileKind::Picture).existing(int(k))->font().pointSize(),
+                      kReadableListPoints);
+        if (count > limit) {
+            ASSERT_EQ(install.prompter.messages.size(), 1);
+            EXPECT_TRUE(install.prompter.messages[0].contains(QString::number(count)));
+            EXPECT_TRUE(install.prompter.messages[0].contains(QString::number(limit)));
+        } else {
+            EXPECT_TRUE(install.prompter.messages.isEmpty());
+        }
+        EXPECT_EQ(tilesShown.front().caption, QStringLiteral("第0000题"));
+    }
 }

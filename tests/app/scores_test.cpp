@@ -246,3 +246,41 @@ TEST(ScoresReport, TheReportGivesPointsAndTotalsOnlyForAShowThatKeptScores)
     EXPECT_TRUE(csv.contains(QStringLiteral("countdown,points\r\n")));
     EXPECT_TRUE(csv.contains(QStringLiteral(",张伟 +10、3号台 -10\r\n")));
 }
+
+// After a normal quit the scores start at 0; the scores set-up offers the last show's
+// scores (with how many changes), and only the host's click brings them over, undo
+// steps and all.
+TEST(ScoresMenu, TheLastShowsScoresCanBeCarriedOverByChoice)
+{
+    TestInstall install;
+    install.contest().show().scores().save(teamsOfTwo());
+    {
+        ShowJournal journal(install.contest());
+        journal.start();
+        Scores &scores = install.contest().show().scores();
+        ASSERT_TRUE(scores.adjust(1, 30));
+        ASSERT_TRUE(scores.adjust(4, -10));
+        journal.end(); // a normal quit
+    }
+    install.restartContest();
+    ShowJournal journal(install.contest());
+    journal.start();
+    Scores &scores = install.contest().show().scores();
+    EXPECT_EQ(totals(scores), (std::vector<int>{0, 0, 0, 0})); // not automatic
+    {
+        ScoresDialog dialog(install.contest());
+        auto *carry = dialog.findChild<QPushButton *>(QStringLiteral("jiexu"));
+        ASSERT_NE(carry, nullptr);
+        EXPECT_FALSE(carry->isHidden());
+        EXPECT_TRUE(carry->text().contains(u'2')) << carry->text().toStdString();
+        EXPECT_EQ(totals(scores), (std::vector<int>{0, 0, 0, 0}));
+        carry->click();
+        EXPECT_EQ(totals(scores), (std::vector<int>{30, 0, 0, -10}));
+        EXPECT_FALSE(carry->isEnabled());
+    }
+    ASSERT_TRUE(scores.undo());
+    EXPECT_EQ(totals(scores), (std::vector<int>{30, 0, 0, 0}));
+    // With scores of its own, the show is offered nothing to mix in.
+    ScoresDialog again(install.contest());
+    EXPECT_TRUE(again.findChild<QPushButton *>(QStringLiteral("jiexu"))->isHidden());
+}

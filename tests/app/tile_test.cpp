@@ -330,6 +330,38 @@ TEST(BoardSetup, ABankNameFromOutsideTheBankFolderIsRefused)
     }
 }
 
+// A name the folder holds but whose marker (the name and ".已答") it cannot: refused when
+// the bank is chosen, saying why, instead of a board whose used tiles are never kept. A
+// name just short enough opens and keeps its marks.
+TEST(BoardSetup, ABankNameTooLongForItsMarkerIsRefusedWithTheReason)
+{
+    const struct {
+        int chars; // 3 bytes each, and ".txt"
+        bool opens;
+    } cases[] = {{73, true}, {74, false}, {82, false}}; // 82: a 250-byte name
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chars);
+        TestInstall install;
+        const QString name = QString(c.chars, u'题') + QStringLiteral(".txt");
+        ASSERT_LE(QFile::encodeName(name).size(), 255); // the bank file itself can exist
+        install.writeFile(QStringLiteral("文字题/") + name, encodeLegacyText(bankText()));
+        ASSERT_TRUE(install.exists(QStringLiteral("文字题/") + name));
+        MainScreen &main = install.contest().mainScreen();
+        main.resize(1024, 768);
+        main.show();
+        EXPECT_EQ(TextBoard::of(install.contest()).pickBank(name), c.opens);
+        EXPECT_EQ(main.textTiles().firstShowing(), c.opens);
+        if (c.opens) {
+            main.textTiles().at(2)->click();
+            EXPECT_TRUE(install.exists(QStringLiteral("文字题/") + name + QStringLiteral(".已答")));
+        } else {
+            ASSERT_EQ(install.prompter.messages.size(), 1);
+            EXPECT_TRUE(install.prompter.messages[0].startsWith(QStringLiteral("题库文件名太长")));
+            EXPECT_FALSE(install.prompter.messages[0].contains(QStringLiteral("只读")));
+        }
+    }
+}
+
 TEST(BankCheckMenu, TheReportWindowAndTheAnswerSheet)
 {
     BoardInstall b;

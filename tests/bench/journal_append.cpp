@@ -1,10 +1,14 @@
-// The cost of one show journal append on the calling thread: a buzz press written to a
-// journal in a temp folder, one every 2 ms, while a 25 ms timer ticks as the page's
-// countdown does. Counters in 60 Hz frames (16.67 ms): the median, the 99th percentile
-// and the longest append, and how late the countdown's tick came at worst. Two cases:
-// each commit waiting for the disk (synchronous=FULL) or only reaching the system's
-// file cache (synchronous=NORMAL).
-//   bench_journal_append
+// The show journal as the interface thread sees it: a buzz press appended every 2 ms,
+// 1,000 of them, while a 25 ms timer ticks as the page's countdown does. Counters in 60 Hz
+// frames (16.67 ms): the median, the 99th percentile and the longest append as seen by
+// the interface thread, and how late the countdown's tick came at worst.
+//   queued: append() hands the event to the writer thread (what the program does);
+//   wait:   append() and then wait for its commit (the interface thread waiting for the
+//           disk, as the journal did before it had a writer thread).
+// Each with the disk idle and with the disk loaded: a second thread writes a large file
+// beside the journal and syncs it all the time, so every commit's sync waits behind it.
+// Every commit waits for the disk (synchronous=FULL) in all four.
+//   tests/bench/journal-append.sh   (pinned, rounds interleaved)
 #include "show/journal.h"
 
 #include <benchmark/benchmark.h>
@@ -17,9 +21,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -41,7 +51,43 @@ double percentile(std::vector<double> sorted, double p)
     return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
 }
 
-void BM_Append(benchmark::State &state, Journal::Durability durability)
+enum class Mode { Queued, WaitForCommit };
+
+// Keeps the disk under `folder` busy: 8 MB written and synced, again and again.
+class DiskLoad
+{
+public:
+    explicit DiskLoad(const QString &folder)
+        : m_path((folder + QStringLiteral("/load.bin")).toStdString())
+    {
+        m_thread = std::thread([this] {
+            std::vector<char> block(1 << 20, 'x');
+            while (!m_stop) {
+                const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0)
+                    return;
+                for (int i = 0; i < 8 && !m_stop; ++i)
+                    if (::write(fd, block.data(), block.size()) < 0)
+                        break;
+                ::fsync(fd);
+                ::close(fd);
+            }
+        });
+    }
+    ~DiskLoad()
+    {
+        m_stop = true;
+        m_thread.join();
+        std::remove(m_path.c_str());
+    }
+
+private:
+    std::string m_path;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+void BM_Append(benchmark::State &state, Mode mode, bool loaded)
 {
     app();
     QTemporaryDir dir;
@@ -49,11 +95,14 @@ void BM_Append(benchmark::State &state, Journal::Durability durability)
     sinceStart.start();
     Journal journal(dir.filePath(QStringLiteral("data/show.sqlite")),
                     [&] { return sinceStart.elapsed(); });
-    journal.setDurability(durability);
+    journal.setDurability(Journal::Durability::PowerCut);
     if (!journal.open()) {
         state.SkipWithError(journal.reason().toStdString().c_str());
         return;
     }
+    std::unique_ptr<DiskLoad> load;
+    if (loaded)
+        load = std::make_unique<DiskLoad>(dir.path());
 
     // The page's countdown: how late each tick comes after the one before.
     QTimer countdown;
@@ -84,6 +133,8 @@ void BM_Append(benchmark::State &state, Journal::Durability durability)
             {"question", QJsonObject{{"tile", 17}, {"bank", QStringLiteral("文字题/第一轮.txt")}}}};
         const auto start = std::chrono::steady_clock::now();
         const qint64 seq = journal.append(QStringLiteral("buzz"), buzz);
+        if (mode == Mode::WaitForCommit)
+            journal.flush();
         const auto end = std::chrono::steady_clock::now();
         if (seq == 0) {
             state.SkipWithError(journal.reason().toStdString().c_str());
@@ -93,6 +144,8 @@ void BM_Append(benchmark::State &state, Journal::Durability durability)
         state.SetIterationTime(elapsed);
         ms.push_back(elapsed * 1000);
     }
+    countdown.stop();
+    journal.flush();
     if (ms.empty())
         return;
     state.counters["median_frames"] = percentile(ms, 0.5) / kFrameMs;
@@ -100,12 +153,20 @@ void BM_Append(benchmark::State &state, Journal::Durability durability)
     state.counters["max_frames"] = *std::max_element(ms.begin(), ms.end()) / kFrameMs;
     state.counters["tick_late_frames"] = tickLateMs / kFrameMs;
 }
-BENCHMARK_CAPTURE(BM_Append, full, Journal::Durability::PowerCut)
-    ->Iterations(2000)
+BENCHMARK_CAPTURE(BM_Append, queued_idle, Mode::Queued, false)
+    ->Iterations(1000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Append, normal, Journal::Durability::ProgramKill)
-    ->Iterations(2000)
+BENCHMARK_CAPTURE(BM_Append, wait_idle, Mode::WaitForCommit, false)
+    ->Iterations(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Append, queued_loaded, Mode::Queued, true)
+    ->Iterations(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Append, wait_loaded, Mode::WaitForCommit, true)
+    ->Iterations(1000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -789,7 +789,69 @@ def scenario_english(d):
         raise Defect("after choosing 中文 the page is not Chinese at the next start")
 
 
+def scenario_message_over_page(d):
+    """A message that comes up while a question page shows (here: the show journal cut
+    short under the running show, noticed at the next event) must leave the page on top
+    of the board, with the keyboard, once the host has closed it."""
+    d.make_demo({"chang.txt": 5, "kuan.txt": 4, "youxiao.txt": 1, "daozhi.txt": 20,
+                 "zhong.txt": 60, "check2.txt": 0})
+    tiles = d.start_program(DEMO_BANK, columns=5)
+    wid, buttons = d.open_tile(1, tiles[0])
+    time.sleep(0.5)  # the page's events are in the journal
+    with open(os.path.join(d.home, "data", "show.sqlite"), "r+b") as f:
+        f.truncate(0)
+    d.click(buttons["开始计时"])  # the next event: the journal notices and says so
+    box = wait_for(lambda: next((w for w, n in d.windows().items() if n == "Quizmara"), None),
+                   15, "the message that the journal was cut short")
+    d.screenshot(keep_as="message")
+    d.activate(box)
+    d.key("Return")
+    wait_for(lambda: box not in d.windows(), 10, "the message to close")
+    time.sleep(0.5)
+    shot = d.screenshot(keep_as="after-message")
+    active = d.run(["xdotool", "getactivewindow"], check=False).strip()
+    on_top = page_buttons(shot) is not None
+    evidence("after the message", [f"page buttons on screen: {on_top}",
+                                   f"active window {active}, the page is {wid}"])
+    if not on_top or active != wid:
+        raise Defect("after the message the question page is not on top of the board")
+
+
+def scenario_second_copy(d):
+    """A second copy started on the same install folder is refused with a message naming
+    the folder, and the running copy's window comes back to the front."""
+    d.make_demo({"chang.txt": 5, "kuan.txt": 4, "youxiao.txt": 1, "daozhi.txt": 20})
+    d.start_program(DEMO_BANK, columns=5)
+    d.xdo("windowminimize", "--sync", d.main_window)
+    wait_for(lambda: d.main_window not in d.windows(), 10, "the main window to go down")
+    env = dict(d.env, QT_QPA_PLATFORM="xcb")
+    second = subprocess.Popen([os.path.join(d.bindir, "quizmara"), "--home", d.home],
+                              env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+    box = wait_for(lambda: next((w for w, n in d.windows().items() if n == "Quizmara"), None),
+                   20, "the second copy's message")
+    shot = d.screenshot(keep_as="refused")
+    fronted = d.main_window in d.windows()
+    d.activate(box)
+    d.key("Return")
+    try:
+        code = second.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        second.kill()
+        raise Broken("the second copy did not end after its message")
+    err = second.stderr.read().decode("utf-8", "replace")
+    evidence("the second copy", [f"exit {code}", err.strip().splitlines()[-1] if err.strip() else "",
+                                 f"the running copy's window back up: {fronted}"])
+    d.check_program()
+    if code != 3 or d.home not in err:
+        raise Defect(f"the second copy was not refused naming {d.home}: exit {code}")
+    if not fronted:
+        raise Defect("the running copy's window did not come back to the front")
+
+
 SCENARIOS = {
+    "second-copy": scenario_second_copy,
+    "message-over-page": scenario_message_over_page,
     "english": scenario_english,
     "double-close": scenario_double_close,
     "keys-no-reveal": scenario_keys_no_reveal,

@@ -140,7 +140,8 @@ TEST(FontChoosers, QuestionFontIsAppliedWrittenInOrderAndLoadedBack)
     EXPECT_EQ(again.questionFontColor(), QColor(0, 0, 255));
 }
 
-TEST(FontChoosers, AFailingWriteStopsTheRestSilently)
+// A failing write stops the rest, and the host hears that nothing more was saved.
+TEST(FontChoosers, AFailingWriteStopsTheRestAndSaysSo)
 {
     const struct {
         const char *blocked; // made a folder, so it cannot be written
@@ -158,7 +159,8 @@ TEST(FontChoosers, AFailingWriteStopsTheRestSilently)
         install.prompter.fonts.push_back(fontChoice(QStringLiteral("楷体"), 20, true, false));
         EXPECT_FALSE(s.chooseQuestionFont());
         EXPECT_EQ(dataFiles(install), c.before);
-        EXPECT_TRUE(install.prompter.messages.isEmpty());
+        ASSERT_EQ(install.prompter.messages.size(), 1);
+        EXPECT_TRUE(install.prompter.messages[0].startsWith(QStringLiteral("设置没有保存")));
         // The font itself is taken before the files are written.
         EXPECT_EQ(s.questionFont().family(), QStringLiteral("楷体"));
     }

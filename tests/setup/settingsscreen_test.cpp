@@ -2,6 +2,8 @@
 #include "common/artwork.h"
 #include "common/textfile.h"
 #include "setup/settingsscreen.h"
+#include "show/settings.h"
+#include "show/show.h"
 #include "stage/contest.h"
 #include "tests/support/fakes.h"
 
@@ -66,8 +68,10 @@ TEST(SettingsLoad, DefaultsAndHandEditedFiles)
 {
     const LoadCase cases[] = {
         {"empty data folder", {}, {}},
-        {"negative columns", {{"chang.txt", "-6"}}, {.columns = 6}},
-        {"letter in columns", {{"chang.txt", "x"}}, {.columns = 0}},
+        // A value that is not one the field can hold keeps its default (no 0, no sign
+        // dropped); the table of damaged values is SettingsLoad.DamagedNumbersReadAsTheirDefaults.
+        {"negative columns", {{"chang.txt", "-6"}}, {}},
+        {"letter in columns", {{"chang.txt", "x"}}, {}},
         {"regular 12.5 pt",
          {{"dFontBold.txt", "False"}, {"dFontSize.txt", "12.5"}},
          {.size = 12.5, .bold = false}},
@@ -176,6 +180,74 @@ TEST(SettingsLoad, DefaultsAndHandEditedFiles)
         EXPECT_EQ(install.random.reseeds, reseedsBefore + 1);
         // Loading reads; it never writes.
         EXPECT_EQ(dataFiles(install).size(), qsizetype(c.files.size()));
+    }
+}
+
+// What a power cut, a bad copy or a hand edit leaves in a whole-number file: each reads
+// as its field's default (or its value when that is one the field may hold), the settings
+// screen names the files it replaced, nothing writes them over until the host saves, and
+// the host's save puts the values on screen into them.
+TEST(SettingsLoad, DamagedNumbersReadAsTheirDefaults)
+{
+    const char *const files[] = {"chang.txt",  "kuan.txt",  "youxiao.txt",
+                                 "daozhi.txt", "zhong.txt", "dao.txt"};
+    const char *const fields[] = {"Text6", "Text7", "Text11", "Text13", "Text8", "Text9"};
+    const int defaults[] = {5, 4, 1, 20, 15, 10};
+    constexpr int D = -1; // the default
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        int reads[6]; // chang, kuan, youxiao, daozhi, zhong, dao
+    } cases[] = {
+        {"empty (a power cut on a FAT stick)", "", {D, D, D, D, D, D}},
+        {"spaces and a line end only", " \r\n", {D, D, D, D, D, D}},
+        {"garbage", "abc", {D, D, D, D, D, D}},
+        {"a number with garbage after it", "12abc", {D, D, D, D, D, D}},
+        {"binary", QByteArray("\x00\x01\xff\xfe\x80", 5), {D, D, D, D, D, D}},
+        {"negative", "-7", {D, D, D, D, D, D}},
+        {"zero", "0", {D, D, D, D, D, 0}},
+        {"in range everywhere", "12", {12, 12, 12, 12, 12, 12}},
+        {"a fraction, rounded down", "6.5", {6, 6, 6, 6, 6, 6}},
+        {"past the board's side", "401", {D, D, 401, 401, 401, 401}},
+        {"past an hour", "3601", {D, D, 3601, 3601, D, D}},
+        {"too large for any field", "99999999999999999999", {D, D, D, D, D, D}},
+        {"10 MB of digits", QByteArray(10 * 1024 * 1024, '7'), {D, D, D, D, D, D}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestInstall install;
+        for (const char *file : files)
+            install.writeFile(QStringLiteral("data/") + QLatin1String(file), c.bytes);
+        SettingsScreen &s = install.contest().settings();
+        QStringList replaced;
+        for (int i = 0; i < 6; ++i) {
+            const int expected = c.reads[i] == D ? defaults[i] : c.reads[i];
+            EXPECT_EQ(field(s, fields[i])->text(), QString::number(expected)) << files[i];
+            if (c.reads[i] == D)
+                replaced << QLatin1String(files[i]);
+        }
+        auto *note = s.findChild<QLabel *>(QStringLiteral("replacedNote"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(!note->isHidden(), !replaced.isEmpty());
+        for (const QString &file : replaced)
+            EXPECT_TRUE(note->text().contains(file)) << file.toStdString();
+
+        // The board's own writes leave the damaged files alone.
+        install.contest().show().settings().saveBoardSettings();
+        for (int i = 0; i < 6; ++i)
+            if (c.reads[i] == D)
+                EXPECT_EQ(install.readFile(QStringLiteral("data/") + QLatin1String(files[i])),
+                          c.bytes)
+                    << files[i];
+        // The host's save writes what the screen shows, and the note goes.
+        if (qint64(s.boardColumns()) * s.boardRows() <= 400 && s.rangeStart() <= s.rangeEnd()) {
+            ASSERT_TRUE(s.saveSettings());
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(install.readFile(QStringLiteral("data/") + QLatin1String(files[i])),
+                          field(s, fields[i])->text().toLatin1())
+                    << files[i];
+            EXPECT_TRUE(note->isHidden());
+        }
     }
 }
 
@@ -308,7 +380,9 @@ TEST(SaveSettings, WritesTheNineFilesFromTheFields)
     EXPECT_FALSE(again.keyboardBuzzIn());
 }
 
-TEST(SaveSettings, StopsSilentlyAtTheFirstFailingWrite)
+// A save that cannot write (disk full, read-only folder) says so: the new values are in
+// use for this run but not saved.
+TEST(SaveSettings, StopsAtTheFirstFailingWriteAndSaysSo)
 {
     TestInstall install;
     SettingsScreen &s = install.contest().settings();
@@ -316,7 +390,8 @@ TEST(SaveSettings, StopsSilentlyAtTheFirstFailingWrite)
     // chang.txt cannot be written: the four files before it stay, the rest are not tried.
     ASSERT_TRUE(QDir().mkpath(install.path(QStringLiteral("data/chang.txt"))));
     EXPECT_FALSE(s.saveSettings());
-    EXPECT_TRUE(install.prompter.messages.isEmpty());
+    ASSERT_EQ(install.prompter.messages.size(), 1);
+    EXPECT_TRUE(install.prompter.messages[0].startsWith(QStringLiteral("设置没有保存")));
     EXPECT_EQ(dataFiles(install),
               (QStringList{"check1.txt", "check2.txt", "dao13.txt", "daozhi.txt"}));
 
@@ -324,7 +399,7 @@ TEST(SaveSettings, StopsSilentlyAtTheFirstFailingWrite)
     ASSERT_TRUE(QDir(install.path(QStringLiteral("data"))).removeRecursively());
     EXPECT_FALSE(s.saveSettings());
     EXPECT_FALSE(s.writeSetting(QStringLiteral("dao.txt"), QStringLiteral("1")));
-    EXPECT_TRUE(install.prompter.messages.isEmpty());
+    EXPECT_EQ(install.prompter.messages.size(), 2);
     EXPECT_FALSE(install.exists(QStringLiteral("data")));
 }
 

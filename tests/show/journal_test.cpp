@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -197,8 +198,11 @@ TEST_F(JournalTest, AShowWithoutACleanEndIsTheNextOnesUnfinishedShow)
                 if (first->isOn() || first->append(QStringLiteral("late")) != 0)
                     return false;
             }
-            if (c.end == End::Killed)
+            if (c.end == End::Killed) {
+                // Safe once the writer has committed them (a moment after append()).
+                first->flush();
                 raise(SIGKILL);
+            }
             return true;
         };
         if (c.end == End::Killed) {
@@ -326,55 +330,153 @@ TEST_F(JournalTest, AnUnusableFileIsKeptAndReportedOnce)
 }
 
 // A journal that can no longer write turns off and says so once; the caller goes on.
-TEST_F(JournalTest, AWriteFailureTurnsTheJournalOffOnce)
+// The file pulled from under the running journal (deleted, cut short in place, replaced):
+// the host is told once, what was there is kept aside, and the show goes on into a fresh
+// journal at the same place with every event from the next one on.
+TEST_F(JournalTest, AFileCutOrReplacedWhileRunningIsKeptAsideAndTheShowGoesOnInANewOne)
 {
     const struct {
         const char *name;
-        std::function<void()> fault, repair;
+        std::function<void()> fault;
+        bool keptAside; // a file was there to keep
         const char *reasonHas;
     } cases[] = {
         {"folder removed", [&] { QDir(dir.filePath(QStringLiteral("data"))).removeRecursively(); },
-         [] {}, "已被删除或移走"},
-        // The file may grow no further: what a full disk does, and root cannot ignore it.
-        {"file size limit",
+         false, "删除或移走"},
+        {"cut short in place",
          [&] {
-             std::signal(SIGXFSZ, SIG_IGN);
-             const rlim_t size = rlim_t(QFileInfo(file + QStringLiteral("-wal")).size());
-             rlimit limit{};
-             getrlimit(RLIMIT_FSIZE, &limit);
-             limit.rlim_cur = size;
-             setrlimit(RLIMIT_FSIZE, &limit);
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.resize(0));
          },
-         [] {
-             rlimit limit{};
-             getrlimit(RLIMIT_FSIZE, &limit);
-             limit.rlim_cur = limit.rlim_max;
-             setrlimit(RLIMIT_FSIZE, &limit);
-             std::signal(SIGXFSZ, SIG_DFL);
+         true, "截短或替换"},
+        {"replaced by a shorter file",
+         [&] {
+             // Written in place, as an editor or a copy over it does.
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write("not a journal");
          },
-         "写入失败"},
+         true, "截短或替换"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(dir.filePath(QStringLiteral("data"))).removeRecursively();
         auto journal = make();
         QSignalSpy failed(journal.get(), &Journal::failed);
+        QSignalSpy restarted(journal.get(), &Journal::restarted);
         ASSERT_TRUE(journal->open());
-        ASSERT_EQ(journal->append(QStringLiteral("buzz"), {{"station", 1}}), 1);
+        for (int i = 1; i <= 40; ++i)
+            journal->append(QStringLiteral("score"),
+                            {{"station", i}, {"pad", QString(500, u'分')}});
+        ASSERT_TRUE(journal->flush());
+        // The log folded into the file, as a long show does on its own.
+        journal->endShow();
+        ASSERT_TRUE(journal->open());
+        journal->append(QStringLiteral("score"), {{"station", 41}});
+        ASSERT_TRUE(journal->flush());
 
         c.fault();
-        const qint64 seq = journal->append(QStringLiteral("buzz"), {{"station", 2}});
-        const qint64 again = journal->append(QStringLiteral("buzz"), {{"station", 3}});
-        journal->endShow();
-        c.repair();
-
-        EXPECT_EQ(seq, 0);
-        EXPECT_EQ(again, 0);
-        EXPECT_FALSE(journal->isOn());
+        journal->append(QStringLiteral("score"), {{"station", 42}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return restarted.count() == 1; }, 10000));
+        journal->append(QStringLiteral("score"), {{"station", 43}});
+        ASSERT_TRUE(journal->flush());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(journal->isOn());
         ASSERT_EQ(failed.count(), 1);
         EXPECT_TRUE(journal->reason().contains(QString::fromUtf8(c.reasonHas)))
             << journal->reason().toStdString();
+        EXPECT_EQ(asideFiles().size(), c.keptAside ? 1 : 0);
+        journal->endShow();
+
+        std::vector<qint64> stations;
+        for (const auto &e : Journal::readEvents(file, std::nullopt))
+            if (e.kind == QLatin1String("score"))
+                stations.push_back(e.fields.value("station").toInteger());
+        EXPECT_EQ(stations, (std::vector<qint64>{42, 43}));
     }
+}
+
+namespace
+{
+
+// The file may grow no further: what a full disk does, and root cannot ignore it.
+void limitFileSize(rlim_t size)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = size;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+void liftFileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+
+} // namespace
+
+// A write that fails (the disk full) stops nothing: the events wait in memory, the host
+// is told once, and once there is room again every one of them is written, in order,
+// without another event to push them (the writer tries again on its own).
+TEST_F(JournalTest, EventsHeldWhileTheDiskIsFullAreWrittenOnceThereIsRoom)
+{
+    auto journal = make();
+    journal->setRetryInterval(50);
+    QSignalSpy failed(journal.get(), &Journal::failed);
+    QSignalSpy caughtUp(journal.get(), &Journal::caughtUp);
+    ASSERT_TRUE(journal->open());
+    ASSERT_EQ(journal->append(QStringLiteral("buzz"), {{"station", 1}}), 1);
+    ASSERT_TRUE(journal->flush());
+
+    limitFileSize(rlim_t(QFileInfo(file + QStringLiteral("-wal")).size()));
+    std::vector<qint64> seqs;
+    for (int i = 2; i <= 21; ++i) {
+        // Big enough that each one needs pages of its own.
+        seqs.push_back(journal->append(QStringLiteral("score"),
+                                       {{"station", i}, {"pad", QString(3000, u'分')}}));
+    }
+    const bool flushed = journal->flush();
+    const int held = journal->pending();
+    QCoreApplication::processEvents();
+    const qsizetype failedWhileFull = failed.count();
+    liftFileSizeLimit();
+
+    EXPECT_FALSE(flushed);
+    EXPECT_GT(held, 0);
+    EXPECT_EQ(failedWhileFull, 1);
+    EXPECT_TRUE(journal->isOn());
+    for (size_t i = 0; i < seqs.size(); ++i)
+        EXPECT_EQ(seqs[i], qint64(i) + 2);
+    EXPECT_TRUE(journal->reason().contains(QStringLiteral("写入失败")))
+        << journal->reason().toStdString();
+
+    // No new event: the writer's own retry catches up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return caughtUp.count() == 1; }, 10000));
+    EXPECT_EQ(journal->pending(), 0);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_TRUE(caughtUp.at(0).at(0).toString().contains(QString::number(held)))
+        << caughtUp.at(0).at(0).toString().toStdString();
+    journal->append(QStringLiteral("buzz"), {{"station", 22}});
+    journal->endShow();
+
+    std::vector<qint64> stations;
+    qint64 lastSeq = 0;
+    for (const auto &e : Journal::readEvents(file, 1)) {
+        EXPECT_EQ(e.seq, lastSeq + 1);
+        lastSeq = e.seq;
+        if (e.kind != QLatin1String("show_ended"))
+            stations.push_back(e.fields.value("station").toInteger());
+    }
+    ASSERT_EQ(stations.size(), 22u);
+    for (size_t i = 0; i < stations.size(); ++i)
+        EXPECT_EQ(stations[i], qint64(i) + 1);
+    EXPECT_EQ(Journal::shows(file).back().ended, true);
 }
 
 } // namespace

@@ -6,13 +6,17 @@
 #include "show/journal.h"
 #include "show/lotdrawing.h"
 #include "show/question.h"
+#include "show/resume.h"
+#include "show/scores.h"
 #include "show/settings.h"
 #include "show/show.h"
 #include "tests/support/fakes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -197,4 +201,35 @@ TEST(ShowRecorder, APhonesPressKeepsItsArrivalAndCorrection)
     EXPECT_EQ(presses[1].value("outcome").toString(), QStringLiteral("too_late"));
     EXPECT_EQ(presses[1].value("margin_ms").toInteger(), 80);
     EXPECT_FALSE(presses[1].contains("arrival_ms"));
+}
+
+// The journal moved to a fresh file in the middle of the show: the fresh file starts with
+// where the show stands (the bank's board, the scores), so a crash after it still has the
+// show to put back.
+TEST(ShowRecorder, AFreshJournalFileStartsWithWhereTheShowStands)
+{
+    RecordedShow r;
+    ScoreSetup setup;
+    setup.enabled = true;
+    r.show.scores().use(setup);
+    r.show.settings().setText(ShowSettings::Text::CurrentBankName, QStringLiteral("决赛.txt"));
+    r.show.noteBoard(QStringLiteral("rebuild"));
+    ASSERT_TRUE(r.show.scores().adjust(3, 20));
+    ASSERT_TRUE(r.show.scores().adjust(5, -10));
+    ASSERT_TRUE(r.journal.flush());
+
+    QFile f(r.file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(0)); // cut short under the running show
+    f.close();
+    r.show.scores().adjust(3, 10);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return r.journal.flush() && r.journal.isOn() && !r.journal.reason().isEmpty(); },
+        10000));
+    const ResumePoint point = resumePointOf(Journal::readEvents(r.file, r.journal.showId()));
+    EXPECT_EQ(point.bank, QStringLiteral("决赛.txt"));
+    ASSERT_EQ(point.scores.size(), 3u);
+    EXPECT_EQ(point.scores[0].delta, 20);
+    EXPECT_EQ(point.scores[1].delta, -10);
+    EXPECT_EQ(point.scores[2].delta, 10);
 }

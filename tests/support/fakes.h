@@ -20,6 +20,11 @@ public:
         parents.append(dialogParentFor(parent));
     }
     bool question(QWidget *, const QString &text) override;
+    bool questionOkDefault(QWidget *parent, const QString &text) override
+    {
+        okDefaults.append(questions.size());
+        return question(parent, text);
+    }
     QString openFile(QWidget *, const QString &title, const QString &folder,
                      const QString &filter) override;
     std::optional<FontChoice> chooseFont(QWidget *, const FontChoice &initial, bool withEffects,
@@ -28,6 +33,7 @@ public:
     QStringList messages;   // message boxes
     QList<QWidget *> parents; // where each message box and question opened
     QStringList questions;  // OK/Cancel questions
+    QList<qsizetype> okDefaults; // which of them had OK as the default button
     QStringList fileFilters; // filters of the file dialogs shown
     std::deque<bool> answers;
     std::deque<QString> files;
