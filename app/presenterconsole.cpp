@@ -1,5 +1,7 @@
 #include "app/presenterconsole.h"
 
+#include "app/listview.h"
+
 #include "app/mainscreen.h"
 #include "app/phonepanel.h"
 #include "app/scoreboard.h"
@@ -480,7 +482,9 @@ void PresenterConsole::refreshBoardKind()
             const TileButton *t = boards[b]->existing(k);
             if (!t || t->isHidden())
                 break;
-            captions << (t->isEnabled() ? t->text() : tr("%1（已用）").arg(t->text()));
+            // The whole name: the audience's tile may show it cut short.
+            const QString name = fullCaption(t);
+            captions << (t->isEnabled() ? name : tr("%1（已用）").arg(name));
         }
     }
     const bool files = !captions.isEmpty();
