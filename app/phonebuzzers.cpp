@@ -38,10 +38,12 @@ PhoneView viewOf(const OpenQuestion *q)
     case OpenQuestion::Status::Won:
         v.phase = QStringLiteral("won");
         v.station = q->station();
+        v.text = q->statusText();
         break;
     case OpenQuestion::Status::Fouled:
         v.phase = QStringLiteral("foul");
         v.station = q->station();
+        v.text = q->statusText();
         break;
     case OpenQuestion::Status::Hint:
         break;

@@ -572,6 +572,7 @@ QByteArray stateMessage(const PhoneView &view, int you, const QString &result)
                  {QStringLiteral("phase"), view.phase},
                  {QStringLiteral("count"), view.count},
                  {QStringLiteral("station"), view.station},
+                 {QStringLiteral("text"), view.text},
                  {QStringLiteral("you"), you},
                  {QStringLiteral("result"), result}});
 }

@@ -200,12 +200,14 @@ private:
 };
 
 // What a phone shows: the phase of the buzz-in on the page ("waiting", "count" with 3, 2,
-// 1, "open", "won" or "foul" with the station), and what became of this phone's own press
+// 1, "open", "won" or "foul" with the station and the line the question page shows for it,
+// which names the station as the scores do), and what became of this phone's own press
 // ("won", "foul", "too_late", "early" or empty).
 struct PhoneView {
     QString phase = QStringLiteral("waiting");
     int count = 0;
     int station = 0;
+    QString text;
 };
 QByteArray stateMessage(const PhoneView &view, int you, const QString &result);
 

@@ -726,3 +726,52 @@ TEST(PhoneServer, GuessedCodesMakeTheJoinWindowShowALongerOne)
     EXPECT_TRUE(program.phones->server().url().endsWith(QStringLiteral("?code=") + now));
     panel->close();
 }
+
+// A phone that lost the race reads who won as the question page says it: by the name the
+// scores give the station, and by number where they give none.
+TEST(PhoneServer, TheOtherPhonesReadTheWinnerByName)
+{
+    Program program;
+    ASSERT_TRUE(program.started);
+    program.question->setStationNamer(
+        [](int station) { return station == 2 ? QStringLiteral("红队") : QString(); });
+    struct Seat {
+        int station;
+        TestWebSocket ws;
+        bool joined = false;
+        QString decided; // the text of the last "won" or "foul" state
+    };
+    Seat seats[3] = {{1}, {2}, {3}};
+    for (Seat &s : seats) {
+        s.ws.onText = [&s](const QByteArray &m) {
+            const QJsonObject o = QJsonDocument::fromJson(m).object();
+            const QString type = o.value(QStringLiteral("type")).toString();
+            if (type == QLatin1String("stations") && !s.joined)
+                s.ws.sendText(R"({"type":"join","code":"1234","station":)" +
+                              QByteArray::number(s.station) + "}");
+            else if (type == QLatin1String("joined"))
+                s.joined = true;
+            else if (type == QLatin1String("state") &&
+                     o.value(QStringLiteral("phase")).toString() == QLatin1String("won"))
+                s.decided = o.value(QStringLiteral("text")).toString();
+        };
+        s.ws.connectTo(program.ws(),
+                       QHostAddress(QStringLiteral("127.0.5.%1").arg(s.station)));
+    }
+    WAIT_TRUE(seats[0].joined && seats[1].joined && seats[2].joined);
+    struct Case {
+        int winner;
+        QString seen;
+    };
+    const Case cases[] = {{2, QStringLiteral("红队抢答成功")}, {3, QStringLiteral("3号台抢答成功")}};
+    for (const Case &c : cases) {
+        for (Seat &s : seats)
+            s.decided.clear();
+        program.open();
+        seats[c.winner - 1].ws.sendText(R"({"type":"press","t0":0})");
+        for (const Seat &s : seats)
+            if (s.station != c.winner)
+                WAIT_EQ(s.decided, c.seen);
+        QTest::qWait(200); // under the phones' message rate
+    }
+}
