@@ -89,6 +89,11 @@ for size in 16 48 256; do
 done
 manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/quizmara.1.gz" 2>"$tree/man.err")
 grep -q "QUIZMARA_HOME" <<<"$manual" || fail "the manual page does not read"
+# Its options are the program's own list, not the template's placeholder.
+for option in --version --presenter --phone-buzzers --view; do
+  grep -qE -- "^ *(-[a-z], )?$option( |$)" <<<"$manual" || fail "the manual page does not list $option"
+done
+grep -q "@QUIZMARA" <<<"$manual" && fail "the manual page has an unfilled @QUIZMARA…@"
 [ ! -s "$tree/man.err" ] || fail "the manual page has groff warnings: $(cat "$tree/man.err")"
 gzip -l "$tree/usr/share/man/man1/quizmara.1.gz" >/dev/null || fail "the manual page is not gzip"
 rm -rf "$tree"
