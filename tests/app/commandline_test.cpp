@@ -102,7 +102,7 @@ TEST(CommandLine, CommandsRunWithoutADisplay)
         {{"--home=" + root, "--check-bank=" + bad, "--json"}, 1, "\"problems\"", {}, {}, {}},
         {{"--answer-sheet", pdf, bankFile}, 0, {}, {}, pdf, "%PDF"},
         {{"--home", root, "--journal-dump"}, 0, "{\"", {}, {}, {}},
-        {{"--home", root, "--report", csv}, 0, {}, {}, csv, {}},
+        {{"--home", root, "--report", csv}, 0, {}, {}, csv, "\xEF\xBB\xBF"}, // UTF-8 for Excel
         {{"--home=" + root, "--report=" + html, "--all"}, 0, {}, {}, html, "<"},
         // No window to open: a message, not an abort.
         {{"--no-such-option"}, 1, {}, "no-such-option", {}, {}},
