@@ -252,8 +252,10 @@ int main(int argc, char **argv)
           settingsView}},
     };
     addOptionTable(parser, optionTable);
+    // Only --answer-sheet takes it, so the usage line shows it as optional.
     parser.addPositionalArgument(QStringLiteral("bank"),
-                                 QStringLiteral("With --answer-sheet: the bank file."));
+                                 QStringLiteral("With --answer-sheet: the bank file."),
+                                 QStringLiteral("[bank]"));
 
     // The arguments are read once before Qt starts, so that what opens no window starts
     // without a display. The values are read again from the application's arguments, which
