@@ -38,6 +38,8 @@ expected=(
   /usr/share/icons/hicolor/scalable/apps/$ID.svg
   /usr/share/man/man1/quizmara.1.gz
   /usr/share/doc/quizmara/copyright /usr/share/doc/quizmara/changelog.gz
+  /usr/share/doc/quizmara/formats.md.gz /usr/share/doc/quizmara/keys.md.gz
+  /usr/share/doc/quizmara/phones.md.gz /usr/share/doc/quizmara/command-line.md.gz
   /usr/share/quizmara/image/未答题图.jpg /usr/share/quizmara/image/已答题图.jpg
   /usr/share/quizmara/image/主背景图.jpg
   /usr/share/quizmara/sound/打开.wav /usr/share/quizmara/sound/抢答成功.wav
