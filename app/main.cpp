@@ -1,5 +1,6 @@
 #include "app/bankcheck_ui.h"
 #include "app/banklist.h"
+#include "app/commandline.h"
 #include "app/fileboards.h"
 #include "app/mainscreen.h"
 #include "app/padbuzzers.h"
@@ -61,160 +62,249 @@ void armWhenPhonesJoin(PhoneBuzzers &phones, QuestionPage *page, int stations)
         });
 }
 
+// Whether the default platform plugin finds a display to open windows on. Without one, and
+// without a platform named (QT_QPA_PLATFORM, -platform, -display), Qt aborts the program.
+bool displayAvailable()
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
+bool platformNamed(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "-platform") || !std::strcmp(argv[i], "-display"))
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // The bank check and the answer sheet open no window: they work without a display,
-    // and the workbook library reports on standard error instead of in a message box.
-    bool command = false;
-    for (int i = 1; i < argc; ++i)
-        command = command || !std::strcmp(argv[i], "--check-bank") ||
-                  !std::strcmp(argv[i], "--answer-sheet") ||
-                  !std::strcmp(argv[i], "--journal-dump");
-    for (int i = 1; i < argc; ++i)
-        command = command || !std::strcmp(argv[i], "--report");
-    if (command) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
-            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("TABULIX_MESSAGES", "stderr");
-    }
-    QApplication app(argc, argv);
-    // No organisation name: the user's data folder is then exactly ~/.local/share/Quizmara.
-    QApplication::setApplicationName(QStringLiteral("Quizmara"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.quizmara.Quizmara"));
-    installFontSubstitutions();
-    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Quizmara: quiz contests on a projector"));
-    parser.addHelpOption();
-    QCommandLineOption home(QStringLiteral("home"),
-                            QStringLiteral("Install folder (default: QUIZMARA_HOME, else the program's folder)."),
-                            QStringLiteral("DIR"));
-    QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                  QStringLiteral("Save the main window as a PNG once start-up has finished, then quit."),
-                                  QStringLiteral("FILE"));
-    QCommandLineOption size(QStringLiteral("size"),
-                            QStringLiteral("Window size WIDTHxHEIGHT instead of maximised (screenshots)."),
-                            QStringLiteral("WxH"));
-    QCommandLineOption delay(QStringLiteral("startup-delay"),
-                             QStringLiteral("Milliseconds before the first view shows (default 500)."),
-                             QStringLiteral("MS"));
-    QCommandLineOption exitReady(QStringLiteral("exit-when-ready"),
-                                 QStringLiteral("Quit as soon as the first view shows (start-up timing)."));
-    QCommandLineOption bank(QStringLiteral("bank"),
-                            QStringLiteral("Once started, pick this bank of 文字题 (file name with extension) and show its board."),
-                            QStringLiteral("NAME"));
-    parser.addOptions({home, screenshot, size, delay, exitReady});
-    QCommandLineOption presenter(
+
+    // The option table. --help lists these options in this order and the manual page's
+    // OPTIONS section is printed from the same table (--man-options), so an option added
+    // here is documented in both: declare it, then put it into one of the groups below.
+    const QCommandLineOption help = parser.addHelpOption(); // also --help-all
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption home(
+        QStringLiteral("home"),
+        QStringLiteral("The install folder (default: QUIZMARA_HOME, else the program's folder "
+                       "when the program may write there, else ~/.local/share/Quizmara)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save the window as a PNG once start-up has finished (or the view chosen "
+                       "by the view options is open), then quit."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption size(
+        QStringLiteral("size"),
+        QStringLiteral("Window size WIDTHxHEIGHT instead of maximised (screenshots)."),
+        QStringLiteral("WxH"));
+    const QCommandLineOption resume(
+        QStringLiteral("resume"),
+        QStringLiteral("When the last show broke off, put it back without asking."));
+    const QCommandLineOption delay(
+        QStringLiteral("startup-delay"),
+        QStringLiteral("Milliseconds before the first view shows (default 500; start-up timing)."),
+        QStringLiteral("MS"));
+    const QCommandLineOption exitReady(
+        QStringLiteral("exit-when-ready"),
+        QStringLiteral("Quit as soon as the first view shows (start-up timing)."));
+
+    const QCommandLineOption checkBank(
+        QStringLiteral("check-bank"),
+        QStringLiteral("Read a bank file exactly as the program opens it, list its problems "
+                       "(errors and warnings) and exit: 0 no errors, 1 errors, 2 not readable "
+                       "as a bank. On a folder of picture or audio-video questions, check every "
+                       "question's answer file."),
+        QStringLiteral("FILE|FOLDER"));
+    const QCommandLineOption checkJson(
+        QStringLiteral("json"),
+        QStringLiteral("With --check-bank: print one UTF-8 JSON object instead of the report."));
+    const QCommandLineOption answerSheet(
+        QStringLiteral("answer-sheet"),
+        QStringLiteral("Write the host's answer sheet (number, question, options, answer) of "
+                       "the bank file given as argument to this PDF and exit."),
+        QStringLiteral("PDF"));
+    const QCommandLineOption journalDump(
+        QStringLiteral("journal-dump"),
+        QStringLiteral("Print the events of the show journal (data/show.sqlite) as JSON lines "
+                       "and exit: the last show, or --show N, or --all. Exits 2 when the "
+                       "journal cannot be read."));
+    const QCommandLineOption journalShow(
+        QStringLiteral("show"),
+        QStringLiteral("With --journal-dump or --report: the show's number."), QStringLiteral("N"));
+    const QCommandLineOption journalAll(
+        QStringLiteral("all"), QStringLiteral("With --journal-dump or --report: every show."));
+    const QCommandLineOption report(
+        QStringLiteral("report"),
+        QStringLiteral("Write the contest report of the show journal to FILE as HTML, PDF or "
+                       "CSV, chosen by the extension (.html, .pdf, .csv), and exit: the last "
+                       "show, or --show N, or --all. Exits 2 when the journal cannot be read or "
+                       "the extension is unknown."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption manOptions(
+        QStringLiteral("man-options"),
+        QStringLiteral("Print this list of options as manual-page text and exit (the build "
+                       "makes the manual page with it)."));
+
+    const QCommandLineOption presenter(
         QStringLiteral("presenter"),
         QStringLiteral("Start with the host's console (主持人控制台) on."));
-    QCommandLineOption consoleShot(
+    const QCommandLineOption consoleShot(
         QStringLiteral("console-screenshot"),
         QStringLiteral("With --screenshot: also save the host's console as a PNG."),
         QStringLiteral("FILE"));
-    QCommandLineOption stageLook(QStringLiteral("stage-look"),
-                                 QStringLiteral("The question page's stage look for this run."));
-    parser.addOptions({presenter, consoleShot, stageLook});
-    parser.addOption(bank);
-    // Question page views for screenshots.
-    QCommandLineOption pageDemo(QStringLiteral("page-demo"),
-                                QStringLiteral("Once started, show a question page with a sample question."));
-    QCommandLineOption openTile(QStringLiteral("open-tile"),
-                                QStringLiteral("Once started (with --bank), click tile N and show its question page (the tile is marked used, as by the host)."),
-                                QStringLiteral("N"));
-    QCommandLineOption reveal(QStringLiteral("reveal"), QStringLiteral("On that page, reveal the answer."));
-    QCommandLineOption countdown(QStringLiteral("countdown"),
-                                 QStringLiteral("On that page, a countdown started SECONDS ago."),
-                                 QStringLiteral("SECONDS"));
-    QCommandLineOption buzz(QStringLiteral("buzz"),
-                            QStringLiteral("On that page, station N won the buzz-in (negative: fouled)."),
-                            QStringLiteral("N"));
-    parser.addOptions({pageDemo, openTile, reveal, countdown, buzz});
-    QCommandLineOption pickTicks(QStringLiteral("pick-ticks"),
-                                 QStringLiteral("Once started (with --bank), start the random pick and run N of its ticks (odd N: a tile lit)."),
-                                 QStringLiteral("N"));
-    parser.addOption(pickTicks);
-    // The list views and the file questions.
-    QCommandLineOption view(
-        QStringLiteral("view"),
-        QStringLiteral(
-            "Once started, show the bank list or a file board: banks, pictures, media "
-            "or custom (scores: the scoreboard; buzzers: the buzzer check; phones: the phones' "
-            "join window, with --phone-buzzers)."),
-        QStringLiteral("VIEW"));
-    QCommandLineOption openFile(QStringLiteral("open-file"),
-                                QStringLiteral("With --view pictures or media, click tile N of that board."),
-                                QStringLiteral("N"));
-    parser.addOptions({view, openFile});
-    QCommandLineOption settingsView(QStringLiteral("settings"),
-                                    QStringLiteral("Once started (after --bank, if given), show the settings screen."));
-    parser.addOption(settingsView);
-    QCommandLineOption playMs(QStringLiteral("play-ms"),
-                              QStringLiteral("With --view media --open-file N, play the medium for MS milliseconds; the screenshot then shows the whole screen, video included."),
-                              QStringLiteral("MS"));
-    parser.addOption(playMs);
-    QCommandLineOption checkBank(
-        QStringLiteral("check-bank"),
-        QStringLiteral(
-            "Check a bank file (or a folder of picture and audio-video questions) as the program "
-            "would open it, print a report and exit: 0 no errors, 1 errors, 2 unreadable."),
-        QStringLiteral("FILE"));
-    QCommandLineOption checkJson(
-        QStringLiteral("json"),
-        QStringLiteral("With --check-bank, print one JSON object instead of the report."));
-    QCommandLineOption answerSheet(QStringLiteral("answer-sheet"),
-                                   QStringLiteral("Write the host's answer sheet of the bank file "
-                                                  "given as argument to this PDF and exit."),
-                                   QStringLiteral("PDF"));
-    parser.addOptions({checkBank, checkJson, answerSheet});
-    QCommandLineOption journalDump(
-        QStringLiteral("journal-dump"),
-        QStringLiteral("Print the show journal's events as JSON lines and exit (the last show, "
-                       "or --show N, or --all)."));
-    QCommandLineOption journalShow(QStringLiteral("show"),
-                                   QStringLiteral("With --journal-dump: the show's number."),
-                                   QStringLiteral("N"));
-    QCommandLineOption journalAll(QStringLiteral("all"),
-                                  QStringLiteral("With --journal-dump: every show."));
-    parser.addOptions({journalDump, journalShow, journalAll});
-    QCommandLineOption report(
-        QStringLiteral("report"),
-        QStringLiteral("Write the contest report of the show journal to FILE (.html, .pdf or "
-                       ".csv) and exit (the last show, or --show N, or --all)."),
-        QStringLiteral("FILE"));
-    parser.addOption(report);
-    QCommandLineOption resume(
-        QStringLiteral("resume"),
-        QStringLiteral("When the last show broke off, put it back without asking."));
-    parser.addOption(resume);
-    QCommandLineOption scoresDemo(
-        QStringLiteral("scores-demo"),
-        QStringLiteral("Scores on for this run, with sample stations, teams and points (nothing "
-                       "saved); --view scores shows the scoreboard."));
-    parser.addOption(scoresDemo);
-    QCommandLineOption phoneBuzzers(
+    const QCommandLineOption stageLook(
+        QStringLiteral("stage-look"),
+        QStringLiteral("The question page's stage look for this run."));
+
+    const QCommandLineOption phoneBuzzers(
         QStringLiteral("phone-buzzers"),
         QStringLiteral("Phone buzzers on for this run: phones on the network join the page "
                        "the program serves (see --phone-port, --phone-code)."));
-    QCommandLineOption phonePort(
+    const QCommandLineOption phonePort(
         QStringLiteral("phone-port"),
         QStringLiteral("With --phone-buzzers: the port (default: the setting, 8765)."),
         QStringLiteral("P"));
-    QCommandLineOption phoneCode(
+    const QCommandLineOption phoneCode(
         QStringLiteral("phone-code"),
         QStringLiteral("With --phone-buzzers: the four-digit join code (default: random)."),
         QStringLiteral("NNNN"));
-    QCommandLineOption phoneArm(
+    const QCommandLineOption phoneArm(
         QStringLiteral("phone-arm"),
         QStringLiteral("With --phone-buzzers and --open-tile: arm the buzz-in on that page once N "
                        "stations have a phone (browser tests)."),
         QStringLiteral("N"));
-    parser.addOptions({phoneBuzzers, phonePort, phoneCode, phoneArm});
+
+    const QCommandLineOption scoresDemo(
+        QStringLiteral("scores-demo"),
+        QStringLiteral("Scores on for this run, with sample stations, teams and points (nothing "
+                       "saved); --view scores shows the scoreboard."));
+
+    const QCommandLineOption bank(
+        QStringLiteral("bank"),
+        QStringLiteral("Once started, pick this bank of 文字题 (file name with extension) and "
+                       "show its board."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption openTile(
+        QStringLiteral("open-tile"),
+        QStringLiteral("Once started (with --bank), click tile N and show its question page (the "
+                       "tile is marked used, as by the host)."),
+        QStringLiteral("N"));
+    const QCommandLineOption reveal(QStringLiteral("reveal"),
+                                    QStringLiteral("On that page, reveal the answer."));
+    const QCommandLineOption countdown(
+        QStringLiteral("countdown"),
+        QStringLiteral("On that page, a countdown started SECONDS ago."),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption buzz(
+        QStringLiteral("buzz"),
+        QStringLiteral("On that page, station N won the buzz-in (negative: fouled)."),
+        QStringLiteral("N"));
+    const QCommandLineOption pageDemo(
+        QStringLiteral("page-demo"),
+        QStringLiteral("Once started, show a question page with a sample question (with "
+                       "--reveal, --countdown and --buzz as above)."));
+    const QCommandLineOption pickTicks(
+        QStringLiteral("pick-ticks"),
+        QStringLiteral("Once started (with --bank), start the random pick and run N of its ticks "
+                       "(odd N: a tile lit)."),
+        QStringLiteral("N"));
+    const QCommandLineOption view(
+        QStringLiteral("view"),
+        QStringLiteral("Once started, show a view: banks (the bank list); pictures, media or "
+                       "custom (a file board); scores (the scoreboard); buzzers (the buzzer "
+                       "check); phones (the phones' join window, with --phone-buzzers)."),
+        QStringLiteral("VIEW"));
+    const QCommandLineOption openFile(
+        QStringLiteral("open-file"),
+        QStringLiteral("With --view pictures or media, click tile N of that board."),
+        QStringLiteral("N"));
+    const QCommandLineOption playMs(
+        QStringLiteral("play-ms"),
+        QStringLiteral("With --view media --open-file N, play the medium for MS milliseconds; "
+                       "the screenshot then shows the whole screen, video included."),
+        QStringLiteral("MS"));
+    const QCommandLineOption settingsView(
+        QStringLiteral("settings"),
+        QStringLiteral("Once started (after --bank, if given), show the settings screen."));
+
+    const QList<OptionSection> optionTable{
+        {QString(), {help, version, home, screenshot, size, resume, delay, exitReady}},
+        {QStringLiteral("Commands (no window, no display needed)"),
+         {checkBank, checkJson, answerSheet, journalDump, journalShow, journalAll, report,
+          manOptions}},
+        {QStringLiteral("Host's console"), {presenter, consoleShot, stageLook}},
+        {QStringLiteral("Phone buzzers"), {phoneBuzzers, phonePort, phoneCode, phoneArm}},
+        {QStringLiteral("Scores"), {scoresDemo}},
+        {QStringLiteral("View options (mainly for screenshots)"),
+         {bank, openTile, reveal, countdown, buzz, pageDemo, pickTicks, view, openFile, playMs,
+          settingsView}},
+    };
+    addOptionTable(parser, optionTable);
+    // Only --answer-sheet takes it, so the usage line shows it as optional.
     parser.addPositionalArgument(QStringLiteral("bank"),
-                                 QStringLiteral("With --answer-sheet: the bank file."));
+                                 QStringLiteral("With --answer-sheet: the bank file."),
+                                 QStringLiteral("[bank]"));
+
+    // The arguments are read once before Qt starts, so that what opens no window starts
+    // without a display. The values are read again from the application's arguments, which
+    // Qt has cleared of its own options (-platform, -style, ...).
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const bool parsed = parser.parse(arguments);
+    const bool helpAll = parsed && parser.isSet(QStringLiteral("help-all"));
+    if (parsed && !helpAll &&
+        (parser.isSet(help) || parser.isSet(version) || parser.isSet(manOptions))) {
+        // Texts only: not even a platform plugin is loaded.
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Quizmara"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(QUIZMARA_VERSION));
+        if (parser.isSet(manOptions)) {
+            std::fputs(manPageOptions(optionTable).toUtf8().constData(), stdout);
+            return 0;
+        }
+        parser.process(core); // prints the help or the version and exits
+        return 0;
+    }
+    // The bank check, the answer sheet and the journal's commands open no window either, and
+    // the workbook library reports on standard error instead of in a message box. Where no
+    // window can open, they run on the offscreen platform, and so do --help-all (which lists
+    // the platform's options) and arguments that do not parse (which get their error).
+    const bool command = parsed && (parser.isSet(checkBank) || parser.isSet(answerSheet) ||
+                                    parser.isSet(journalDump) || parser.isSet(report));
+    if (command)
+        qputenv("TABULIX_MESSAGES", "stderr");
+    if (!displayAvailable()) {
+        const bool named = platformNamed(argc, argv);
+        if (command || helpAll || (!parsed && !named)) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        } else if (!named) {
+            std::fprintf(stderr, "quizmara: no display to show the window on (DISPLAY and "
+                                 "WAYLAND_DISPLAY are unset); --check-bank, --answer-sheet, "
+                                 "--journal-dump and --report work without one\n");
+            return 1;
+        }
+    }
+    QApplication app(argc, argv);
+    // No organisation name: the user's data folder is then exactly ~/.local/share/Quizmara.
+    QApplication::setApplicationName(QStringLiteral("Quizmara"));
+    QApplication::setApplicationVersion(QStringLiteral(QUIZMARA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.quizmara.Quizmara"));
+    installFontSubstitutions();
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
     parser.process(app);
 
     if (parser.isSet(answerSheet)) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # package_test.sh SOURCE_DIR DEB_BUILD_DIR
 # Builds the package with ./package and checks it: its files and where they go, its
-# dependencies, lintian; as root (and when quizmara is not installed already), installs it,
-# starts it as an ordinary user under Xvfb into a fresh home, and removes it again.
+# dependencies, lintian; installs it into a throwaway root (as root with dpkg --root, else
+# unpacked), starts it from there as an ordinary user under Xvfb into a fresh home, and
+# removes it again. The host's own installation is never touched.
 set -uo pipefail
 SRC=$1
 BUILD=$2
@@ -10,10 +11,14 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The compile flags of the test build, so that ccache reuses its objects (unless
-# QUIZMARA_PACKAGE_FLAGS says otherwise).
+# QUIZMARA_PACKAGE_FLAGS says otherwise). QUIZMARA_PACKAGE_DEB checks a .deb built before.
 mkdir -p "$BUILD"
-DEB=$(QUIZMARA_PACKAGE_FLAGS=${QUIZMARA_PACKAGE_FLAGS:-plain} QUIZMARA_PACKAGE_BUILD_DIR="$BUILD" \
-  "$SRC/package" 2>"$BUILD/package.log" | tail -1)
+if [ -n "${QUIZMARA_PACKAGE_DEB:-}" ]; then
+  DEB=$QUIZMARA_PACKAGE_DEB
+else
+  DEB=$(QUIZMARA_PACKAGE_FLAGS=${QUIZMARA_PACKAGE_FLAGS:-plain} QUIZMARA_PACKAGE_BUILD_DIR="$BUILD" \
+    "$SRC/package" 2>"$BUILD/package.log" | tail -1)
+fi
 if [ ! -f "$DEB" ]; then
   tail -30 "$BUILD/package.log"
   echo "FAIL: ./package made no .deb"
@@ -33,6 +38,8 @@ expected=(
   /usr/share/icons/hicolor/scalable/apps/$ID.svg
   /usr/share/man/man1/quizmara.1.gz
   /usr/share/doc/quizmara/copyright /usr/share/doc/quizmara/changelog.gz
+  /usr/share/doc/quizmara/formats.md.gz /usr/share/doc/quizmara/keys.md.gz
+  /usr/share/doc/quizmara/phones.md.gz /usr/share/doc/quizmara/command-line.md.gz
   /usr/share/quizmara/image/未答题图.jpg /usr/share/quizmara/image/已答题图.jpg
   /usr/share/quizmara/image/主背景图.jpg
   /usr/share/quizmara/sound/打开.wav /usr/share/quizmara/sound/抢答成功.wav
@@ -84,6 +91,11 @@ for size in 16 48 256; do
 done
 manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/quizmara.1.gz" 2>"$tree/man.err")
 grep -q "QUIZMARA_HOME" <<<"$manual" || fail "the manual page does not read"
+# Its options are the program's own list, not the template's placeholder.
+for option in --version --presenter --phone-buzzers --view; do
+  grep -qE -- "^ *(-[a-z], )?$option( |$)" <<<"$manual" || fail "the manual page does not list $option"
+done
+grep -q "@QUIZMARA" <<<"$manual" && fail "the manual page has an unfilled @QUIZMARA…@"
 [ ! -s "$tree/man.err" ] || fail "the manual page has groff warnings: $(cat "$tree/man.err")"
 gzip -l "$tree/usr/share/man/man1/quizmara.1.gz" >/dev/null || fail "the manual page is not gzip"
 rm -rf "$tree"
@@ -102,41 +114,56 @@ for field in "Package: quizmara" "Architecture: $(dpkg --print-architecture)" "S
   grep -qF " $field" <<<"$info" || fail "control lacks \"$field\""
 done
 
+# Both interfaces are named: the description once said the interface was Chinese only.
+description=$(dpkg-deb -f "$DEB" Description)
+grep -q "Chinese and in English" <<<"$description" ||
+  fail "the description does not name both interface languages: $description"
+
 if command -v lintian >/dev/null; then
   if ! lintian --fail-on error "$DEB"; then fail "lintian reports errors"; fi
 else
   echo "SKIPPED: lintian is not installed"
 fi
 
-# --- Install, start as an ordinary user, remove -----------------------------------------
-# dpkg, waiting while another package manager holds its lock.
-dpkg_waiting() {
-  local i err
-  for i in $(seq 60); do
-    err=$(dpkg "$@" 2>&1 >/dev/null) && return 0
-    grep -q "lock" <<<"$err" || { echo "$err"; return 1; }
-    sleep 5
-  done
-  echo "$err"
-  return 1
+# --- Install into a throwaway root, start as an ordinary user, remove ------------------------
+# The package goes into a root folder of its own, with a dpkg database of its own (as root,
+# dpkg --root), or is unpacked there (dpkg-deb -x); the program runs from there on the host's
+# libraries. The host's own dpkg database and /usr are never touched: a copy of quizmara the
+# user installed stays as it is.
+host_state() {
+  dpkg-query -W -f='${Status} ${Version}\n' quizmara 2>/dev/null
+  ls -la --time-style=full-iso "$LIB" /usr/share/quizmara 2>/dev/null
 }
+host_before=$(host_state)
 
-install_run() {
-  local user=quizmara-test home list
-  id "$user" >/dev/null 2>&1 || useradd -m "$user" || { fail "cannot create user $user"; return; }
-  if ! dpkg_waiting -i "$DEB"; then
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -f -y -qq ||
-      fail "cannot install its dependencies"
-  fi
-  dpkg-query -W -f='${Status}' quizmara 2>/dev/null | grep -q "install ok installed" ||
-    { fail "dpkg -i did not install quizmara"; return; }
-  list=$(dpkg -L quizmara)
+# The dependencies can be installed from the archive and are installed here, where the
+# program is about to run on them.
+if command -v apt-get >/dev/null; then
+  sim=$(apt-get -s -o Debug::NoLocking=1 --no-install-recommends install "$DEB" 2>&1) ||
+    fail "its dependencies cannot be installed: $(tail -5 <<<"$sim")"
+  missing=$(grep '^Inst ' <<<"$sim" | grep -v '^Inst quizmara ' | awk '{ print $2 }' | tr '\n' ' ')
+  [ -z "$missing" ] || fail "dependencies not installed here, so the program cannot run: $missing"
+fi
+
+# The tree below the root, with sizes, times and modes, to see that running writes nothing.
+tree_state() { find "$1/usr" -printf '%P %s %T@ %m\n' | sort; }
+
+run_program() { # run_program ROOT USER
+  local root=$1 user=$2 home
   home=$(mktemp -d /tmp/quizmara-home.XXXXXX)
-  chown "$user:" "$home"
-  # A clean environment: the user's own HOME and nothing of root's XDG folders.
-  runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+  [ "$user" = "$(id -un)" ] || chown "$user:" "$home"
+  local before
+  before=$(tree_state "$root")
+  # A clean environment: the user's own HOME and nothing of the caller's XDG folders; the
+  # runtime folder inside that home (without one, the sound server's folder is left in /tmp).
+  local -a as_user=()
+  [ "$user" = "$(id -un)" ] || as_user=(runuser -u "$user" --)
+  "${as_user[@]}" mkdir -m 700 "$home/runtime"
+  "${as_user[@]}" env -i HOME="$home" XDG_RUNTIME_DIR="$home/runtime" PATH=/usr/bin:/bin \
+    LANG=C.UTF-8 \
     timeout 180 xvfb-run -a -s "-screen 0 1280x800x24" \
-    quizmara --size 1024x768 --screenshot "$home/shot.png" >"$BUILD/installed-run.log" 2>&1 ||
+    "$root/usr/bin/quizmara" --size 1024x768 --screenshot "$home/shot.png" \
+    >"$BUILD/installed-run.log" 2>&1 ||
     { cat "$BUILD/installed-run.log"; fail "the installed program did not run"; }
   if [ -s "$home/shot.png" ] && file "$home/shot.png" | grep -q "PNG image"; then
     cp "$home/shot.png" "$BUILD/installed-screenshot.png"
@@ -151,31 +178,53 @@ install_run() {
   [ -z "$(ls -A "$user_folder/文字题" 2>/dev/null)" ] || fail "sample banks were laid out unasked"
   [ "$(stat -c %U "$user_folder/sound/打开.wav" 2>/dev/null)" = "$user" ] ||
     fail "the user folder does not belong to the user"
-  extra=$(find "$LIB" /usr/share/quizmara -newer "$DEB" -type f 2>/dev/null)
-  [ -z "$extra" ] || fail "written under /usr: $extra"
-  dpkg --verify quizmara || fail "dpkg --verify reports changed files"
-
-  dpkg_waiting -r quizmara || fail "dpkg -r failed"
-  while IFS= read -r f; do
-    [ -f "$f" ] || [ -L "$f" ] || continue
-    fail "left after removal: $f"
-  done <<<"$list"
-  for d in "$LIB" /usr/share/quizmara /usr/share/doc/quizmara; do
-    [ ! -e "$d" ] || fail "left after removal: $d"
-  done
+  local written
+  written=$(diff <(echo "$before") <(tree_state "$root") | grep '^>')
+  [ -z "$written" ] || fail "written under /usr: $written"
   rm -rf "$home"
 }
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIPPED: install, start and removal (needs root)"
-elif dpkg-query -W -f='${Status}' quizmara 2>/dev/null | grep -q "install ok installed"; then
-  echo "SKIPPED: install, start and removal (quizmara is installed already)"
-elif ! command -v xvfb-run >/dev/null || ! command -v runuser >/dev/null; then
-  echo "SKIPPED: install, start and removal (no xvfb-run or runuser)"
+throwaway=$(mktemp -d /tmp/quizmara-root.XXXXXX)
+cleanup() { chmod -R u+w "$throwaway" 2>/dev/null; rm -rf "$throwaway"; }
+trap cleanup EXIT
+chmod 755 "$throwaway"
+if ! command -v xvfb-run >/dev/null; then
+  echo "SKIPPED: install, start and removal (no xvfb-run)"
+elif [ "$(id -u)" -eq 0 ]; then
+  # As root: installed by dpkg into the throwaway root, run as an ordinary user, removed.
+  user=quizmara-test
+  id "$user" >/dev/null 2>&1 || useradd -m "$user" || fail "cannot create user $user"
+  mkdir -p "$throwaway/var/lib/dpkg/info" "$throwaway/var/lib/dpkg/updates"
+  : >"$throwaway/var/lib/dpkg/status"
+  # Its dependencies are the host's (checked above), not this root's.
+  if dpkg --root="$throwaway" --force-depends -i "$DEB" >"$BUILD/dpkg.log" 2>&1 &&
+    dpkg-query --admindir="$throwaway/var/lib/dpkg" -W -f='${Status}' quizmara |
+    grep -q "install ok installed"; then
+    list=$(dpkg-query --admindir="$throwaway/var/lib/dpkg" -L quizmara)
+    run_program "$throwaway" "$user"
+    dpkg --root="$throwaway" --verify quizmara || fail "dpkg --verify reports changed files"
+    dpkg --root="$throwaway" -r quizmara >>"$BUILD/dpkg.log" 2>&1 || fail "dpkg -r failed"
+    while IFS= read -r f; do
+      [ -f "$throwaway$f" ] || [ -L "$throwaway$f" ] || continue
+      fail "left after removal: $f"
+    done <<<"$list"
+    for d in "$LIB" /usr/share/quizmara /usr/share/doc/quizmara; do
+      [ ! -e "$throwaway$d" ] || fail "left after removal: $d"
+    done
+  else
+    cat "$BUILD/dpkg.log"
+    fail "dpkg did not install quizmara into $throwaway"
+  fi
 else
-  trap 'dpkg-query -W -f="\${Status}" quizmara 2>/dev/null | grep -q "install ok" && dpkg_waiting -r quizmara' EXIT
-  install_run
+  # As an ordinary user: unpacked, made read-only as an installed copy is, and run.
+  dpkg-deb -x "$DEB" "$throwaway"
+  chmod -R a-w "$throwaway/usr"
+  run_program "$throwaway" "$(id -un)"
+  echo "SKIPPED: dpkg --verify and removal (needs root)"
 fi
+
+[ "$host_before" = "$(host_state)" ] ||
+  fail "the host's quizmara changed: before: $host_before; after: $(host_state)"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "package: all checks passed"
