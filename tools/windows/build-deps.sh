@@ -137,14 +137,19 @@ if ! stage qt6-shadertools; then qt_module qt6-shadertools "$(unpack qt6-shadert
 
 if ! stage qt6-multimedia; then
   src=$(unpack qt6-multimedia)
-  # mingw's Windows headers are all lower-case; the sources spell some as Windows does.
+  # mingw's Windows headers are all lower-case; the sources spell some as Windows does
+  # (Mferror.h), and one Qt header as "QUrl.h", which only a case-blind file system finds.
   alias_dir="$PREFIX/include/quizmara-case-aliases"
   mkdir -p "$alias_dir"
   mingw_inc=/usr/share/mingw-w64/include
   grep -rhoE '#\s*include\s*[<"][A-Za-z0-9_]*[A-Z][A-Za-z0-9_]*\.h[>"]' "$src" |
     sed -E 's/.*[<"](.*)[>"]/\1/' | sort -u | while read -r h; do
       l=$(echo "$h" | tr 'A-Z' 'a-z')
-      if [ ! -e "$mingw_inc/$h" ] && [ -e "$mingw_inc/$l" ]; then ln -sf "$mingw_inc/$l" "$alias_dir/$h"; fi
+      [ -e "$mingw_inc/$h" ] && continue
+      [ -n "$(find "$src" -name "$h" -print -quit)" ] && continue
+      for cand in "$mingw_inc/$l" "$PREFIX"/include/Qt*/"$l"; do
+        if [ -e "$cand" ]; then ln -sf "$cand" "$alias_dir/$h"; break; fi
+      done
     done
   # The Media Foundation libraries, named as mingw names them (lower-case files).
   wmf=()
