@@ -13,8 +13,13 @@ namespace
 {
 
 #ifdef Q_OS_WIN
-// Windows' GB18030 code page. It takes no flags and no default character.
-constexpr UINT kGb18030CodePage = 54936;
+// Windows' GB18030 code page; it takes no flags and no default character. GBK, 936, where
+// the system lacks it (Wine 8 has no table for 54936).
+UINT systemCodePage()
+{
+    static const UINT page = IsValidCodePage(54936) ? 54936 : 936;
+    return page;
+}
 
 QByteArray systemEncode(QStringView text)
 {
@@ -22,12 +27,12 @@ QByteArray systemEncode(QStringView text)
         return {};
     const auto *w = reinterpret_cast<const wchar_t *>(text.utf16());
     const int wn = int(text.size());
-    const int n = WideCharToMultiByte(kGb18030CodePage, 0, w, wn, nullptr, 0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(systemCodePage(), 0, w, wn, nullptr, 0, nullptr, nullptr);
     if (n <= 0)
         return {};
     QByteArray out(n, Qt::Uninitialized);
     const int written =
-        WideCharToMultiByte(kGb18030CodePage, 0, w, wn, out.data(), n, nullptr, nullptr);
+        WideCharToMultiByte(systemCodePage(), 0, w, wn, out.data(), n, nullptr, nullptr);
     out.truncate(qMax(written, 0));
     return out;
 }
@@ -37,11 +42,11 @@ QString systemDecode(QByteArrayView bytes)
     if (bytes.isEmpty() || bytes.size() > INT_MAX)
         return {};
     const int bn = int(bytes.size());
-    const int n = MultiByteToWideChar(kGb18030CodePage, 0, bytes.data(), bn, nullptr, 0);
+    const int n = MultiByteToWideChar(systemCodePage(), 0, bytes.data(), bn, nullptr, 0);
     if (n <= 0)
         return {};
     QString out(n, Qt::Uninitialized);
-    const int written = MultiByteToWideChar(kGb18030CodePage, 0, bytes.data(), bn,
+    const int written = MultiByteToWideChar(systemCodePage(), 0, bytes.data(), bn,
                                             reinterpret_cast<wchar_t *>(out.data()), n);
     out.truncate(qMax(written, 0));
     return out;
@@ -58,6 +63,15 @@ QByteArray encodeGb18030(QStringView text)
         return systemEncode(text);
 #endif
     return encoder.encode(text);
+}
+
+int gb18030SystemCodePage()
+{
+#ifdef Q_OS_WIN
+    if (!QStringEncoder("GB18030").isValid())
+        return int(systemCodePage());
+#endif
+    return 0;
 }
 
 QString decodeGb18030(QByteArrayView bytes)

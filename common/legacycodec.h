@@ -11,3 +11,8 @@
 // decoded and never fail as a whole.
 QByteArray encodeGb18030(QStringView text);
 QString decodeGb18030(QByteArrayView bytes);
+
+// The Windows code page those go through when Qt has no codec: 54936, or 936 (GBK, the
+// same bytes for every GBK character) on a system without GB18030, such as Wine 8.
+// 0 when Qt converts itself.
+int gb18030SystemCodePage();

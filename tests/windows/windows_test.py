@@ -68,21 +68,30 @@ class Wine:
         self.installed = os.path.join(self.program_files, "Quizmara")
 
     def run(self, args, timeout=180, check=True):
-        p = subprocess.run(["wine", *args], env=self.env, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=timeout)
+        """Runs a Windows program to its end; returns (status, its output). The output goes
+        through a file: Wine's helper processes inherit a pipe and would hold it open."""
+        with tempfile.TemporaryFile() as out:
+            try:
+                p = subprocess.run(["wine", *args], env=self.env, stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=subprocess.STDOUT, timeout=timeout)
+            except subprocess.TimeoutExpired:
+                raise Broken(f"wine {' '.join(args)} did not finish within {timeout} s")
+            out.seek(0)
+            text = out.read().decode("utf-8", "replace")
         if check and p.returncode != 0:
-            raise Broken(f"wine {' '.join(args)} exited with {p.returncode}: "
-                         + (p.stdout + p.stderr).decode("utf-8", "replace")[-600:])
-        return p
+            raise Broken(f"wine {' '.join(args)} exited with {p.returncode}: {text[-600:]}")
+        return p.returncode, text
 
     def wait_idle(self, timeout=120):
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=timeout)
 
     def boot(self):
-        p = subprocess.run(["wineboot", "--init"], env=self.env, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=300)
-        if p.returncode != 0:
-            raise Skip("wineboot failed: " + p.stderr.decode("utf-8", "replace")[-400:])
+        with tempfile.TemporaryFile() as out:
+            p = subprocess.run(["wineboot", "--init"], env=self.env, stdin=subprocess.DEVNULL,
+                               stdout=out, stderr=subprocess.STDOUT, timeout=300)
+            out.seek(0)
+            if p.returncode != 0:
+                raise Skip("wineboot failed: " + out.read().decode("utf-8", "replace")[-400:])
         self.wait_idle(300)
         # regedit reads UTF-16 with its byte-order mark; the names are Chinese.
         lines = ["Windows Registry Editor Version 5.00", "",
@@ -129,9 +138,33 @@ class Program:
         self.wine.wait_idle(60)
 
 
-def ocr_screen(d, name):
-    img = d.screenshot(keep_as=name)
-    return img, d.ocr(img, (0, 0, img.w, img.h), name)
+def shot(d, name):
+    """A screenshot, kept as NAME.ppm in the scratch folder (the last of a wait)."""
+    img = d.screenshot()
+    with open(os.path.join(d.scratch, f"{name}.ppm"), "wb") as f:
+        f.write(img.raw)
+    return img
+
+
+def yellow_text(img, box):
+    """The golden-yellow captions of the artwork as black on white (a PGM), which
+    tesseract reads where it reads nothing of yellow on blue."""
+    x0, y0, x1, y1 = box
+    out = bytearray()
+    for y in range(y0, y1):
+        row = img.px[3 * (y * img.w + x0):3 * (y * img.w + x1)]
+        out += bytes(0 if (row[i] > 170 and row[i + 1] > 130 and row[i + 2] < 120) else 255
+                     for i in range(0, len(row), 3))
+    return f"P5\n{x1 - x0} {y1 - y0}\n255\n".encode() + bytes(out)
+
+
+def ocr_yellow(d, img, name):
+    path = os.path.join(d.scratch, f"ocr-{name}.pgm")
+    with open(path, "wb") as f:
+        f.write(yellow_text(img, (0, 0, img.w, img.h)))
+    p = subprocess.run(["tesseract", path, "stdout", "-l", "chi_sim", "--psm", "11"],
+                       env=dict(d.env, OMP_THREAD_LIMIT="1"), capture_output=True, timeout=60)
+    return "".join(p.stdout.decode("utf-8", "replace").split())
 
 
 def check_kind_picker(d, wine):
@@ -139,10 +172,10 @@ def check_kind_picker(d, wine):
     seen = {}
 
     def kinds_shown():
-        img, seen["text"] = ocr_screen(d, "kind-picker")
+        seen["text"] = ocr_yellow(d, shot(d, "kind-picker"), "kind-picker")
         return sum(w in seen["text"] for w in KIND_WORDS) >= 3
 
-    if not wait_for(kinds_shown, 90):
+    if not wait_for(kinds_shown, 90, interval=2):
         raise Defect("the first start shows no kind picker (文字题库 图片题 音视频题 自定义题); "
                      f"OCR read: {seen.get('text', '')}")
     evidence("OCR of the first start", [seen["text"]])
@@ -158,9 +191,22 @@ def check_kind_picker(d, wine):
 
 def open_board(d, wine, bank, columns, name):
     prog = Program(d, wine, ["--bank", bank], name)
-    tiles = wait_for(lambda: first_tile_row(d.screenshot(), columns), 90,
-                     f"the board of {bank} ({columns} columns)")
-    d.screenshot(keep_as=f"{name}-board")
+    declined = []
+
+    def board():
+        # After a killed run the program offers to resume it (a box titled "Quizmara"):
+        # declined, so that the bank asked for opens.
+        for wid, title in d.windows().items():
+            if title == "Quizmara" and wid not in declined:
+                shot(d, f"{name}-resume-offer")
+                d.activate(wid)
+                d.key("Escape")
+                declined.append(wid)
+        return first_tile_row(shot(d, f"{name}-board"), columns)
+
+    tiles = wait_for(board, 90, f"the board of {bank} ({columns} columns)", interval=1)
+    if declined:
+        say(f"  declined the offer to resume the killed run ({name}-resume-offer.ppm)")
     titles = [t for t in d.windows().values() if t.startswith("Quizmara")]
     evidence(f"board of {bank}", [f"{len(tiles)} tiles in the first row", *titles])
     stem = os.path.splitext(bank)[0]
@@ -173,8 +219,8 @@ def check_page_and_reveal(d, tiles):
     d.click(tiles[0])
     page = wait_for(lambda: next((w for w, t in d.windows().items() if PAGE_TITLE.match(t)), None),
                     30, "the question page of tile 1")
-    buttons = wait_for(lambda: page_buttons(d.screenshot()), 30, "the buttons of the page")
-    img = d.screenshot(keep_as="page")
+    buttons = wait_for(lambda: page_buttons(shot(d, "page")), 30, "the buttons of the page")
+    img = shot(d, "page")
     text_box = (0, 0, img.w, buttons["top"])
     before = d.ocr(img, text_box, "page-before")
     if any(w in before for w in ANSWER_WORDS):
@@ -183,7 +229,7 @@ def check_page_and_reveal(d, tiles):
     seen = {}
 
     def revealed():
-        seen["text"] = d.ocr(d.screenshot(keep_as="revealed"), text_box, "page-after")
+        seen["text"] = d.ocr(shot(d, "revealed"), text_box, "page-after")
         return any(w in seen["text"] for w in ANSWER_WORDS)
 
     if not wait_for(revealed, 30):
@@ -214,12 +260,11 @@ def codec_check(wine, exe):
     target = os.path.join(wine.installed, os.path.basename(exe))
     shutil.copy(exe, target)
     try:
-        p = wine.run([target], check=False, timeout=120)
+        status, out = wine.run([target], check=False, timeout=120)
     finally:
         os.remove(target)
-    out = (p.stdout + p.stderr).decode("utf-8", "replace").strip()
-    evidence("GB18030 through the system's converter", out.splitlines()[-8:])
-    if p.returncode != 0:
+    evidence("GB18030 through the system's converter", out.strip().splitlines()[-8:])
+    if status != 0:
         raise Defect("the Windows build's GB18030 conversion is wrong")
 
 
