@@ -31,8 +31,7 @@ cache_key() {
 
 if [ "${1:-}" = --print-key ]; then cache_key; exit 0; fi
 if [ "${1:-}" = --print-prefix ]; then
-  # Works without deb-src lines too (then the versions are blank and the key differs):
-  # the test asks only whether some complete cache is there.
+  # Without deb-src lines the versions are blank: another key, so no cache.
   KEY=$(cache_key)
   if [ -f "$CACHE/$KEY/complete" ]; then echo "$CACHE/$KEY/prefix"; exit 0; fi
   exit 1
@@ -53,7 +52,9 @@ PREFIX="$DEST/prefix"
 WORK="$DEST/work"
 mkdir -p "$PREFIX" "$WORK"
 export QUIZMARA_WINDOWS_PREFIX="$PREFIX"
-TOOLCHAIN="$HERE/toolchain.cmake"
+# The cached Qt's own toolchain file names this one: a copy in the cache outlives the tree.
+TOOLCHAIN="$DEST/toolchain.cmake"
+cp "$HERE/toolchain.cmake" "$TOOLCHAIN"
 # ccache would keep gigabytes of objects that the cache folder already stands for.
 export CCACHE_DISABLE=1
 

@@ -11,6 +11,7 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
+!include "LogicLib.nsh"
 
 Name "Quizmara"
 OutFile "${OUTFILE}"
@@ -50,8 +51,10 @@ LangString UninstallLink ${LANG_ENGLISH} "Uninstall Quizmara"
 
 Function .onInit
   SetRegView 64
-  IfSilent +2
-  !insertmacro MUI_LANGDLL_DISPLAY
+  ; The language question only when someone is there to answer it.
+  ${IfNot} ${Silent}
+    !insertmacro MUI_LANGDLL_DISPLAY
+  ${EndIf}
 FunctionEnd
 
 Function un.onInit
