@@ -191,22 +191,23 @@ def check_kind_picker(d, wine):
 
 def open_board(d, wine, bank, columns, name):
     prog = Program(d, wine, ["--bank", bank], name)
-    declined = []
+    boxes = []
 
     def board():
-        # After a killed run the program offers to resume it (a box titled "Quizmara"):
-        # declined, so that the bank asked for opens.
+        # Message boxes (titled "Quizmara") are answered with Escape: after a killed run the
+        # program offers to resume it (declined, so that the bank asked for opens), and a
+        # bank smaller than the board says so.
         for wid, title in d.windows().items():
-            if title == "Quizmara" and wid not in declined:
-                shot(d, f"{name}-resume-offer")
+            if title == "Quizmara" and wid not in boxes:
+                boxes.append(wid)
+                shot(d, f"{name}-box{len(boxes)}")
                 d.activate(wid)
                 d.key("Escape")
-                declined.append(wid)
         return first_tile_row(shot(d, f"{name}-board"), columns)
 
     tiles = wait_for(board, 90, f"the board of {bank} ({columns} columns)", interval=1)
-    if declined:
-        say(f"  declined the offer to resume the killed run ({name}-resume-offer.ppm)")
+    for n in range(1, len(boxes) + 1):
+        say(f"  answered a message box with Escape ({name}-box{n}.ppm)")
     titles = [t for t in d.windows().values() if t.startswith("Quizmara")]
     evidence(f"board of {bank}", [f"{len(tiles)} tiles in the first row", *titles])
     stem = os.path.splitext(bank)[0]
