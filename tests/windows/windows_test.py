@@ -216,27 +216,32 @@ def open_board(d, wine, bank, columns, name):
     return prog, tiles
 
 
-def check_page_and_reveal(d, tiles):
-    d.click(tiles[0])
-    page = wait_for(lambda: next((w for w, t in d.windows().items() if PAGE_TITLE.match(t)), None),
-                    30, "the question page of tile 1")
-    buttons = wait_for(lambda: page_buttons(shot(d, "page")), 30, "the buttons of the page")
-    img = shot(d, "page")
+def check_page_and_reveal(d, tiles, tile, questions, name):
+    """Opens the page of `tile` (1-based, first row), which must show one of `questions`
+    (pieces of the bank's question texts), then reveals the answer."""
+    d.click(tiles[tile - 1])
+    wait_for(lambda: next((w for w, t in d.windows().items() if PAGE_TITLE.match(t)), None),
+             30, f"the question page of tile {tile}")
+    buttons = wait_for(lambda: page_buttons(shot(d, f"{name}-page")), 30,
+                       "the buttons of the page")
+    img = shot(d, f"{name}-page")
     text_box = (0, 0, img.w, buttons["top"])
-    before = d.ocr(img, text_box, "page-before")
+    before = d.ocr(img, text_box, f"{name}-page-before")
+    if not any(q in before for q in questions):
+        raise Defect(f"the page of tile {tile} shows none of the bank's questions {questions}: "
+                     f"{before}")
     if any(w in before for w in ANSWER_WORDS):
         raise Defect(f"the page shows the answer before it is revealed: {before}")
     d.click(buttons["答案"])
     seen = {}
 
     def revealed():
-        seen["text"] = d.ocr(shot(d, "revealed"), text_box, "page-after")
+        seen["text"] = d.ocr(shot(d, f"{name}-revealed"), text_box, f"{name}-page-after")
         return any(w in seen["text"] for w in ANSWER_WORDS)
 
     if not wait_for(revealed, 30):
         raise Defect(f"a click on 答案 shows no answer; OCR read: {seen.get('text', '')}")
-    evidence("OCR of the page", [f"before: {before}", f"revealed: {seen['text']}"])
-    return page
+    evidence(f"OCR of the page of tile {tile}", [f"before: {before}", f"revealed: {seen['text']}"])
 
 
 def check_journal(folder):
@@ -331,14 +336,17 @@ def main():
         shutil.copy(os.path.join(fixtures, "bank-zh.xls"), os.path.join(text_folder, "题库甲.xls"))
         shutil.copy(os.path.join(fixtures, "bank-zh.xlsx"), os.path.join(text_folder, "题库乙.xlsx"))
 
+        # The workbooks' first questions (after the header row), as OCR reads them.
+        workbook_questions = ("全国代表大会", "最长的河流", "辛亥革命")
         for bank, name in (("题库甲.xls", "xls"), ("题库乙.xlsx", "xlsx")):
-            say(f"the {name} bank")
-            prog, _ = open_board(d, wine, bank, 5, name)
+            say(f"the {name} bank: a tile's page, the answer on reveal")
+            prog, tiles = open_board(d, wine, bank, 5, name)
+            check_page_and_reveal(d, tiles, 2, workbook_questions, name)
             prog.kill()
 
         say("the GBK text bank: a tile's page, the answer on reveal, then a kill")
         prog, tiles = open_board(d, wine, GBK_BANK, 5, "gbk")
-        check_page_and_reveal(d, tiles)
+        check_page_and_reveal(d, tiles, 1, ("最长的河流",), "gbk")
         time.sleep(1)
         prog.kill()
         check_journal(folder)
