@@ -83,7 +83,11 @@ class Wine:
         return p.returncode, text
 
     def wait_idle(self, timeout=120):
-        subprocess.run(["wineserver", "-w"], env=self.env, timeout=timeout)
+        """Waits until no process of the prefix runs (after a kill: the program is gone)."""
+        try:
+            subprocess.run(["wineserver", "-w"], env=self.env, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Broken(f"Wine processes still run after {timeout} s")
 
     def boot(self):
         with tempfile.TemporaryFile() as out:
