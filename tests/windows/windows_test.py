@@ -289,7 +289,7 @@ def main():
                           capture_output=True, text=True)
     if deps.returncode != 0:
         say("SKIPPED: the Windows libraries are not built on this machine. Build them (once, "
-            f"about 10 minutes) with:\n    {source}/package-windows")
+            f"about 15 minutes here) with:\n    {source}/package-windows")
         return SKIP
     for tool in ("wine", "wineboot", "wineserver", "localedef", "tesseract", "Xvfb"):
         if not shutil.which(tool):
