@@ -29,6 +29,8 @@ RequestExecutionLevel admin
 
 !define MUI_ABORTWARNING
 !define MUI_LANGDLL_ALLLANGUAGES
+!define MUI_LANGDLL_WINDOWTITLE "Quizmara"
+!define MUI_LANGDLL_INFO "请选择安装语言 / Please select a language."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS
