@@ -324,6 +324,10 @@ def main():
                             "Programs", "Quizmara", "Quizmara.lnk")
         if not os.path.exists(menu):
             raise Defect("the install made no Start-menu shortcut")
+        # The desktop shortcut is a component the silent install takes by default.
+        desktop_link = os.path.join(wine.drive_c, "users", "Public", "Desktop", "Quizmara.lnk")
+        if not os.path.exists(desktop_link):
+            raise Defect("the install made no desktop shortcut")
 
         codec_check(wine, codec_exe)
 
@@ -365,6 +369,9 @@ def main():
             raise Defect(f"the uninstall left in Program Files: {left[:10]}")
         if not os.path.isdir(folder):
             raise Defect("the uninstall removed the host's own folder in %APPDATA%")
+        for link in (menu, desktop_link):
+            if os.path.exists(link):
+                raise Defect(f"the uninstall left the shortcut {link}")
         say("PASS")
         status = 0
     except Skip as e:
