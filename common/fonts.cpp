@@ -1,6 +1,7 @@
 #include "common/fonts.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QStringList>
 
 void installFontSubstitutions()
@@ -22,6 +23,13 @@ void installFontSubstitutions()
         {u"楷体_GB2312", {kai, serif}},  {u"华文楷体", {kai, serif}},
         {u"MS Sans Serif", {sans}},      {u"Arial", {QStringLiteral("DejaVu Sans"), sans}},
     };
-    for (const auto &m : map)
-        QFont::insertSubstitutions(QString::fromUtf16(m.face), m.targets);
+    for (const auto &m : map) {
+        const QString face = QString::fromUtf16(m.face);
+#ifdef Q_OS_WIN
+        // Windows has these faces itself; a stand-in only where one is missing.
+        if (QFontDatabase::hasFamily(face))
+            continue;
+#endif
+        QFont::insertSubstitutions(face, m.targets);
+    }
 }

@@ -160,6 +160,14 @@ bool programFolderWritable(const QString &folder)
 {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
 #ifdef Q_OS_WIN
+    // Installed below Program Files, the host's folder is the per-user one, as under /usr
+    // on Linux, even where an administrator (or Wine) could write there.
+    for (const char *var : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"}) {
+        const QString top = QDir::cleanPath(QDir::fromNativeSeparators(qEnvironmentVariable(var)));
+        if (!top.isEmpty() && (clean.compare(top, Qt::CaseInsensitive) == 0 ||
+                               clean.startsWith(top + QLatin1Char('/'), Qt::CaseInsensitive)))
+            return false;
+    }
     // Without an NTFS permission lookup a folder reads as writable: try it.
     QTemporaryFile probe(clean + QStringLiteral("/.quizmara-probe-XXXXXX"));
     return probe.open();
@@ -173,6 +181,11 @@ bool programFolderWritable(const QString &folder)
 QString sharedDataFolder(const QString &programFolder)
 {
     const QDir program(programFolder);
+#ifdef Q_OS_WIN
+    // The Windows installer puts what a new user folder starts with in share\.
+    const QString beside = program.absoluteFilePath(QStringLiteral("share"));
+    return QFileInfo(beside).isDir() ? beside : QString();
+#endif
     if (program.dirName() != QLatin1String("quizmara"))
         return {};
     // <prefix>/lib/quizmara, or <prefix>/lib/<multiarch triplet>/quizmara as on Debian.

@@ -76,7 +76,8 @@ bool programFolderWritable(const QString &folder);
 
 // The read-only data an installed program ships: <prefix>/share/quizmara for a program in
 // <prefix>/lib/quizmara or <prefix>/lib/<triplet>/quizmara, holding image/, sound/ and the
-// sample questions in demo/. Empty when the program is not installed that way.
+// sample questions in demo/; on Windows share\ beside the program (the installer's layout).
+// Empty when the program is not installed that way.
 QString sharedDataFolder(const QString &programFolder);
 
 // Copies every file below `from` to the same place below `to` unless a file of that name

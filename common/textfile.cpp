@@ -1,20 +1,20 @@
 #include "common/textfile.h"
 
+#include "common/legacycodec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <cstdio>
 #include <filesystem>
 
 QByteArray encodeLegacyText(const QString &text)
 {
-    QStringEncoder enc("GB18030");
-    return enc.encode(text);
+    return encodeGb18030(text);
 }
 
 // Valid UTF-8 with at least one character at U+0800 or above. Two-byte sequences alone
@@ -77,8 +77,7 @@ QString decodeLegacyText(const QByteArray &bytes)
     }
     if (isPlainlyUtf8(bytes))
         return QString::fromUtf8(bytes);
-    QStringDecoder dec("GB18030");
-    return dec.decode(bytes);
+    return decodeGb18030(bytes);
 }
 
 QString legacyTextEncodingName(const QByteArray &bytes)

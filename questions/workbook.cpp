@@ -1,12 +1,12 @@
 #include "questions/workbook.h"
 
+#include "common/legacycodec.h"
 #include "common/textfile.h"
 #include "tabulix/include/tabulix.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QLibrary>
-#include <QStringDecoder>
 
 #include <cstring>
 #include <memory>
@@ -254,6 +254,5 @@ std::optional<QString> readWorkbookBank(const QString &path,
     t->createObject();
     if (n.unreadable())
         return QString();
-    QStringDecoder decoder("GB18030");
-    return QString(decoder.decode(bytes));
+    return decodeGb18030(bytes);
 }
