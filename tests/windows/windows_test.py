@@ -200,13 +200,20 @@ def open_board(d, wine, bank, columns, name):
     def board():
         # Message boxes (titled "Quizmara") are answered with Escape: after a killed run the
         # program offers to resume it (declined, so that the bank asked for opens), and a
-        # bank smaller than the board says so.
+        # bank smaller than the board says so. Declining asks once more, with Cancel
+        # (resume) as its default: that one is answered OK, to discard.
         for wid, title in d.windows().items():
             if title == "Quizmara" and wid not in boxes:
                 boxes.append(wid)
-                shot(d, f"{name}-box{len(boxes)}")
+                img = shot(d, f"{name}-box{len(boxes)}")
                 d.activate(wid)
-                d.key("Escape")
+                # The box sits in the middle of the screen; its small type reads only there.
+                middle = (img.w // 4, img.h * 3 // 8, img.w * 3 // 4, img.h * 5 // 8)
+                if "丢弃" in d.ocr(img, middle, f"{name}-box{len(boxes)}"):
+                    d.key("shift+Tab")
+                    d.key("space")
+                else:
+                    d.key("Escape")
         return first_tile_row(shot(d, f"{name}-board"), columns)
 
     tiles = wait_for(board, 90, f"the board of {bank} ({columns} columns)", interval=1)
