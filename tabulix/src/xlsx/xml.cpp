@@ -266,8 +266,10 @@ XmlReader::Event XmlReader::startTag()
 XmlReader::Event XmlReader::endTag()
 {
     size_t p = pos_ + 2;
-    size_t gt = doc_.find('>', p);
-    if (gt == std::string_view::npos)
+    size_t gt = p;
+    while (gt < doc_.size() && doc_[gt] != '>')
+        ++gt;
+    if (gt >= doc_.size())
         return fail("unterminated end tag");
     std::string_view qname = doc_.substr(p, gt - p);
     while (!qname.empty() && isSpace(qname.back()))
