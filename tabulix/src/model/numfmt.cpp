@@ -992,12 +992,27 @@ bool shortDateTimeText(double serial, bool date1904, std::string& out) {
         secs -= 86400;
     }
     const CivilDate date = civilFromDays(epochDays(date1904) + days);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d:%02d", static_cast<int>(date.year),
-                  static_cast<int>(date.month), static_cast<int>(date.day),
-                  static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
-                  static_cast<int>(secs % 60));
-    out = buf;
+    // y/m/d h:mm:ss; written by hand, as printf's format parsing would cost
+    // more than the date arithmetic for every date cell read.
+    char buf[160]; // room for five numbers of any size and the separators
+    char* w = buf;
+    auto num = [&w](long v) { w = std::to_chars(w, w + 24, v).ptr; };
+    auto two = [&w](int v) {
+        *w++ = static_cast<char>('0' + v / 10);
+        *w++ = static_cast<char>('0' + v % 10);
+    };
+    num(static_cast<long>(date.year));
+    *w++ = '/';
+    num(static_cast<long>(date.month));
+    *w++ = '/';
+    num(static_cast<long>(date.day));
+    *w++ = ' ';
+    num(static_cast<long>(secs / 3600));
+    *w++ = ':';
+    two(static_cast<int>(secs / 60 % 60));
+    *w++ = ':';
+    two(static_cast<int>(secs % 60));
+    out.assign(buf, w);
     return true;
 }
 
