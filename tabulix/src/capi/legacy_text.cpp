@@ -114,19 +114,16 @@ Iconv &fromGb()
 // Lazily filled map from BMP code points to their GB18030 bytes (packed low
 // byte first; GB18030 multi-byte sequences never contain a zero byte). Cell
 // texts reuse a small set of characters, so each one costs iconv once.
-uint32_t *gbTable()
+uint32_t gbBytes(uint32_t cp)
 {
     static std::unique_ptr<uint32_t[]> table(new uint32_t[0x10000]());
-    return table.get();
-}
-
-// The slow path of the table: asks iconv, and remembers the answer.
-uint32_t gbBytesMiss(uint32_t cp)
-{
+    uint32_t packed = cp < 0x10000 ? table[cp] : 0;
+    if (packed)
+        return packed;
     char out[8];
     size_t n = 0;
     uint32_t in = cp;
-    uint32_t packed = '?';
+    packed = '?';
     if (toGb().run(reinterpret_cast<const char *>(&in), 4, out, sizeof out, n) && n >= 1 &&
         n <= 4) {
         packed = 0;
@@ -134,7 +131,7 @@ uint32_t gbBytesMiss(uint32_t cp)
             packed |= uint32_t(static_cast<unsigned char>(out[k])) << (8 * k);
     }
     if (cp < 0x10000)
-        gbTable()[cp] = packed;
+        table[cp] = packed;
     return packed;
 }
 
@@ -161,13 +158,11 @@ void appendLegacy(std::string_view utf8, std::string &out)
     // runs once per cell text read, so it avoids per-byte appends. Every
     // input byte can cost four output bytes: a byte that is not valid UTF-8
     // becomes U+FFFD, which GB18030 writes in four bytes, and so do some
-    // two- and three-byte sequences (U+0080, for one). Four spare bytes let
-    // every character be stored as one 4-byte word, whatever its length.
+    // two- and three-byte sequences (U+0080, for one).
     size_t start = out.size();
-    out.resize(start + utf8.size() * 4 + 4);
+    out.resize(start + utf8.size() * 4);
     char *o = out.data() + start;
     const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
-    const uint32_t *table = gbTable();
     size_t n = utf8.size(), i = 0;
     while (i < n) {
         unsigned char b = s[i];
@@ -184,17 +179,11 @@ void appendLegacy(std::string_view utf8, std::string &out)
         } else {
             cp = nextCodePoint(utf8, i);
         }
-        uint32_t packed = cp < 0x10000 ? table[cp] : 0;
-        if (!packed)
-            packed = gbBytesMiss(cp);
-        // Low byte first, as the bytes go out; the length follows from the
-        // highest byte that is set (no GB18030 byte is zero).
-        unsigned char word[4] = {static_cast<unsigned char>(packed),
-                                 static_cast<unsigned char>(packed >> 8),
-                                 static_cast<unsigned char>(packed >> 16),
-                                 static_cast<unsigned char>(packed >> 24)};
-        std::memcpy(o, word, 4);
-        o += packed < 0x100 ? 1 : packed < 0x10000 ? 2 : packed < 0x1000000 ? 3 : 4;
+        uint32_t packed = gbBytes(cp);
+        do {
+            *o++ = char(packed & 0xFF);
+            packed >>= 8;
+        } while (packed);
     }
     out.resize(size_t(o - out.data()));
 }
