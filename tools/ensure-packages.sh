@@ -11,7 +11,7 @@ QUIZMARA_PACKAGES=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   python3 python3-xlrd
   mingw-w64 clang libclang-rt-14-dev
-  zlib1g-dev libz-mingw-w64-dev
+  zlib1g-dev libz-mingw-w64-dev libdeflate-dev
   libsqlite3-dev sqlite3
   libsdl2-dev
   # qt6-websockets-dev only because Debian's Qt HTTP Server CMake package asks for it;

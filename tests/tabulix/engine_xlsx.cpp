@@ -22,6 +22,7 @@ struct Member {
     std::string name, data;
     uint16_t method = 8;
     int64_t declaredSize = -1; // overrides the true uncompressed size
+    std::string body;          // when set, stored as the compressed data instead
 };
 
 void put16(std::string &o, uint32_t v)
@@ -54,7 +55,7 @@ std::string makeZip(const std::vector<Member> &members, int entryCountClaim = -1
 {
     std::string file, cd;
     for (const Member &m : members) {
-        std::string body = m.method == 8 ? deflateRaw(m.data) : m.data;
+        std::string body = !m.body.empty() ? m.body : m.method == 8 ? deflateRaw(m.data) : m.data;
         uint32_t size = m.declaredSize >= 0 ? uint32_t(m.declaredSize) : uint32_t(m.data.size());
         uint32_t offset = uint32_t(file.size());
         put32(file, 0x04034b50);
@@ -127,6 +128,14 @@ TEST(XlsxZip, ReadsStoredAndDeflatedEntriesByNameIgnoringCase)
 TEST(XlsxZip, RefusesEntriesThatLieOrCannotBeRead)
 {
     std::string data(50000, 'a');
+    // Letters that do not repeat, so their deflate stream is long enough to cut.
+    std::string noisy(50000, ' ');
+    uint32_t seed = 1;
+    for (char &ch : noisy) {
+        seed = seed * 1103515245u + 12345u;
+        ch = char('a' + (seed >> 16) % 26);
+    }
+    const std::string noisyDeflated = deflateRaw(noisy);
     struct Case {
         const char *what;
         Member member;
@@ -138,6 +147,13 @@ TEST(XlsxZip, RefusesEntriesThatLieOrCannotBeRead)
         {"inflates past the declared size", {"p", data, 8, 1000}, 1 << 20, "another size"},
         {"declared over the limit", {"p", data, 8}, 40000, "over the limit"},
         {"stored sizes disagree", {"p", data, 0, 10}, 1 << 20, "disagree"},
+        // Broken deflate data is told apart: bad codes are corrupt, data that
+        // stops early inflates to less than declared.
+        {"bad block type", {"p", data, 8, 50000, "\xFF\xFF\xFF\xFF\xFF\xFF"}, 1 << 20, "corrupt"},
+        {"data cut short",
+         {"p", noisy, 8, 50000, noisyDeflated.substr(0, noisyDeflated.size() / 2)},
+         1 << 20,
+         "another size"},
     };
     for (const Case &c : cases) {
         std::string file = makeZip({c.member});

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -88,7 +89,21 @@ inline size_t invalidUtf8At(std::string_view s) {
     while (i < n) {
         uint8_t b = p[i];
         if (b < 0x80) {
+            // Markup is mostly ASCII: skip it eight bytes at a time.
             ++i;
+            while (i + 8 <= n) {
+                uint64_t w;
+                std::memcpy(&w, p + i, 8);
+                if (w & 0x8080808080808080ull) break;
+                i += 8;
+            }
+            continue;
+        }
+        // Most Chinese text is three-byte sequences without the lead bytes
+        // that narrow the second byte's range.
+        if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+            (p[i + 2] & 0xC0) == 0x80) {
+            i += 3;
             continue;
         }
         size_t len = 0;

@@ -27,16 +27,26 @@ Decimal toDecimal15(double a) {
     Decimal d;
     a = std::fabs(a);
     if (a == 0.0 || !std::isfinite(a)) return d;
+    // to_chars with a precision rounds exactly as printf's "%.14e" does, without
+    // printf's format parsing and locale: this runs once per number shown.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", a);
+    char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14).ptr;
     // buf = "d.ddddddddddddddde[+-]xx"
-    std::string digits;
+    char digits[16];
+    int n = 0;
     const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') digits.push_back(*p);
-    int exp = (*p == 'e') ? std::atoi(p + 1) : 0;
-    while (!digits.empty() && digits.back() == '0') digits.pop_back();
-    d.digits = digits;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9' && n < 16) digits[n++] = *p;
+    int exp = 0;
+    if (p < end && *p == 'e') {
+        ++p;
+        bool neg = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+')) ++p;
+        for (; p < end; ++p) exp = exp * 10 + (*p - '0');
+        if (neg) exp = -exp;
+    }
+    while (n > 0 && digits[n - 1] == '0') --n;
+    d.digits.assign(digits, static_cast<size_t>(n));
     d.point = exp + 1;
     return d;
 }
@@ -982,12 +992,27 @@ bool shortDateTimeText(double serial, bool date1904, std::string& out) {
         secs -= 86400;
     }
     const CivilDate date = civilFromDays(epochDays(date1904) + days);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d:%02d", static_cast<int>(date.year),
-                  static_cast<int>(date.month), static_cast<int>(date.day),
-                  static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
-                  static_cast<int>(secs % 60));
-    out = buf;
+    // y/m/d h:mm:ss; written by hand, as printf's format parsing would cost
+    // more than the date arithmetic for every date cell read.
+    char buf[160]; // room for five numbers of any size and the separators
+    char* w = buf;
+    auto num = [&w](long v) { w = std::to_chars(w, w + 24, v).ptr; };
+    auto two = [&w](int v) {
+        *w++ = static_cast<char>('0' + v / 10);
+        *w++ = static_cast<char>('0' + v % 10);
+    };
+    num(static_cast<long>(date.year));
+    *w++ = '/';
+    num(static_cast<long>(date.month));
+    *w++ = '/';
+    num(static_cast<long>(date.day));
+    *w++ = ' ';
+    num(static_cast<long>(secs / 3600));
+    *w++ = ':';
+    two(static_cast<int>(secs / 60 % 60));
+    *w++ = ':';
+    two(static_cast<int>(secs % 60));
+    out.assign(buf, w);
     return true;
 }
 

@@ -61,7 +61,17 @@ const Cell* CellStore::find(uint32_t col, uint32_t row) const {
         return it != farWide_.end() && it->key == key ? &it->cell : nullptr;
     }
     uint32_t key = Cell::makeKey(col, row);
-    if (const Cell* c = findIn(cells_, key)) return c;
+    // Readers mostly walk the grid in order: the cell after the last one looked
+    // up is tried before a binary search.
+    const size_t h = hint_;
+    if (h < cells_.size() && cells_[h].key == key) return &cells_[h];
+    if (h + 1 < cells_.size() && cells_[h + 1].key == key) {
+        hint_ = h + 1;
+        return &cells_[h + 1];
+    }
+    auto it = std::lower_bound(cells_.begin(), cells_.end(), key, KeyLess{});
+    hint_ = static_cast<size_t>(it - cells_.begin());
+    if (it != cells_.end() && it->key == key) return &*it;
     return findIn(side_, key);
 }
 

@@ -263,6 +263,7 @@ private:
     mutable std::vector<Cell> cells_;
     mutable std::vector<Cell> side_;
     bool unsorted_ = false;
+    mutable size_t hint_ = 0;  // where the last lookup landed in cells_
     // Both sorted by key once sortFar() has run. A loader appends in reading
     // order, which is already sorted for a sheet written row by row. (A map
     // here cost about 64 bytes a cell on a sheet of a million rows.)

@@ -19,10 +19,13 @@ bool isNameEnd(char c)
     return isSpace(c) || c == '>' || c == '/' || c == '=';
 }
 
+// Names are short: a plain loop beats a library search per tag.
 std::string_view localOf(std::string_view q)
 {
-    size_t colon = q.find(':');
-    return colon == std::string_view::npos ? q : q.substr(colon + 1);
+    for (size_t i = 0; i < q.size(); ++i)
+        if (q[i] == ':')
+            return q.substr(i + 1);
+    return q;
 }
 
 int hexValue(char c)
@@ -142,6 +145,9 @@ XmlReader::Event XmlReader::next()
             }
             return Text;
         }
+        // Most tags are plain start or end tags: the second byte tells.
+        if (pos_ + 1 < doc_.size() && doc_[pos_ + 1] != '?' && doc_[pos_ + 1] != '!')
+            return doc_[pos_ + 1] == '/' ? endTag() : startTag();
         std::string_view rest = doc_.substr(pos_);
         if (rest.starts_with("<?")) {
             size_t e = doc_.find("?>", pos_ + 2);
@@ -229,15 +235,23 @@ XmlReader::Event XmlReader::startTag()
         if (p >= doc_.size() || (doc_[p] != '"' && doc_[p] != '\''))
             return fail("unquoted attribute value");
         char q = doc_[p++];
-        size_t close = doc_.find(q, p);
-        if (close == std::string_view::npos)
+        // Values are short (a reference, a style index): one pass finds the
+        // closing quote and notes what needs a second look.
+        size_t close = p;
+        bool hasLt = false, hasAmp = false;
+        while (close < doc_.size() && doc_[close] != q) {
+            hasLt |= doc_[close] == '<';
+            hasAmp |= doc_[close] == '&';
+            ++close;
+        }
+        if (close >= doc_.size())
             return fail("unterminated attribute value");
         Attr a;
         a.local = localOf(aname);
         a.value = doc_.substr(p, close - p);
-        if (a.value.find('<') != std::string_view::npos)
+        if (hasLt)
             return fail("'<' in an attribute value");
-        if (a.value.find('&') != std::string_view::npos) {
+        if (hasAmp) {
             if (decoded_.size() <= used)
                 decoded_.emplace_back();
             if (!decode(a.value, decoded_[used]))
@@ -252,8 +266,10 @@ XmlReader::Event XmlReader::startTag()
 XmlReader::Event XmlReader::endTag()
 {
     size_t p = pos_ + 2;
-    size_t gt = doc_.find('>', p);
-    if (gt == std::string_view::npos)
+    size_t gt = p;
+    while (gt < doc_.size() && doc_[gt] != '>')
+        ++gt;
+    if (gt >= doc_.size())
         return fail("unterminated end tag");
     std::string_view qname = doc_.substr(p, gt - p);
     while (!qname.empty() && isSpace(qname.back()))

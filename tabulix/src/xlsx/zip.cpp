@@ -2,7 +2,12 @@
 
 #include <zlib.h>
 
+#ifdef TABULIX_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
 #include <algorithm>
+#include <memory>
 
 #include "io/cursor.h"
 
@@ -184,6 +189,26 @@ bool ZipArchive::read(const ZipEntry &e, std::string &out, size_t limit, std::st
         out.assign(reinterpret_cast<const char *>(data.data()), data.size());
         return true;
     }
+#ifdef TABULIX_HAVE_LIBDEFLATE
+    // One call into a buffer of the declared size, when that size is one real
+    // XML can reach from this much data: a part declaring far more than its
+    // data could give goes the streaming way below, which never holds more than
+    // it has inflated. Anything but an exact fit goes that way too, so a broken
+    // part is told apart (corrupt, ends early, another size) as before.
+    if (e.size <= std::max<uint64_t>(uint64_t(1) << 20, e.compressedSize * 64)) {
+        static thread_local std::unique_ptr<libdeflate_decompressor,
+                                            void (*)(libdeflate_decompressor *)>
+            d(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+        out.resize(size_t(e.size));
+        size_t got = 0;
+        if (d && libdeflate_deflate_decompress(d.get(), data.data(), data.size(), out.data(),
+                                               out.size(), &got) == LIBDEFLATE_SUCCESS &&
+            got == e.size)
+            return true;
+        out.clear();
+        out.shrink_to_fit();
+    }
+#endif
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         return failWith(detail, where + "inflate init failed");
