@@ -6,7 +6,9 @@
 #include "page/pagetext.h"
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
+#include "show/show.h"
 #include "stage/contest.h"
+#include "stage/looks.h"
 #include "stage/screens.h"
 
 #include <QAction>
@@ -137,8 +139,10 @@ PageFit pageFitAt(const QFont &font, QSize page)
 
 int runBankCheckCommand(Contest &contest, const QString &file, bool json)
 {
+    // The question font from the settings alone: the settings screen (its pictures, its
+    // fields) is not needed to check a bank.
     const BankCheck check =
-        checkBankFile(file, pageFitAt(contest.settings().questionFont(), kReferencePage));
+        checkBankFile(file, pageFitAt(questionFont(contest.show().settings()), kReferencePage));
     const QByteArray out = json ? bankCheckJson(check) : bankCheckReport(check).toUtf8();
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);

@@ -80,12 +80,78 @@ PageFitRule::Paragraph PageFitRule::layOut(QStringView paragraph)
     return result;
 }
 
+// The most lines a paragraph can wrap into, or 0 when the widths cannot tell. The lines
+// are filled from the widest each character may come out, breaking only between two
+// ideographs (always a break in the layout too): the layout, with narrower characters
+// and more places to break, ends every line at the same place or later, so it needs no
+// more lines than these. A space is taken only well inside the first line ("1. 关于…") or
+// at the paragraph's end: where a line ends at a space, the layout may end it a pixel
+// past the box.
+int PageFitRule::wrappedLinesAtMost(const char16_t *p, const char16_t *end)
+{
+    const double boxWidth = m_box.width();
+    auto high = [](double total, int glyphs) {
+        return total * (1 + kKerningSlack) + glyphs * kGlyphSlackPixels + kWidthSlackPixels;
+    };
+    auto ideograph = [](char16_t c) { return c >= 0x4E00 && c <= 0x9FFF; };
+    int lines = 1;
+    double lineTotal = 0; // the current line up to its last break
+    int lineGlyphs = 0;
+    double runTotal = 0; // since the last break
+    int runGlyphs = 0;
+    bool spaceInRun = false;
+    // Spaces that end the paragraph (a question's own) start no line of their own.
+    const char16_t *text = end;
+    while (text != p && text[-1] == u' ')
+        --text;
+    double tailTotal = 0;
+    for (const char16_t *c = text; c != end; ++c)
+        tailTotal += width(*c).advance;
+    const int tailGlyphs = int(end - text);
+    for (const char16_t *c = p; c != text; ++c) {
+        if (c != p && ideograph(c[-1]) && ideograph(*c)) {
+            // A break before *c: the run so far joins the line, or starts the next one.
+            if (high(lineTotal + runTotal, lineGlyphs + runGlyphs) >= boxWidth) {
+                if (spaceInRun)
+                    return 0;
+                ++lines;
+                lineTotal = 0;
+                lineGlyphs = 0;
+            }
+            lineTotal += runTotal;
+            lineGlyphs += runGlyphs;
+            runTotal = 0;
+            runGlyphs = 0;
+            spaceInRun = false;
+        }
+        if (*c == u' ') {
+            if (lines > 1)
+                return 0;
+            spaceInRun = true;
+        }
+        runTotal += width(*c).advance;
+        ++runGlyphs;
+        if (high(runTotal, runGlyphs) >= boxWidth)
+            return 0; // a run wider than the box: the layout breaks it where it can
+    }
+    if (spaceInRun)
+        return 0;
+    runTotal += tailTotal;
+    runGlyphs += tailGlyphs;
+    if (high(runTotal, runGlyphs) >= boxWidth)
+        return 0;
+    if (high(lineTotal + runTotal, lineGlyphs + runGlyphs) >= boxWidth)
+        ++lines;
+    return lines;
+}
+
 int PageFitRule::judge(const QString &text)
 {
     if (m_lineHeight <= 0)
         return -1;
     const double boxWidth = m_box.width();
-    int lines = 0;
+    int lines = 0;       // at least, or exactly while no paragraph was bounded
+    int linesAtMost = 0; // how many more lines the bounded paragraphs may need
     const char16_t *begin = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *p = begin;
     const char16_t *end = p + text.size();
@@ -118,12 +184,21 @@ int PageFitRule::judge(const QString &text)
                                glyphs * kGlyphSlackPixels - kWidthSlackPixels;
             if (lines + std::max(1, int(std::ceil(low / boxWidth))) > m_maxLines)
                 return 0;
-            // Wrapped lines are laid out: one may come out a fraction of a pixel wider than
-            // the box, which no sum of widths tells.
-            const Paragraph laid = layOut(QStringView(p, q));
-            if (laid.widest > boxWidth)
-                return 0;
-            lines += std::max(1, laid.lines);
+            // Sure to fit in few enough lines: no layout needed, the lines counted stay
+            // within bounds (at least, at most) until the end says which way it goes.
+            const int most = wrappedLinesAtMost(p, q);
+            if (most > 0 && lines + linesAtMost + most <= m_maxLines) {
+                const int least = std::max(1, int(std::ceil(low / boxWidth)));
+                lines += least;
+                linesAtMost += most - least;
+            } else {
+                // Wrapped lines are laid out: one may come out a fraction of a pixel wider
+                // than the box, which no sum of widths tells.
+                const Paragraph laid = layOut(QStringView(p, q));
+                if (laid.widest > boxWidth)
+                    return 0;
+                lines += std::max(1, laid.lines);
+            }
         }
         if (lines > m_maxLines)
             return 0;
@@ -133,7 +208,7 @@ int PageFitRule::judge(const QString &text)
             return -1; // a lone CR
         p = q + 2;
     }
-    return 1;
+    return lines + linesAtMost <= m_maxLines ? 1 : -1;
 }
 
 bool PageFitRule::fits(const QString &text)

@@ -35,6 +35,7 @@ private:
     };
     const Width &width(char16_t ch);
     Paragraph layOut(QStringView paragraph);
+    int wrappedLinesAtMost(const char16_t *begin, const char16_t *end);
     // The sure answer from the widths: 1 fits, 0 does not, -1 too close to tell.
     int judge(const QString &text);
 

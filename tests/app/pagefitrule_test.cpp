@@ -121,3 +121,54 @@ TEST(PageFitRule, OddTextsAreLeftToTheLayout)
     for (const QString &t : texts)
         EXPECT_EQ(rule.fits(t), textFitsBox(font, box, t)) << t.toStdString();
 }
+
+// Pages as a bank gives them: a numbered Chinese question ending in the filler's space,
+// lettered options, the answer line; at a large font the questions wrap, some pages fit
+// and some do not. The same answers as the layout, and most wrapped questions are counted
+// from the widths.
+TEST(PageFitRule, WrappedChineseQuestionsAreJudgedFromTheWidths)
+{
+    static const QString han = QStringLiteral(
+        "关于世界地理中的牛顿定律高速公路与活字印刷和太阳系长城青铜器计算机网络二十四节气应急预案"
+        "传统节日垃圾分类载人飞船指南针人行横道安全帽端午节马拉松中秋节");
+    static const QString punctuation = QStringLiteral("，、：；《》“”");
+    QRandomGenerator g(2027);
+    auto chinese = [&](int length) {
+        QString s;
+        while (s.size() < length)
+            s += g.bounded(8) ? han[g.bounded(int(han.size()))]
+                              : punctuation[g.bounded(int(punctuation.size()))];
+        return s;
+    };
+    struct Case {
+        const char *family;
+        double points;
+        QSize box;
+        int longest;
+    };
+    const Case cases[] = {{"宋体", 28, {921, 691}, 200},
+                          {"黑体", 48, {1728, 972}, 500},
+                          {"宋体", 20, {400, 900}, 500}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.family);
+        QFont font{QString::fromUtf8(c.family)};
+        font.setPointSizeF(c.points);
+        PageFitRule rule(font, c.box);
+        int fitting = 0;
+        const int texts = 400;
+        for (int i = 0; i < texts; ++i) {
+            const QString question = QString::number(i + 1) + QStringLiteral(". ") +
+                                     chinese(20 + g.bounded(c.longest)) + QStringLiteral("？ ");
+            QStringList options;
+            for (int o = 0; o < 4; ++o)
+                options << QStringLiteral("%1．").arg(QChar(u'A' + o)) + chinese(2 + g.bounded(12));
+            const QString text = questionPageText(question, options) + answerLine(QStringLiteral("B"));
+            const bool expected = textFitsBox(font, c.box, text);
+            ASSERT_EQ(rule.fits(text), expected) << text.toStdString();
+            fitting += expected ? 1 : 0;
+        }
+        EXPECT_GT(fitting, texts / 10);
+        EXPECT_LT(fitting, texts * 9 / 10);
+        EXPECT_LT(rule.laidOut(), texts / 4);
+    }
+}
