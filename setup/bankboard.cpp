@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -137,30 +136,13 @@ bool BankBoard::refuseUnlessPlainName(const QString &name)
 std::optional<QString> BankBoard::loadBankFile(const QString &path, BankFileRead *info)
 {
     QLabel *status = m_screen.findChild<QLabel *>(QStringLiteral("Label15"));
-    // The label shows the row being read and the window runs its events, so it stays
-    // alive on long banks. Doing both for every row cost more than reading the rows (a
-    // million label texts, a million event passes): they are brought up to date at the
-    // first row, then whenever kProgressMs have passed, and at the last row, always with
-    // the exact row being read at that moment.
-    constexpr qint64 kProgressMs = 16;
-    QElapsedTimer sinceShown;
-    int shownRow = -1;
-    int lastRow = -1;
-    auto show = [&](int row) {
+    BankFileRead &read = *info;
+    read = readBankFile(path, [status](int row) {
+        // One update and one event pass per row: the window stays alive on long banks.
         if (status)
             status->setText(tr("状态：正在合并第：%1行").arg(row));
         QCoreApplication::processEvents();
-        shownRow = row;
-        sinceShown.start();
-    };
-    BankFileRead &read = *info;
-    read = readBankFile(path, [&](int row) {
-        lastRow = row;
-        if (shownRow < 0 || sinceShown.elapsed() >= kProgressMs)
-            show(row);
     });
-    if (lastRow >= 0 && lastRow != shownRow)
-        show(lastRow);
     if (read.text)
         setStatus(tr("状态：题库打开"));
     return read.text;

@@ -106,8 +106,7 @@ TEST(WorkbookImport, TheFixtureBankGivesItsTableWithAStatusPerRow)
     EXPECT_EQ(rows.front(), 0);
     EXPECT_EQ(rows.back(), 30);
 
-    // Through the settings screen: the status label repaints as the rows are read, from
-    // the first row to the last, each time with the row being read then.
+    // Through the settings screen: the status label repaints for every row.
     TestInstall install;
     Contest &contest = install.contest();
     SettingsScreen &s = contest.settings();
@@ -121,17 +120,7 @@ TEST(WorkbookImport, TheFixtureBankGivesItsTableWithAStatusPerRow)
     QStringList perRow;
     for (int r = 0; r < 31; ++r)
         perRow << QStringLiteral("状态：正在合并第：") + QString::number(r) + QStringLiteral("行");
-    // Rows read within a few milliseconds of each other share a repaint; the texts that
-    // are painted come in row order, the first row and the last among them.
-    ASSERT_GE(painted.texts.size(), 2) << painted.texts.join(u'|').toStdString();
-    EXPECT_EQ(painted.texts.front(), perRow.front());
-    EXPECT_EQ(painted.texts.back(), perRow.back());
-    qsizetype next = 0;
-    for (const QString &text : painted.texts) {
-        const qsizetype at = perRow.indexOf(text, next);
-        EXPECT_GE(at, 0) << "painted out of order or not a row: " << text.toStdString();
-        next = at < 0 ? next : at + 1;
-    }
+    EXPECT_EQ(painted.texts, perRow);
     EXPECT_EQ(status->text(), QStringLiteral("状态：题库打开"));
 
     const QuestionTable &table = board.questionTable();
