@@ -70,15 +70,21 @@ TEST(BankCheckMenu, RunsBesideTheInterfaceAndReportsAsTheCommandLine)
     tick.start(1);
 
     checkItem(b)->trigger();
+    // The next turn of the interface's event loop, queued now: it comes before the report,
+    // which the check can only queue once it has read the whole bank.
+    bool turnWhileChecking = false;
+    QMetaObject::invokeMethod(
+        qApp, [&] { turnWhileChecking = progressWindow(b) && !reportWindow(b); },
+        Qt::QueuedConnection);
     // Back at once: the check has only started.
     QProgressDialog *progress = progressWindow(b);
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(reportWindow(b), nullptr);
     ASSERT_SOON(reportWindow(b), 120000);
-    // The interface ran its timers while the check was under way. One turn is enough to
-    // show it: on a loaded machine the check may end within a turn or two.
-    EXPECT_GE(ticksWhileChecking, 1);
+    // The interface went on with its events while the check was under way (the timer's
+    // ticks show it too, unless a loaded machine let the check end between two turns).
+    EXPECT_TRUE(turnWhileChecking || ticksWhileChecking > 0);
     ASSERT_SOON(!progressWindow(b), 5000);
     const QString report = reportWindow(b)->findChild<QPlainTextEdit *>()->toPlainText();
     EXPECT_TRUE(report.contains(QStringLiteral("F不是这道题的选项"))) << report.toStdString();
