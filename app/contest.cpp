@@ -2,6 +2,7 @@
 
 #include "app/mainscreen.h"
 #include "app/textboard.h"
+#include "common/artwork.h"
 #include "common/textfile.h"
 #include "setup/settingsscreen.h"
 #include "stage/screens.h"
@@ -22,7 +23,11 @@ Contest::Contest(const QString &installRoot, const Seams &seams)
     // The settings are read from their files when first asked for; the settings screen,
     // costly to build, is made only when something needs the screen itself.
     m_stage = std::make_unique<Stage>(m_show, m_prompter);
-    m_stage->background = [this] { return settings().backgroundPicture(); };
+    // The hold shows the main screen's picture; reading it makes no settings screen mid-show.
+    m_stage->background = [this] {
+        const QImage picture = m_main->backgroundPicture();
+        return picture.isNull() ? builtinPicture(Artwork::MainBackground) : picture;
+    };
     m_main = std::make_unique<MainScreen>(*this);
     m_stage->setMainWindow(m_main.get());
     // Whatever the show has to tell the host opens where the host is (over the console

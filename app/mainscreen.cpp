@@ -491,27 +491,30 @@ QString MainScreen::artworkCacheFolder() const
     return m_contest.dir().path(QStringLiteral("data/artwork-cache"));
 }
 
+QImage MainScreen::backgroundPicture()
+{
+    if (m_contest.hasSettings()) {
+        const QImage picture = m_contest.settings().backgroundPicture();
+        return picture.cacheKey() == builtinPicture(Artwork::MainBackground).cacheKey()
+                   ? QImage()
+                   : picture;
+    }
+    // Until the settings screen is made (not at start: it is costly to build), the host's
+    // picture file is read here as that screen reads it.
+    if (!m_startBackgroundRead) {
+        m_startBackground =
+            loadPictureByContent(m_contest.dir().path(QStringLiteral("image/主背景图.jpg")));
+        m_startBackgroundRead = true;
+    }
+    return m_startBackground;
+}
+
 void MainScreen::updateBackground()
 {
     auto *canvas = static_cast<Canvas *>(m_canvas);
-    // Until the settings screen is made (not at start: it is costly to build), the host's
-    // picture file is read here as that screen reads it.
-    QImage picture;
-    if (m_contest.hasSettings()) {
-        picture = m_contest.settings().backgroundPicture();
-    } else {
-        if (!m_startBackgroundRead) {
-            m_startBackground = loadPictureByContent(
-                m_contest.dir().path(QStringLiteral("image/主背景图.jpg")));
-            m_startBackgroundRead = true;
-        }
-        picture = m_startBackground;
-    }
+    const QImage picture = backgroundPicture();
     // The built-in picture is drawn at the window's size, once per size and kept.
-    bool builtin = picture.isNull();
-    if (!builtin && m_contest.hasSettings())
-        builtin = picture.cacheKey() == builtinPicture(Artwork::MainBackground).cacheKey();
-    if (builtin) {
+    if (picture.isNull()) {
         const QString folder = artworkCacheFolder();
         canvas->setRenderer([folder](const QSize &size) {
             return cachedArtwork(Artwork::MainBackground, size, folder);

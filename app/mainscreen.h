@@ -99,6 +99,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
+public:
+    // The host's background picture, null for the built-in one; read without making the
+    // settings screen while it has not been made.
+    QImage backgroundPicture();
+
 private:
     void buildMenus();
     void restoreTileFont();
