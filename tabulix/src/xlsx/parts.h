@@ -24,12 +24,15 @@ bool readTheme(std::string_view xml, ThemeColors &out, std::string *detail);
 bool readStyles(std::string_view xml, const ThemeColors *theme, Workbook &wb, uint32_t &xfCount,
                 std::string *detail);
 // Adds every <si> text to the workbook's pool; out[i] is the pool index of item i.
+// quick: plain items are read straight from the bytes (false: the general
+// reader reads every one, which tests compare against).
 bool readSharedStrings(std::string_view xml, Workbook &wb, std::vector<uint32_t> &out,
-                       std::string *detail);
+                       std::string *detail, bool quick = true);
 
 struct SheetInputs {
     const std::vector<uint32_t> *sharedStrings = nullptr; // null: the package has no table
     uint32_t xfCount = 1;
+    bool quick = true; // plain cells read straight from the bytes, as for the strings
 };
 bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet &sh,
                std::string *detail);

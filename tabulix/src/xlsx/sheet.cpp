@@ -1,6 +1,7 @@
 // Worksheet parts and the shared string table into sheets, cells, formulas,
 // sizes and merged blocks.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -93,6 +94,169 @@ bool richText(XmlReader &x, std::string &out, std::string &scratch)
                 return false;
         }
     }
+}
+
+// ---- the quick path ------------------------------------------------------
+// Nearly every cell and shared string is written in one plain form:
+// <c r="A1" s="1" t="s"><v>12</v></c> and <si><t>text</t></si>. These are read
+// here straight from the bytes; anything else (a prefix, whitespace between
+// tags, an entity, CDATA, a formula, runs, a tag cut off at the end of what is
+// there) makes the quick path give up before it changes anything, and the
+// general reader reads that element as always.
+
+bool isSpaceByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool endsName(char c)
+{
+    return isSpaceByte(c) || c == '>' || c == '/' || c == '=';
+}
+
+// One start tag named exactly `name` at s[at]: its attributes (the same
+// syntax the general reader takes, values without '&' or '<') and where it ends.
+struct QuickTag {
+    size_t end = 0; // past its '>'
+    bool empty = false;
+    unsigned count = 0;
+    std::array<std::string_view, 16> attrs; // local name, raw value, ...
+
+    // The first attribute of this local name, as the general reader answers.
+    bool get(std::string_view local, std::string_view &out) const
+    {
+        for (unsigned i = 0; i < count; i += 2)
+            if (attrs[i] == local) {
+                out = attrs[i + 1];
+                return true;
+            }
+        return false;
+    }
+};
+
+bool quickTag(std::string_view s, size_t at, std::string_view name, QuickTag &t)
+{
+    size_t n = s.size();
+    if (at + 1 + name.size() >= n || s[at] != '<' || s.compare(at + 1, name.size(), name) != 0 ||
+        !endsName(s[at + 1 + name.size()]))
+        return false;
+    size_t p = at + 1 + name.size();
+    t.count = 0;
+    for (;;) {
+        while (p < n && isSpaceByte(s[p]))
+            ++p;
+        if (p >= n)
+            return false;
+        char c = s[p];
+        if (c == '>' || c == '/') {
+            t.empty = c == '/';
+            if (t.empty && (p + 1 >= n || s[p + 1] != '>'))
+                return false;
+            t.end = p + (t.empty ? 2 : 1);
+            return true;
+        }
+        size_t an = p;
+        while (p < n && !endsName(s[p]))
+            ++p;
+        std::string_view aname = s.substr(an, p - an);
+        while (p < n && isSpaceByte(s[p]))
+            ++p;
+        if (aname.empty() || p >= n || s[p] != '=')
+            return false;
+        ++p;
+        while (p < n && isSpaceByte(s[p]))
+            ++p;
+        if (p >= n || (s[p] != '"' && s[p] != '\''))
+            return false;
+        char q = s[p++];
+        size_t close = p;
+        while (close < n && s[close] != q && s[close] != '<' && s[close] != '&')
+            ++close;
+        if (close >= n || s[close] != q || t.count == t.attrs.size())
+            return false;
+        if (size_t colon = aname.find(':'); colon != std::string_view::npos)
+            aname.remove_prefix(colon + 1);
+        t.attrs[t.count++] = aname;
+        t.attrs[t.count++] = s.substr(p, close - p);
+        p = close + 1;
+    }
+}
+
+// The text of <name ...>text</name> or <name .../> at s[at], text without
+// markup or entities; `end` gets the place after it.
+bool quickTextElement(std::string_view s, size_t at, std::string_view name,
+                      std::string_view &text, size_t &end)
+{
+    QuickTag t;
+    if (!quickTag(s, at, name, t))
+        return false;
+    if (t.empty) {
+        text = {};
+        end = t.end;
+        return true;
+    }
+    size_t lt = s.find('<', t.end);
+    if (lt == std::string_view::npos || lt + 3 + name.size() > s.size() || s[lt + 1] != '/' ||
+        s.compare(lt + 2, name.size(), name) != 0 || s[lt + 2 + name.size()] != '>')
+        return false;
+    text = s.substr(t.end, lt - t.end);
+    if (text.find('&') != std::string_view::npos)
+        return false;
+    end = lt + 3 + name.size();
+    return true;
+}
+
+// <si><t>text</t></si> at the start of s: its text and length.
+bool quickSharedString(std::string_view s, std::string_view &text, size_t &len)
+{
+    size_t p = 0;
+    if (!s.starts_with("<si>") || !quickTextElement(s, 4, "t", text, p) ||
+        s.compare(p, 5, "</si>") != 0)
+        return false;
+    len = p + 5;
+    return true;
+}
+
+// A cell as its XML gave it, from either path.
+struct CellXml {
+    std::string_view r, s, type = "n";
+    bool hasV = false, hasF = false, hasIs = false;
+    std::string_view v, fType, ftext, istext;
+    uint64_t si = UINT64_MAX;
+    size_t startEnd = 0, end = 0; // offsets past its start tag and past the cell
+};
+
+// <c ...>, an optional <v>, </c> at the start of s (or <c .../>).
+bool quickCell(std::string_view s, CellXml &c, size_t &len)
+{
+    QuickTag t;
+    if (!quickTag(s, 0, "c", t))
+        return false;
+    c = CellXml();
+    t.get("r", c.r);
+    t.get("s", c.s);
+    t.get("t", c.type);
+    size_t p = t.end;
+    c.startEnd = p;
+    if (!t.empty) {
+        if (s.compare(p, 2, "<v") == 0) {
+            if (!quickTextElement(s, p, "v", c.v, p))
+                return false;
+            c.hasV = true;
+        }
+        if (s.compare(p, 4, "</c>") != 0)
+            return false;
+        p += 4;
+    }
+    len = p;
+    return true;
+}
+
+// A text as the pool keeps it: _xHHHH_ escapes decoded.
+uint32_t addText(StringPool &pool, std::string_view raw)
+{
+    if (raw.find("_x") == std::string_view::npos)
+        return pool.add(raw);
+    return pool.add(decodeEscapes(raw));
 }
 
 struct SharedFormula {
@@ -343,7 +507,7 @@ bool isoDateText(std::string_view s, std::string &out)
 }
 
 bool readSharedStrings(std::string_view xml, Workbook &wb, std::vector<uint32_t> &out,
-                       std::string *detail)
+                       std::string *detail, bool quick)
 {
     XmlReader x(xml);
     std::string text, scratch;
@@ -352,14 +516,26 @@ bool readSharedStrings(std::string_view xml, Workbook &wb, std::vector<uint32_t>
     wb.strings.reserve(xml.size() / 16, xml.size());
     out.reserve(xml.size() / 16);
     XmlReader::Event e;
-    while (x.next(e, detail)) {
+    for (;;) {
+        // Items are children of the root.
+        if (quick && x.depth() == 1) {
+            std::string_view rest = x.rest(), t;
+            size_t used = 0, len = 0;
+            while (quickSharedString(rest.substr(used), t, len)) {
+                out.push_back(addText(wb.strings, t));
+                used += len;
+            }
+            x.skipRaw(used);
+        }
+        if (!x.next(e, detail))
+            break;
         if (e == XmlReader::Start && x.depth() == 2 && x.name() == "si") {
             if (!richText(x, text, scratch)) {
                 if (detail)
                     *detail = x.error();
                 return false;
             }
-            out.push_back(wb.strings.add(decodeEscapes(text)));
+            out.push_back(addText(wb.strings, text));
         }
     }
     return !x.failed();
@@ -369,11 +545,12 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
                std::string *detail)
 {
     XmlReader x(xml);
-    auto fail = [&](std::string what) {
+    auto failAt = [&](std::string what, size_t offset) {
         if (detail)
-            *detail = what.empty() ? x.error() : what + " at byte " + std::to_string(x.offset());
+            *detail = what.empty() ? x.error() : what + " at byte " + std::to_string(offset);
         return false;
     };
+    auto fail = [&](std::string what) { return failAt(std::move(what), x.offset()); };
     // A cell takes some 20 to 60 bytes of XML; reserving for the short end
     // of typical banks saves regrowing the cell vector many times.
     sh.cells.reserve(xml.size() / 32);
@@ -382,11 +559,161 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
     // many short followers could expand far past the part's size.
     const size_t formulaBudget = std::max<size_t>(size_t(64) << 20, xml.size() * 4);
     size_t formulaBytes = 0;
-    std::string v, ftext, istext, scratch;
+    std::string v, ftext, istext, scratch, typeText, fType;
     uint32_t nextRow = 0, nextCol = 0, maxRow = 0, maxCol = 0;
     bool anyCell = false;
+
+    // One cell into the sheet; the offsets of c place its messages where
+    // the general reader stood when it found the fault.
+    auto storeCell = [&](const CellXml &c) {
+        uint32_t col = nextCol, row = nextRow ? nextRow - 1 : 0;
+        if (!c.r.empty() && !parseCellRef(c.r, col, row))
+            return failAt("bad cell reference " + std::string(c.r), c.startEnd);
+        nextCol = col + 1;
+        uint64_t style = 0, u = 0;
+        if (!c.s.empty() && (!toUint(c.s, style) || style >= in.xfCount))
+            return failAt("cell " + std::string(c.r) + " names style " + std::string(c.s) +
+                              " of " + std::to_string(in.xfCount),
+                          c.startEnd);
+        std::string_view type = c.type;
+        bool hasV = c.hasV;
+
+        // The formula's own text; a shared one borrows its master's, moved.
+        std::string formula;
+        if (c.hasF) {
+            if (c.fType == "shared" && c.si != UINT64_MAX) {
+                uint32_t key = uint32_t(std::min<uint64_t>(c.si, UINT32_MAX));
+                if (!c.ftext.empty()) {
+                    shared[key] = {col, row, std::string(c.ftext)};
+                    formula = c.ftext;
+                } else if (auto it = shared.find(key); it != shared.end()) {
+                    formula = shiftFormula(it->second.text, int32_t(col) - int32_t(it->second.col),
+                                           int32_t(row) - int32_t(it->second.row));
+                } else {
+                    return failAt("shared formula " + std::to_string(c.si) + " has no master",
+                                  c.end);
+                }
+            } else {
+                formula = c.ftext;
+            }
+            formulaBytes += formula.size();
+            if (formulaBytes > formulaBudget)
+                return failAt("formula texts expand past " + std::to_string(formulaBudget) +
+                                  " bytes",
+                              c.end);
+        }
+
+        anyCell = true;
+        maxRow = std::max(maxRow, row);
+        maxCol = std::max(maxCol, col);
+        Cell cell;
+        cell.xf = static_cast<uint16_t>(15 + style);
+        if (in.xfCount <= 1 && style == 0)
+            cell.xf = 15;
+        std::string_view value = c.v;
+        if (!formula.empty()) {
+            Formula f;
+            f.source = wb.strings.add(formula);
+            if (!hasV) {
+                f.result = type == "str" ? ResultKind::Text : ResultKind::Empty;
+                if (type == "str")
+                    f.text = wb.strings.add("");
+            } else if (type == "str" || type == "inlineStr") {
+                f.result = ResultKind::Text;
+                f.text = addText(wb.strings, value);
+            } else if (type == "b") {
+                f.result = ResultKind::Bool;
+                f.resultByte = trim(value) == "1" || trim(value) == "true";
+            } else if (type == "e") {
+                f.result = ResultKind::Error;
+                f.resultByte = errorCode(trim(value));
+            } else if (type == "d") {
+                std::string t;
+                f.result = ResultKind::Text;
+                f.text = wb.strings.add(isoDateText(trim(value), t) ? t : std::string(value));
+            } else if (trim(value).empty()) {
+                f.result = ResultKind::Empty;
+            } else if (!toDouble(value, f.number)) {
+                return failAt("formula result '" + std::string(value.substr(0, 40)) +
+                                  "' is not a number",
+                              c.end);
+            }
+            cell.kind = CellKind::Formula;
+            cell.ref = static_cast<uint32_t>(sh.formulas.size());
+            sh.formulas.push_back(f);
+        } else if (type == "s") {
+            if (!in.sharedStrings)
+                return failAt("shared string cell without a shared string table", c.end);
+            if (!toUint(trim(value), u) || u >= in.sharedStrings->size())
+                return failAt("shared string index " + std::string(trim(value).substr(0, 20)) +
+                                  " of " + std::to_string(in.sharedStrings->size()),
+                              c.end);
+            cell.kind = CellKind::Text;
+            cell.ref = (*in.sharedStrings)[size_t(u)];
+        } else if (type == "inlineStr") {
+            cell.kind = CellKind::Text;
+            cell.ref = addText(wb.strings, c.hasIs ? c.istext : value);
+        } else if (type == "str") {
+            cell.kind = CellKind::Text;
+            cell.ref = addText(wb.strings, value);
+        } else if (type == "b") {
+            if (hasV) {
+                cell.kind = CellKind::Bool;
+                cell.ref = trim(value) == "1" || trim(value) == "true";
+            }
+        } else if (type == "e") {
+            if (hasV) {
+                cell.kind = CellKind::Error;
+                cell.ref = errorCode(trim(value));
+            }
+        } else if (type == "d") {
+            // Kept as its serial, so a save writes a number; it reads as
+            // the date it was typed as whatever its format.
+            double serial = 0;
+            std::string t;
+            if (hasV && isoDateSerial(trim(value), wb.date1904, serial) && serial >= 0) {
+                cell.kind = CellKind::Number;
+                cell.number = serial;
+                cell.flags = Cell::kTypedDate;
+            } else if (hasV) {
+                cell.kind = CellKind::Text;
+                cell.ref = wb.strings.add(isoDateText(trim(value), t) ? t : std::string(value));
+            }
+        } else if (hasV && !trim(value).empty()) {
+            if (!toDouble(value, cell.number))
+                return failAt("cell value '" + std::string(value.substr(0, 40)) +
+                                  "' is not a number",
+                              c.end);
+            cell.kind = CellKind::Number;
+        }
+        if (col < kMaxCols && row < kMaxRows) {
+            cell.key = Cell::makeKey(col, row);
+            sh.cells.appendRaw(cell);
+        } else {
+            sh.cells.putFar(col, row, cell);
+            sh.beyondBiff8 = true;
+        }
+        return true;
+    };
+
     XmlReader::Event e;
-    while (x.next(e, detail)) {
+    for (;;) {
+        // Cells are the children of a depth-3 element (a row).
+        if (in.quick && x.depth() == 3) {
+            std::string_view rest = x.rest();
+            size_t used = 0, len = 0, base = x.offset();
+            CellXml c;
+            while (quickCell(rest.substr(used), c, len)) {
+                c.startEnd += base + used;
+                c.end = base + used + len;
+                if (!storeCell(c))
+                    return false;
+                used += len;
+            }
+            x.skipRaw(used);
+        }
+        if (!x.next(e, detail))
+            break;
         if (e != XmlReader::Start)
             continue;
         std::string_view n = x.name();
@@ -458,22 +785,27 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
             }
             ++nextRow; // a row without r follows this one
         } else if (depth == 4 && n == "c") {
-            uint32_t col = nextCol, row = nextRow ? nextRow - 1 : 0;
-            std::string_view r = x.attrOr("r");
-            if (!r.empty() && !parseCellRef(r, col, row))
-                return fail("bad cell reference " + std::string(r));
-            nextCol = col + 1;
+            CellXml c;
+            c.r = x.attrOr("r");
+            c.s = x.attrOr("s");
+            typeText = x.attrOr("t", "n");
+            c.type = typeText;
+            c.startEnd = x.offset();
+            // Checked here, before the children are read, as always.
+            uint32_t col = 0, row = 0;
+            if (!c.r.empty() && !parseCellRef(c.r, col, row))
+                return fail("bad cell reference " + std::string(c.r));
             uint64_t style = 0;
-            std::string_view s = x.attrOr("s");
-            if (!s.empty() && (!toUint(s, style) || style >= in.xfCount))
-                return fail("cell " + std::string(r) + " names style " + std::string(s) + " of " +
-                            std::to_string(in.xfCount));
-            std::string type(x.attrOr("t", "n"));
-            bool hasV = false, hasF = false, hasIs = false;
-            std::string fType, fRef;
-            uint64_t si = UINT64_MAX;
+            if (!c.s.empty() && (!toUint(c.s, style) || style >= in.xfCount))
+                return fail("cell " + std::string(c.r) + " names style " + std::string(c.s) +
+                            " of " + std::to_string(in.xfCount));
+            // The views into the tag end with the next event: keep copies.
+            std::string rText(c.r), sText(c.s);
+            c.r = rText;
+            c.s = sText;
             v.clear();
             ftext.clear();
+            fType.clear();
             size_t cellDepth = x.depth();
             for (;;) {
                 XmlReader::Event ce = x.next();
@@ -486,136 +818,30 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
                 if (x.name() == "v") {
                     if (!x.readText(v))
                         return fail({});
-                    hasV = true;
+                    c.hasV = true;
                 } else if (x.name() == "f") {
-                    fType = std::string(x.attrOr("t", "normal"));
-                    fRef = std::string(x.attrOr("ref"));
+                    fType = x.attrOr("t", "normal");
                     std::string_view sis = x.attrOr("si");
-                    if (!sis.empty() && !toUint(sis, si))
+                    if (!sis.empty() && !toUint(sis, c.si))
                         return fail("bad shared formula index");
                     if (!x.readText(ftext))
                         return fail({});
-                    hasF = true;
+                    c.hasF = true;
                 } else if (x.name() == "is") {
                     if (!richText(x, istext, scratch))
                         return fail({});
-                    hasIs = true;
+                    c.hasIs = true;
                 } else if (!x.skipElement()) {
                     return fail({});
                 }
             }
-
-            // The formula's own text; a shared one borrows its master's, moved.
-            std::string formula;
-            if (hasF) {
-                if (fType == "shared" && si != UINT64_MAX) {
-                    if (!ftext.empty()) {
-                        shared[uint32_t(std::min<uint64_t>(si, UINT32_MAX))] = {col, row, ftext};
-                        formula = ftext;
-                    } else if (auto it = shared.find(uint32_t(std::min<uint64_t>(si, UINT32_MAX)));
-                               it != shared.end()) {
-                        formula =
-                            shiftFormula(it->second.text, int32_t(col) - int32_t(it->second.col),
-                                         int32_t(row) - int32_t(it->second.row));
-                    } else {
-                        return fail("shared formula " + std::to_string(si) + " has no master");
-                    }
-                } else {
-                    formula = ftext;
-                }
-                formulaBytes += formula.size();
-                if (formulaBytes > formulaBudget)
-                    return fail("formula texts expand past " + std::to_string(formulaBudget) +
-                                " bytes");
-            }
-
-            anyCell = true;
-            maxRow = std::max(maxRow, row);
-            maxCol = std::max(maxCol, col);
-            Cell cell;
-            cell.xf = static_cast<uint16_t>(15 + style);
-            if (in.xfCount <= 1 && style == 0)
-                cell.xf = 15;
-            std::string_view value = v;
-            if (!formula.empty()) {
-                Formula f;
-                f.source = wb.strings.add(formula);
-                if (!hasV) {
-                    f.result = type == "str" ? ResultKind::Text : ResultKind::Empty;
-                    if (type == "str")
-                        f.text = wb.strings.add("");
-                } else if (type == "str" || type == "inlineStr") {
-                    f.result = ResultKind::Text;
-                    f.text = wb.strings.add(decodeEscapes(value));
-                } else if (type == "b") {
-                    f.result = ResultKind::Bool;
-                    f.resultByte = trim(value) == "1" || trim(value) == "true";
-                } else if (type == "e") {
-                    f.result = ResultKind::Error;
-                    f.resultByte = errorCode(trim(value));
-                } else if (type == "d") {
-                    std::string t;
-                    f.result = ResultKind::Text;
-                    f.text = wb.strings.add(isoDateText(trim(value), t) ? t : std::string(value));
-                } else if (trim(value).empty()) {
-                    f.result = ResultKind::Empty;
-                } else if (!toDouble(value, f.number)) {
-                    return fail("formula result '" + std::string(value.substr(0, 40)) +
-                                "' is not a number");
-                }
-                cell.kind = CellKind::Formula;
-                cell.ref = static_cast<uint32_t>(sh.formulas.size());
-                sh.formulas.push_back(f);
-            } else if (type == "s") {
-                if (!in.sharedStrings)
-                    return fail("shared string cell without a shared string table");
-                if (!toUint(trim(value), u) || u >= in.sharedStrings->size())
-                    return fail("shared string index " + std::string(trim(value).substr(0, 20)) +
-                                " of " + std::to_string(in.sharedStrings->size()));
-                cell.kind = CellKind::Text;
-                cell.ref = (*in.sharedStrings)[size_t(u)];
-            } else if (type == "inlineStr") {
-                cell.kind = CellKind::Text;
-                cell.ref = wb.strings.add(decodeEscapes(hasIs ? std::string_view(istext) : value));
-            } else if (type == "str") {
-                cell.kind = CellKind::Text;
-                cell.ref = wb.strings.add(decodeEscapes(value));
-            } else if (type == "b") {
-                if (hasV) {
-                    cell.kind = CellKind::Bool;
-                    cell.ref = trim(value) == "1" || trim(value) == "true";
-                }
-            } else if (type == "e") {
-                if (hasV) {
-                    cell.kind = CellKind::Error;
-                    cell.ref = errorCode(trim(value));
-                }
-            } else if (type == "d") {
-                // Kept as its serial, so a save writes a number; it reads as
-                // the date it was typed as whatever its format.
-                double serial = 0;
-                std::string t;
-                if (hasV && isoDateSerial(trim(value), wb.date1904, serial) && serial >= 0) {
-                    cell.kind = CellKind::Number;
-                    cell.number = serial;
-                    cell.flags = Cell::kTypedDate;
-                } else if (hasV) {
-                    cell.kind = CellKind::Text;
-                    cell.ref = wb.strings.add(isoDateText(trim(value), t) ? t : std::string(value));
-                }
-            } else if (hasV && !trim(value).empty()) {
-                if (!toDouble(value, cell.number))
-                    return fail("cell value '" + std::string(value.substr(0, 40)) +
-                                "' is not a number");
-                cell.kind = CellKind::Number;
-            }
-            if (col < kMaxCols && row < kMaxRows) {
-                cell.key = Cell::makeKey(col, row);
-                sh.cells.appendRaw(cell);
-            } else {
-                sh.cells.putFar(col, row, cell);
-                sh.beyondBiff8 = true;
-            }
+            c.v = v;
+            c.fType = fType;
+            c.ftext = ftext;
+            c.istext = istext;
+            c.end = x.offset();
+            if (!storeCell(c))
+                return false;
         }
     }
     if (x.failed())

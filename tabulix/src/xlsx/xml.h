@@ -44,6 +44,16 @@ public:
     const std::string &error() const { return error_; }
     size_t offset() const { return pos_; }
 
+    // For the part readers' quick paths: the unread rest of the document at a
+    // point between two tokens (empty while an End is pending or after an
+    // error), and stepping over bytes the caller has read itself. Those bytes
+    // must hold whole elements only, so the open elements stay as they are.
+    std::string_view rest() const
+    {
+        return pendingEnd_ || !error_.empty() ? std::string_view() : doc_.substr(pos_);
+    }
+    void skipRaw(size_t n) { pos_ += n; }
+
 private:
     Event fail(std::string what);
     bool decode(std::string_view raw, std::string &out);
