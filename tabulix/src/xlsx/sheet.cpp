@@ -510,11 +510,17 @@ bool readSharedStrings(std::string_view xml, Workbook &wb, std::vector<uint32_t>
                        std::string *detail, bool quick)
 {
     XmlReader x(xml);
+    return readSharedStrings(x, xml.size(), wb, out, detail, quick);
+}
+
+bool readSharedStrings(XmlReader &x, size_t size, Workbook &wb, std::vector<uint32_t> &out,
+                       std::string *detail, bool quick)
+{
     std::string text, scratch;
     // The texts are shorter than their XML, and an item takes 16 bytes of it
     // at least (<si><t></t></si>): room for all without regrowing.
-    wb.strings.reserve(xml.size() / 16, xml.size());
-    out.reserve(xml.size() / 16);
+    wb.strings.reserve(size / 16, size);
+    out.reserve(size / 16);
     XmlReader::Event e;
     for (;;) {
         // Items are children of the root.
@@ -545,6 +551,12 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
                std::string *detail)
 {
     XmlReader x(xml);
+    return readSheet(x, xml.size(), in, wb, sh, detail);
+}
+
+bool readSheet(XmlReader &x, size_t size, const SheetInputs &in, Workbook &wb, Sheet &sh,
+               std::string *detail)
+{
     auto failAt = [&](std::string what, size_t offset) {
         if (detail)
             *detail = what.empty() ? x.error() : what + " at byte " + std::to_string(offset);
@@ -553,11 +565,11 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
     auto fail = [&](std::string what) { return failAt(std::move(what), x.offset()); };
     // A cell takes some 20 to 60 bytes of XML; reserving for the short end
     // of typical banks saves regrowing the cell vector many times.
-    sh.cells.reserve(xml.size() / 32);
+    sh.cells.reserve(size / 32);
     std::map<uint32_t, SharedFormula> shared;
     // Every cell of a shared formula gets its own text, so a long master and
     // many short followers could expand far past the part's size.
-    const size_t formulaBudget = std::max<size_t>(size_t(64) << 20, xml.size() * 4);
+    const size_t formulaBudget = std::max<size_t>(size_t(64) << 20, size * 4);
     size_t formulaBytes = 0;
     std::string v, ftext, istext, scratch, typeText, fType;
     uint32_t nextRow = 0, nextCol = 0, maxRow = 0, maxCol = 0;
