@@ -189,7 +189,7 @@ bool looksLikeZip(std::span<const uint8_t> d)
 }
 
 LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string *detail,
-                       size_t streamAbove)
+                       size_t streamAbove, size_t window)
 {
     ZipArchive zip;
     if (!zip.open(data, detail))
@@ -237,7 +237,7 @@ LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string 
             sourceFault = true;
             return false;
         }
-        XmlReader x(src);
+        XmlReader x(src, window);
         bool ok = parse(x, size_t(e->size));
         if (!ok) {
             src.drain();

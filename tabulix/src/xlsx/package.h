@@ -19,10 +19,11 @@ bool looksLikeZip(std::span<const uint8_t> data);
 // workbook part or is a package of another kind; otherwise the workbook is
 // cleared and read, and BrokenMidway keeps the sheets read before the failure.
 // Shared strings and sheets declaring more than streamAbove bytes are read as
-// they inflate, a window at a time, and never held whole; what is read, and
-// every refusal, is the same either way.
+// they inflate, window bytes at a time, and never held whole; what is read,
+// and every refusal, is the same either way.
 constexpr size_t kStreamPartsAbove = size_t(32) << 20;
+constexpr size_t kStreamWindow = size_t(256) << 10;
 LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string *detail,
-                       size_t streamAbove = kStreamPartsAbove);
+                       size_t streamAbove = kStreamPartsAbove, size_t window = kStreamWindow);
 
 } // namespace tabulix::xlsx
