@@ -20,8 +20,10 @@ bool looksLikeZip(std::span<const uint8_t> data);
 // cleared and read, and BrokenMidway keeps the sheets read before the failure.
 // Shared strings and sheets declaring more than streamAbove bytes are read as
 // they inflate, window bytes at a time, and never held whole; what is read,
-// and every refusal, is the same either way.
-constexpr size_t kStreamPartsAbove = size_t(32) << 20;
+// and every refusal, is the same either way. By default every one is: zlib a
+// window at a time, kept in the cache, beats inflating whole into fresh
+// memory even with libdeflate, and holds a fraction of the memory.
+constexpr size_t kStreamPartsAbove = 0;
 constexpr size_t kStreamWindow = size_t(256) << 10;
 LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string *detail,
                        size_t streamAbove = kStreamPartsAbove, size_t window = kStreamWindow);

@@ -1,7 +1,6 @@
 // Worksheet parts and the shared string table into sheets, cells, formulas,
 // sizes and merged blocks.
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -119,14 +118,22 @@ struct QuickTag {
     size_t end = 0; // past its '>'
     bool empty = false;
     unsigned count = 0;
-    std::array<std::string_view, 16> attrs; // local name, raw value, ...
+    // Local name, raw value, ...: plain pieces, so a tag costs no clearing.
+    struct Piece {
+        const char *p;
+        size_t n;
+        std::string_view view() const { return {p, n}; }
+    };
+    static constexpr unsigned kMax = 16;
+    Piece attrs[kMax];
 
+    void add(std::string_view v) { attrs[count++] = {v.data(), v.size()}; }
     // The first attribute of this local name, as the general reader answers.
     bool get(std::string_view local, std::string_view &out) const
     {
         for (unsigned i = 0; i < count; i += 2)
-            if (attrs[i] == local) {
-                out = attrs[i + 1];
+            if (attrs[i].view() == local) {
+                out = attrs[i + 1].view();
                 return true;
             }
         return false;
@@ -171,12 +178,12 @@ bool quickTag(std::string_view s, size_t at, std::string_view name, QuickTag &t)
         size_t close = p;
         while (close < n && s[close] != q && s[close] != '<' && s[close] != '&')
             ++close;
-        if (close >= n || s[close] != q || t.count == t.attrs.size())
+        if (close >= n || s[close] != q || t.count == QuickTag::kMax)
             return false;
         if (size_t colon = aname.find(':'); colon != std::string_view::npos)
             aname.remove_prefix(colon + 1);
-        t.attrs[t.count++] = aname;
-        t.attrs[t.count++] = s.substr(p, close - p);
+        t.add(aname);
+        t.add(s.substr(p, close - p));
         p = close + 1;
     }
 }
@@ -225,13 +232,17 @@ struct CellXml {
     size_t startEnd = 0, end = 0; // offsets past its start tag and past the cell
 };
 
-// <c ...>, an optional <v>, </c> at the start of s (or <c .../>).
+// <c ...>, an optional <v>, </c> at the start of s (or <c .../>), into a c
+// whose formula and inline-string fields are unset.
 bool quickCell(std::string_view s, CellXml &c, size_t &len)
 {
     QuickTag t;
     if (!quickTag(s, 0, "c", t))
         return false;
-    c = CellXml();
+    // Only what a plain cell has is set: the rest keeps its defaults.
+    c.r = c.s = c.v = {};
+    c.type = "n";
+    c.hasV = false;
     t.get("r", c.r);
     t.get("s", c.s);
     t.get("t", c.type);
