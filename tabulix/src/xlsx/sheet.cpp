@@ -713,6 +713,10 @@ bool readSheet(XmlReader &x, size_t size, const SheetInputs &in, Workbook &wb, S
             cell.key = Cell::makeKey(col, row);
             sh.cells.appendRaw(cell);
         } else {
+            // The first cell past row 65,536 (or column IV): the rest of the
+            // part is most likely more of them.
+            if (!sh.beyondBiff8)
+                sh.cells.reserveFar((size - std::min(size, c.end)) / 32 + 1);
             sh.cells.putFar(col, row, cell);
             sh.beyondBiff8 = true;
         }
