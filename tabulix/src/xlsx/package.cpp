@@ -106,45 +106,46 @@ public:
     explicit PartSource(std::string part) : part_(std::move(part)) {}
     ZipStream zip;
 
+    // The bytes go straight to the reader's window; the last few, when they
+    // may be a character cut short, are checked with the next ones. The
+    // reader cannot take them before: no token ends inside a character.
     bool more(std::string &out, size_t n) override
     {
         if (failed())
             return false;
-        chunk_.swap(tail_);
-        tail_.clear();
-        if (!zip.more(chunk_, n)) {
+        size_t from = out.size() - std::min(unchecked_, out.size());
+        if (!zip.more(out, n)) {
             error_ = zip.error();
             return false;
         }
-        size_t cut = zip.done() ? chunk_.size() : completeUpTo(chunk_);
-        if (size_t at = invalidUtf8At(std::string_view(chunk_).substr(0, cut));
-            at != std::string::npos) {
+        std::string_view fresh = std::string_view(out).substr(from);
+        size_t cut = zip.done() ? fresh.size() : completeUpTo(fresh);
+        if (size_t at = invalidUtf8At(fresh.substr(0, cut)); at != std::string::npos) {
             utf8Error_ = notUtf8(part_, checked_ + at);
             return false;
         }
-        out.append(chunk_, 0, cut);
-        tail_.assign(chunk_, cut);
+        unchecked_ = fresh.size() - cut;
+        tail_.assign(fresh.substr(cut));
         checked_ += cut;
         return true;
     }
-    bool done() const override { return zip.done() && tail_.empty(); }
+    bool done() const override { return zip.done(); }
 
     void drain()
     {
         std::string sink;
         while (error_.empty() && !zip.done()) {
-            sink.clear();
+            sink = tail_;
             if (!zip.more(sink, size_t(1) << 20)) {
                 error_ = zip.error();
                 break;
             }
             if (utf8Error_.empty()) {
-                std::string scratch = tail_ + sink;
-                size_t cut = zip.done() ? scratch.size() : completeUpTo(scratch);
-                if (size_t at = invalidUtf8At(std::string_view(scratch).substr(0, cut));
-                    at != std::string::npos)
+                std::string_view fresh = sink;
+                size_t cut = zip.done() ? fresh.size() : completeUpTo(fresh);
+                if (size_t at = invalidUtf8At(fresh.substr(0, cut)); at != std::string::npos)
                     utf8Error_ = notUtf8(part_, checked_ + at);
-                tail_.assign(scratch, cut);
+                tail_.assign(fresh.substr(cut));
                 checked_ += cut;
             }
         }
@@ -171,8 +172,10 @@ private:
         return s.size();
     }
 
-    std::string part_, chunk_, tail_, error_, utf8Error_;
-    size_t checked_ = 0;
+    std::string part_, error_, utf8Error_;
+    size_t checked_ = 0;   // bytes found to be UTF-8
+    size_t unchecked_ = 0; // bytes handed over since, at the end of the reader's window
+    std::string tail_;     // a copy of them, for drain()
 };
 
 struct SheetRef {

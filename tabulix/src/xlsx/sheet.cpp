@@ -18,6 +18,18 @@ namespace
 
 bool toUint(std::string_view s, uint64_t &v)
 {
+    // Indices and rows are short: up to 19 digits cannot overflow.
+    if (!s.empty() && s.size() <= 19) {
+        uint64_t r = 0;
+        for (char c : s) {
+            unsigned d = unsigned(c) - '0';
+            if (d > 9)
+                return false;
+            r = r * 10 + d;
+        }
+        v = r;
+        return true;
+    }
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
@@ -201,13 +213,14 @@ bool quickTextElement(std::string_view s, size_t at, std::string_view name,
         end = t.end;
         return true;
     }
-    size_t lt = s.find('<', t.end);
-    if (lt == std::string_view::npos || lt + 3 + name.size() > s.size() || s[lt + 1] != '/' ||
+    // One pass finds the end and any entity; texts are short.
+    size_t lt = t.end, n = s.size();
+    while (lt < n && s[lt] != '<' && s[lt] != '&')
+        ++lt;
+    if (lt + 3 + name.size() > n || s[lt] != '<' || s[lt + 1] != '/' ||
         s.compare(lt + 2, name.size(), name) != 0 || s[lt + 2 + name.size()] != '>')
         return false;
     text = s.substr(t.end, lt - t.end);
-    if (text.find('&') != std::string_view::npos)
-        return false;
     end = lt + 3 + name.size();
     return true;
 }
