@@ -524,6 +524,15 @@ TEST(XlsxQuickPath, SheetCellsReadAsTheGeneralReaderReadsThem)
          "<?xml version=\"1.0\"?><x:worksheet xmlns:x=\"" + ns + "\"><x:sheetData><x:row r=\"1\">"
          "<x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c><c r=\"B1\" t=\"s\"><x:v>1</x:v></c>"
          "</x:row></x:sheetData></x:worksheet>"},
+        {"rows: heights, gaps, empty rows and blanks in their tags",
+         "<row r=\"2\" ht=\"24.5\" customHeight=\"1\"><c r=\"A2\"><v>1</v></c></row><row r=\"4\"/>"
+         "<row><c><v>2</v></c></row><row r=\"&#55;\" ><c><v>3</v></c></row ><row ht='12'>"
+         "<c r=\"C8\"><v>4</v></c></row>\n<row r=\"9\"></row><ROW r=\"10\"></ROW>"},
+        {"rows outside sheetData",
+         "</sheetData><cols><col min=\"1\" max=\"2\" width=\"3\"/><row r=\"5\"><c><v>1</v></c></row>"
+         "</cols><mergeCells count=\"1\"><mergeCell ref=\"A1:B2\"/></mergeCells><sheetData>"},
+        {"bad row number", "<row r=\"1\"><c><v>1</v></c></row><row r=\"0\"><c><v>1</v></c></row>"},
+        {"row end of another element", "<row r=\"1\"><c><v>1</v></c></rowx></sheetData></worksheet>"},
         {"bad reference", "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"A0\"><v>1</v></c></row>"},
         {"bad style", "<row r=\"1\"><c r=\"A1\" s=\"9\"/></row>"},
         {"not a number", "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>abc</v></c></row>"},

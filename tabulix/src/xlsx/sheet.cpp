@@ -124,6 +124,12 @@ bool endsName(char c)
     return isSpaceByte(c) || c == '>' || c == '/' || c == '=';
 }
 
+// s holds lit at p.
+bool holds(std::string_view s, size_t p, std::string_view lit)
+{
+    return p <= s.size() && s.size() - p >= lit.size() && s.compare(p, lit.size(), lit) == 0;
+}
+
 // One start tag named exactly `name` at s[at]: its attributes (the same
 // syntax the general reader takes, values without '&' or '<') and where it ends.
 struct QuickTag {
@@ -736,22 +742,72 @@ bool readSheet(XmlReader &x, size_t size, const SheetInputs &in, Workbook &wb, S
         return true;
     };
 
+    // A row: where its cells go; offset places a message.
+    auto startRow = [&](std::string_view r, std::string_view ht, size_t offset) {
+        uint64_t u = 0;
+        double d = 0;
+        if (!r.empty()) {
+            if (!toUint(r, u) || u < 1 || u > kXlsxRows)
+                return failAt("bad row number " + std::string(r), offset);
+            nextRow = static_cast<uint32_t>(u - 1);
+        }
+        nextCol = 0;
+        if (toDouble(ht, d) && d >= 0 && nextRow < kMaxRows) {
+            RowInfo ri;
+            ri.row = static_cast<uint16_t>(nextRow);
+            ri.height = static_cast<uint16_t>(std::min<long>(std::lround(d * 20), 0x7FFF));
+            ri.options |= 0x40; // custom height
+            sh.rowInfos.push_back(ri);
+        }
+        ++nextRow; // a row without r follows this one
+        return true;
+    };
+
+    // Rows are read quickly among the children of a depth-2 element
+    // (sheetData), cells among the children of a depth-3 one (a row); false
+    // on a fault the quick path found (told in detail).
+    auto quickRun = [&]() {
+        for (;;) {
+            if (x.depth() == 3) {
+                std::string_view rest = x.rest();
+                size_t used = 0, len = 0, base = x.offset();
+                CellXml c;
+                while (quickCell(rest.substr(used), c, len)) {
+                    c.startEnd += base + used;
+                    c.end = base + used + len;
+                    if (!storeCell(c))
+                        return false;
+                    used += len;
+                }
+                x.skipRaw(used);
+                if (!holds(rest, used, "</row>") || !x.innermostIs("row"))
+                    return true;
+                x.leaveRaw(6);
+            } else if (x.depth() == 2) {
+                std::string_view rest = x.rest(), r, ht;
+                QuickTag t;
+                if (!quickTag(rest, 0, "row", t))
+                    return true;
+                t.get("r", r);
+                t.get("ht", ht);
+                // Opened first (views stay: stepping reads nothing new), so
+                // a message's offset is past the tag, as the general reader's.
+                if (t.empty)
+                    x.skipRaw(t.end);
+                else if (!x.enterRaw(t.end, "row"))
+                    return true;
+                if (!startRow(r, ht, x.offset()))
+                    return false;
+            } else {
+                return true;
+            }
+        }
+    };
+
     XmlReader::Event e;
     for (;;) {
-        // Cells are the children of a depth-3 element (a row).
-        if (in.quick && x.depth() == 3) {
-            std::string_view rest = x.rest();
-            size_t used = 0, len = 0, base = x.offset();
-            CellXml c;
-            while (quickCell(rest.substr(used), c, len)) {
-                c.startEnd += base + used;
-                c.end = base + used + len;
-                if (!storeCell(c))
-                    return false;
-                used += len;
-            }
-            x.skipRaw(used);
-        }
+        if (in.quick && !quickRun())
+            return false;
         if (!x.next(e, detail))
             break;
         if (e != XmlReader::Start)
@@ -809,21 +865,8 @@ bool readSheet(XmlReader &x, size_t size, const SheetInputs &in, Workbook &wb, S
             if (c2 >= kMaxCols || r2 >= kMaxRows)
                 sh.beyondBiff8 = true;
         } else if (depth == 3 && n == "row") {
-            std::string_view r = x.attrOr("r");
-            if (!r.empty()) {
-                if (!toUint(r, u) || u < 1 || u > kXlsxRows)
-                    return fail("bad row number " + std::string(r));
-                nextRow = static_cast<uint32_t>(u - 1);
-            }
-            nextCol = 0;
-            if (toDouble(x.attrOr("ht"), d) && d >= 0 && nextRow < kMaxRows) {
-                RowInfo ri;
-                ri.row = static_cast<uint16_t>(nextRow);
-                ri.height = static_cast<uint16_t>(std::min<long>(std::lround(d * 20), 0x7FFF));
-                ri.options |= 0x40; // custom height
-                sh.rowInfos.push_back(ri);
-            }
-            ++nextRow; // a row without r follows this one
+            if (!startRow(x.attrOr("r"), x.attrOr("ht"), x.offset()))
+                return false;
         } else if (depth == 4 && n == "c") {
             CellXml c;
             c.r = x.attrOr("r");

@@ -77,6 +77,15 @@ std::string_view XmlReader::rest()
     return doc_.substr(pos_);
 }
 
+bool XmlReader::enterRaw(size_t n, std::string_view qname)
+{
+    if (starts_.size() >= maxDepth_ || starts_.empty())
+        return false;
+    push(qname);
+    pos_ += n;
+    return true;
+}
+
 void XmlReader::push(std::string_view qname)
 {
     starts_.push_back(static_cast<uint32_t>(names_.size()));

@@ -69,6 +69,16 @@ public:
     // A streamed document is topped up first when little is left.
     std::string_view rest();
     void skipRaw(size_t n) { pos_ += n; }
+    // Steps over a start tag of n bytes the caller has read and opens its
+    // element (false past the depth cap, nothing done); closes the innermost
+    // element over its end tag of n bytes.
+    bool enterRaw(size_t n, std::string_view qname);
+    void leaveRaw(size_t n)
+    {
+        pop();
+        pos_ += n;
+    }
+    bool innermostIs(std::string_view qname) const { return !starts_.empty() && top() == qname; }
 
 private:
     Event fail(std::string what);
