@@ -485,6 +485,23 @@ std::string dumpSheet(const Workbook &wb, const Sheet &sh)
     return d;
 }
 
+// A sheet read against three shared strings and two cell styles, as a dump.
+std::string readSheetDump(XmlReader &x, size_t size, bool quick)
+{
+    Workbook wb;
+    initNewWorkbook(wb);
+    std::vector<uint32_t> strings = {wb.strings.add("s0"), wb.strings.add("s1"),
+                                     wb.strings.add("s2")};
+    SheetInputs in;
+    in.sharedStrings = &strings;
+    in.xfCount = 2;
+    in.quick = quick;
+    Sheet sh;
+    std::string detail;
+    bool ok = readSheet(x, size, in, wb, sh, &detail);
+    return (ok ? "ok\n" : "fails: " + detail + "\n") + (ok ? dumpSheet(wb, sh) : "");
+}
+
 TEST(XlsxQuickPath, SheetCellsReadAsTheGeneralReaderReadsThem)
 {
     const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -548,20 +565,43 @@ TEST(XlsxQuickPath, SheetCellsReadAsTheGeneralReaderReadsThem)
                               : "<?xml version=\"1.0\"?>\n<worksheet xmlns=\"" + ns +
                                     "\"><sheetData>" + c.rows + "</sheetData></worksheet>";
         expectSameEverywhere(c.name, doc, [&](XmlReader &x, bool quick) {
-            Workbook wb;
-            initNewWorkbook(wb);
-            std::vector<uint32_t> strings = {wb.strings.add("s0"), wb.strings.add("s1"),
-                                             wb.strings.add("s2")};
-            SheetInputs in;
-            in.sharedStrings = &strings;
-            in.xfCount = 2;
-            in.quick = quick;
-            Sheet sh;
-            std::string detail;
-            bool ok = readSheet(x, doc.size(), in, wb, sh, &detail);
-            return (ok ? "ok\n" : "fails: " + detail + "\n") + (ok ? dumpSheet(wb, sh) : "");
+            return readSheetDump(x, doc.size(), quick);
         });
     }
+}
+
+// The fuzzers' kept inputs for the part readers (sheet, NUL, shared strings,
+// ...): odd XML of every kind, read alike every way.
+TEST(XlsxQuickPath, FuzzCorpusPartsReadAlike)
+{
+    const char *src = std::getenv("TABULIX_SOURCE_DIR");
+    const std::filesystem::path dir =
+        std::filesystem::path(src ? src : TABULIX_SOURCE_DIR_DEFAULT) / "tabulix/fuzz/corpus-xlsx-parts";
+    int inputs = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream f(entry.path(), std::ios::binary);
+        std::string in((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        size_t nul = in.find('\0');
+        std::string sheet = in.substr(0, nul);
+        std::string sst = nul == std::string::npos ? std::string() : in.substr(nul + 1);
+        sst = sst.substr(0, sst.find('\0'));
+        const std::string name = entry.path().filename().string();
+        expectSameEverywhere(name + " sheet", sheet, [&](XmlReader &x, bool quick) {
+            return readSheetDump(x, sheet.size(), quick);
+        });
+        expectSameEverywhere(name + " strings", sst, [&](XmlReader &x, bool quick) {
+            Workbook wb;
+            std::vector<uint32_t> out;
+            std::string detail;
+            bool ok = readSharedStrings(x, sst.size(), wb, out, &detail, quick);
+            std::string d = ok ? "ok\n" : "fails: " + detail + "\n";
+            for (uint32_t i : out)
+                d += "[" + std::string(wb.strings.get(i)) + "]\n";
+            return d;
+        });
+        ++inputs;
+    }
+    EXPECT_GT(inputs, 10);
 }
 
 TEST(XlsxQuickPath, SharedStringsReadAsTheGeneralReaderReadsThem)
@@ -629,6 +669,24 @@ TEST(XlsxPackage, StreamedPartsReadAsWholeOnes)
         }
     }
     EXPECT_GT(files, 20);
+    // And the fuzzers' kept packages, broken in every way they found.
+    const char *src = std::getenv("TABULIX_SOURCE_DIR");
+    const std::filesystem::path fuzz =
+        std::filesystem::path(src ? src : TABULIX_SOURCE_DIR_DEFAULT) / "tabulix/fuzz";
+    int packages = 0;
+    for (const char *dir : {"corpus", "corpus-capi"}) {
+        for (const auto &entry : std::filesystem::directory_iterator(fuzz / dir)) {
+            std::ifstream f(entry.path(), std::ios::binary);
+            std::string file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            if (!looksLikeZip(bytes(file)))
+                continue;
+            const std::string whole = dumpLoad(bytes(file), SIZE_MAX);
+            EXPECT_EQ(dumpLoad(bytes(file), 0), whole) << entry.path();
+            EXPECT_EQ(dumpLoad(bytes(file), 0, 64), whole) << entry.path();
+            ++packages;
+        }
+    }
+    EXPECT_GT(packages, 100);
 
     // Faults of the inflating and of the text outrank one of the XML found
     // earlier, and a sheet whose part does not inflate gives no cells.
