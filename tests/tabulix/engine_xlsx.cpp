@@ -243,6 +243,40 @@ TEST(XlsxXml, EventsEntitiesAndRefusals)
         EXPECT_EQ(events(c.doc), c.events) << c.doc;
 }
 
+// The error of doc read streamed, piece bytes at a time (below).
+std::string streamedError(std::string_view doc, size_t piece);
+
+TEST(XlsxXml, RefusalsTellWhereInMemoryAndStreamed)
+{
+    struct Case {
+        const char *doc;
+        const char *error;
+    } cases[] = {
+        {" x<r/>", "text outside the root element at byte 2"},
+        {"<r>a&lol;b</r>", "unknown entity or bad character reference at byte 10"},
+        {"<r>&#xD800;</r>", "unknown entity or bad character reference at byte 11"},
+        {"<r><c></r>", "</r> does not close <c> at byte 6"},
+        {"<r><c>", "document ends inside <c> at byte 6"},
+        {"<r a=1/>", "unquoted attribute value at byte 0"},
+        {"<r/><r/>", "a second root element at byte 4"},
+        {"<r><!DOCTYPE x></r>", "DTDs and entity declarations are not accepted at byte 3"},
+        {"<r b=\"&zz;\"/>", "unknown entity in an attribute at byte 0"},
+        {"<r><c a=\"<\"/></r>", "'<' in an attribute value at byte 3"},
+        {"<r><![CDATA[x</r>", "unterminated CDATA section at byte 3"},
+        {"<r><!-- x </r>", "unterminated comment at byte 3"},
+        {"<r><?pi x </r>", "unterminated processing instruction at byte 3"},
+    };
+    for (const Case &c : cases) {
+        XmlReader x(c.doc);
+        XmlReader::Event e;
+        while ((e = x.next()) != XmlReader::Error && e != XmlReader::Done) {
+        }
+        EXPECT_EQ(x.error(), c.error) << c.doc;
+        for (size_t piece : {1, 2, 5})
+            EXPECT_EQ(streamedError(c.doc, piece), c.error) << c.doc << ", pieces of " << piece;
+    }
+}
+
 TEST(XlsxXml, DeepNestingStopsAtTheCapWithoutRecursion)
 {
     std::string doc;
@@ -440,6 +474,32 @@ struct PieceSource : XmlSource {
     }
     bool done() const override { return at == doc.size(); }
 };
+
+// Comments and blanks around the root, streamed, are passed over in a loop:
+// a document of nothing else must not run the stack out.
+TEST(XlsxXml, MarkupAroundTheRootStreamedWithoutRecursion)
+{
+    std::string doc;
+    for (int i = 0; i < 300000; ++i)
+        doc += "<!--c-->\n";
+    doc += "<r/>";
+    EXPECT_EQ(streamedError(doc, 4096), "");
+    doc += " x";
+    EXPECT_EQ(streamedError(doc, 4096),
+              "text outside the root element at byte " + std::to_string(doc.size()));
+}
+
+std::string streamedError(std::string_view doc, size_t piece)
+{
+    PieceSource src;
+    src.doc = doc;
+    src.piece = piece;
+    XmlReader x(src, 16);
+    XmlReader::Event e;
+    while ((e = x.next()) != XmlReader::Error && e != XmlReader::Done) {
+    }
+    return x.error();
+}
 
 // Every way a reading of doc can go: the general reader, the quick path, and
 // both streamed through a small window, cut at every byte and fed a byte at a

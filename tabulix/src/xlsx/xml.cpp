@@ -220,13 +220,11 @@ XmlReader::Event XmlReader::token()
                 lt = doc_.size();
             }
             std::string_view raw = doc_.substr(pos_, lt - pos_);
+            pos_ = lt;
             if (starts_.empty()) {
                 for (char c : raw)
                     if (!isSpace(c))
                         return fail("text outside the root element");
-                pos_ = lt;
-                if (src_)
-                    return next(); // a fresh token, with the window topped up
                 continue;
             }
             if (raw.find('&') == std::string_view::npos) {
@@ -236,7 +234,6 @@ XmlReader::Event XmlReader::token()
                     return fail("unknown entity or bad character reference");
                 text_ = textBuf_;
             }
-            pos_ = lt;
             return Text;
         }
         // Most tags are plain start or end tags: the second byte tells.
