@@ -71,6 +71,8 @@ EOF
 add() { local id=$1; shift; bench_add "$id" "$@"; }
 add floor "floor: zlib inflate of every part" ./floor_inflate $F
 add tabulix "tabulix (C interface)" "$BIN/tabulix_read" $F
+# The load alone, without the text getters: where the reading time goes.
+add tabulix_load "tabulix, the load alone" "$BIN/tabulix_read" --load-only $F
 # orcus-xlsx exits with 1 after writing its CSV: the CSV tells that it read the bank.
 have orcus-xlsx && add orcus "orcus-xlsx -> CSV" sh -c 'orcus-xlsx -f csv -o orcus "$1"; test -s orcus/题库.csv' orcus $F
 if [ -d "$NPM_DIR/node_modules/xlsx" ] && have node; then
@@ -96,7 +98,7 @@ for k in "${BENCH_IDS[@]}"; do
   [ -n "$wk" ] || { printf '%-40s %9s\n' "${BENCH_LABEL[$k]}" failed; continue; }
   printf '%-40s %9.3f %12s %9s %9d %11s\n' "${BENCH_LABEL[$k]}" "$wk" "$(ratio "$wk" "$T")" \
     "$(ratio "$wk" "$(bench_wall floor)")" "$(bench_rss "$k")" "$(ratio "$(($(bench_rss "$k") * 1048576))" "$XML")"
-  if [ "$k" != floor ] && [ "$k" != tabulix ] && { [ -z "$fastest" ] || awk -v a="$wk" -v b="$fastest" 'BEGIN{exit !(a < b)}'; }; then
+  if [ "$k" != floor ] && [ "$k" != tabulix ] && [ "$k" != tabulix_load ] && { [ -z "$fastest" ] || awk -v a="$wk" -v b="$fastest" 'BEGIN{exit !(a < b)}'; }; then
     fastest=$wk; fastest_label=${BENCH_LABEL[$k]}
   fi
 done

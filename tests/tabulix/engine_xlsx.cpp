@@ -5,7 +5,14 @@
 
 #include <zlib.h>
 
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "model/workbook.h"
+#include "xlsx/package.h"
 #include "xlsx/parts.h"
 #include "xlsx/xml.h"
 #include "xlsx/zip.h"
@@ -236,6 +243,40 @@ TEST(XlsxXml, EventsEntitiesAndRefusals)
         EXPECT_EQ(events(c.doc), c.events) << c.doc;
 }
 
+// The error of doc read streamed, piece bytes at a time (below).
+std::string streamedError(std::string_view doc, size_t piece);
+
+TEST(XlsxXml, RefusalsTellWhereInMemoryAndStreamed)
+{
+    struct Case {
+        const char *doc;
+        const char *error;
+    } cases[] = {
+        {" x<r/>", "text outside the root element at byte 2"},
+        {"<r>a&lol;b</r>", "unknown entity or bad character reference at byte 10"},
+        {"<r>&#xD800;</r>", "unknown entity or bad character reference at byte 11"},
+        {"<r><c></r>", "</r> does not close <c> at byte 6"},
+        {"<r><c>", "document ends inside <c> at byte 6"},
+        {"<r a=1/>", "unquoted attribute value at byte 0"},
+        {"<r/><r/>", "a second root element at byte 4"},
+        {"<r><!DOCTYPE x></r>", "DTDs and entity declarations are not accepted at byte 3"},
+        {"<r b=\"&zz;\"/>", "unknown entity in an attribute at byte 0"},
+        {"<r><c a=\"<\"/></r>", "'<' in an attribute value at byte 3"},
+        {"<r><![CDATA[x</r>", "unterminated CDATA section at byte 3"},
+        {"<r><!-- x </r>", "unterminated comment at byte 3"},
+        {"<r><?pi x </r>", "unterminated processing instruction at byte 3"},
+    };
+    for (const Case &c : cases) {
+        XmlReader x(c.doc);
+        XmlReader::Event e;
+        while ((e = x.next()) != XmlReader::Error && e != XmlReader::Done) {
+        }
+        EXPECT_EQ(x.error(), c.error) << c.doc;
+        for (size_t piece : {1, 2, 5})
+            EXPECT_EQ(streamedError(c.doc, piece), c.error) << c.doc << ", pieces of " << piece;
+    }
+}
+
 TEST(XlsxXml, DeepNestingStopsAtTheCapWithoutRecursion)
 {
     std::string doc;
@@ -412,6 +453,363 @@ TEST(XlsxPackage, SharedFormulaExpansionIsBounded)
     EXPECT_EQ(cellText(wb, wb.sheets[0], 1, 1), "=A1*$A$1");
     EXPECT_EQ(cellText(wb, wb.sheets[0], 2, 1), "=B1*$A$1");
     EXPECT_EQ(cellText(wb, wb.sheets[0], 2, 2), "=B2*$A$1");
+}
+
+
+// ---- the quick path and streamed parts against the general reader -------------
+
+// A document handed over in pieces: the first `first` bytes, then `piece`
+// bytes at a time.
+struct PieceSource : XmlSource {
+    std::string_view doc;
+    size_t first = 0, piece = 1, at = 0;
+    bool more(std::string &out, size_t n) override
+    {
+        size_t k = std::min({n, piece, doc.size() - at});
+        if (at < first)
+            k = std::min(n, first - at);
+        out.append(doc.substr(at, k));
+        at += k;
+        return true;
+    }
+    bool done() const override { return at == doc.size(); }
+};
+
+// Comments and blanks around the root, streamed, are passed over in a loop:
+// a document of nothing else must not run the stack out.
+TEST(XlsxXml, MarkupAroundTheRootStreamedWithoutRecursion)
+{
+    std::string doc;
+    for (int i = 0; i < 300000; ++i)
+        doc += "<!--c-->\n";
+    doc += "<r/>";
+    EXPECT_EQ(streamedError(doc, 4096), "");
+    doc += " x";
+    EXPECT_EQ(streamedError(doc, 4096),
+              "text outside the root element at byte " + std::to_string(doc.size()));
+}
+
+std::string streamedError(std::string_view doc, size_t piece)
+{
+    PieceSource src;
+    src.doc = doc;
+    src.piece = piece;
+    XmlReader x(src, 16);
+    XmlReader::Event e;
+    while ((e = x.next()) != XmlReader::Error && e != XmlReader::Done) {
+    }
+    return x.error();
+}
+
+// Every way a reading of doc can go: the general reader, the quick path, and
+// both streamed through a small window, cut at every byte and fed a byte at a
+// time. Each gives read(reader, quick) -> a dump; all must equal the first.
+void expectSameEverywhere(const std::string &name, const std::string &doc,
+                          const std::function<std::string(XmlReader &, bool)> &read)
+{
+    XmlReader whole(doc);
+    const std::string expected = read(whole, false);
+    XmlReader quick(doc);
+    EXPECT_EQ(read(quick, true), expected) << name << ": quick path";
+    for (bool q : {false, true}) {
+        for (size_t cut = 0; cut <= doc.size(); ++cut) {
+            PieceSource src;
+            src.doc = doc;
+            src.first = cut;
+            src.piece = doc.size();
+            XmlReader x(src, 16);
+            ASSERT_EQ(read(x, q), expected) << name << ": cut at byte " << cut << ", quick " << q;
+        }
+        PieceSource src;
+        src.doc = doc;
+        XmlReader x(src, 16);
+        EXPECT_EQ(read(x, q), expected) << name << ": a byte at a time, quick " << q;
+    }
+}
+
+std::string dumpSheet(const Workbook &wb, const Sheet &sh)
+{
+    std::string d = "rows " + std::to_string(sh.rowCount) + " cols " +
+                    std::to_string(sh.colCount) + (sh.beyondBiff8 ? " far" : "") + "\n";
+    for (const Cell &c : sh.cells.all())
+        d += std::to_string(c.row()) + "," + std::to_string(c.col()) + " kind " +
+             std::to_string(int(c.kind)) + " xf " + std::to_string(c.xf) + " flags " +
+             std::to_string(c.flags) + " [" + cellText(wb, sh, c.col(), c.row()) + "]\n";
+    for (uint32_t r : {70000u, 1048575u})
+        for (uint32_t col : {0u, 1u, 300u})
+            if (const Cell *c = sh.cells.find(col, r))
+                d += "far " + std::to_string(r) + "," + std::to_string(col) + " kind " +
+                     std::to_string(int(c->kind)) + " [" + cellText(wb, sh, col, r) + "]\n";
+    for (const RowInfo &ri : sh.rowInfos)
+        d += "row " + std::to_string(ri.row) + " ht " + std::to_string(ri.height) + "\n";
+    return d;
+}
+
+// A sheet read against three shared strings and two cell styles, as a dump.
+std::string readSheetDump(XmlReader &x, size_t size, bool quick)
+{
+    Workbook wb;
+    initNewWorkbook(wb);
+    std::vector<uint32_t> strings = {wb.strings.add("s0"), wb.strings.add("s1"),
+                                     wb.strings.add("s2")};
+    SheetInputs in;
+    in.sharedStrings = &strings;
+    in.xfCount = 2;
+    in.quick = quick;
+    Sheet sh;
+    std::string detail;
+    bool ok = readSheet(x, size, in, wb, sh, &detail);
+    return (ok ? "ok\n" : "fails: " + detail + "\n") + (ok ? dumpSheet(wb, sh) : "");
+}
+
+TEST(XlsxQuickPath, SheetCellsReadAsTheGeneralReaderReadsThem)
+{
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    struct Case {
+        const char *name;
+        std::string rows;  // inside <sheetData>, or a whole document when it starts with '<?'
+    };
+    const Case cases[] = {
+        {"plain kinds",
+         "<row r=\"1\" spans=\"1:5\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\"><v>2.5</v></c>"
+         "<c r=\"C1\" s=\"1\"/><c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"e\"><v>#N/A</v></c>"
+         "<c r=\"F1\" t=\"str\"><v>中文</v></c><c r=\"G1\" t=\"d\"><v>2020-02-29T12:00:00</v></c>"
+         "</row>"},
+        {"attributes in other orders, quotes and blanks",
+         "<row r=\"2\" ht=\"30\" customHeight=\"1\"><c t='s' r=\"B2\" ><v>0</v></c>"
+         "<c  s = \"1\"\n r\t=\"C2\"  t=\"n\"><v> 3 </v></c><c r=\"D2\" r=\"E9\" t=\"s\" t=\"b\"><v>2</v></c>"
+         "<c x:r=\"F2\" foo=\"bar\" t=\"str\"><v>x</v></c></row>"},
+        {"no references", "<row><c><v>1</v></c><c t=\"s\"><v>1</v></c></row><row><c><v>3</v></c><c/></row>"},
+        {"entities and character references",
+         "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a&amp;b&#x4E2D;&lt;</v></c>"
+         "<c r=\"B&#49;\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"str\"><v>&quot;q&apos;</v></c></row>"},
+        {"CDATA", "<row r=\"1\"><c r=\"A1\" t=\"str\"><v><![CDATA[<x>&]]></v></c><c r=\"B1\"><v><![CDATA[7]]></v></c></row>"},
+        {"blanks, comments and declarations between tags",
+         "<row r=\"1\">\n  <c r=\"A1\">\n    <v>1</v>\n  </c><!-- note --><c r=\"B1\"><?pi x?><v>2</v></c>"
+         "<c r=\"C1\"><v>3</v ></c ></row>"},
+        {"formulas and inline strings",
+         "<row r=\"1\"><c r=\"A1\"><f>1+1</f><v>2</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>hi</t></is></c>"
+         "<c r=\"C1\" t=\"inlineStr\"><is><r><t>a</t></r><r><rPr><b/></rPr><t>b</t></r></is></c>"
+         "<c r=\"D1\" t=\"str\"><f>\"x\"</f><v>x</v></c></row>"},
+        {"escapes and empty values",
+         "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a_x000D_b_x0041_</v></c><c r=\"B1\" t=\"s\"><v/></c>"
+         "<c r=\"C1\"></c><c r=\"D1\" t=\"str\"><v></v></c><c r=\"E1\"><vx>1</vx></c></row>"},
+        {"cells past BIFF8's grid",
+         "<row r=\"70001\"><c r=\"A70001\" t=\"s\"><v>2</v></c><c r=\"KO70001\"><v>5</v></c></row>"
+         "<row r=\"1048576\"><c r=\"B1048576\"><v>6</v></c></row>"},
+        {"namespace prefixes",
+         "<?xml version=\"1.0\"?><x:worksheet xmlns:x=\"" + ns + "\"><x:sheetData><x:row r=\"1\">"
+         "<x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c><c r=\"B1\" t=\"s\"><x:v>1</x:v></c>"
+         "</x:row></x:sheetData></x:worksheet>"},
+        {"rows: heights, gaps, empty rows and blanks in their tags",
+         "<row r=\"2\" ht=\"24.5\" customHeight=\"1\"><c r=\"A2\"><v>1</v></c></row><row r=\"4\"/>"
+         "<row><c><v>2</v></c></row><row r=\"&#55;\" ><c><v>3</v></c></row ><row ht='12'>"
+         "<c r=\"C8\"><v>4</v></c></row>\n<row r=\"9\"></row><ROW r=\"10\"></ROW>"},
+        {"rows outside sheetData",
+         "</sheetData><cols><col min=\"1\" max=\"2\" width=\"3\"/><row r=\"5\"><c><v>1</v></c></row>"
+         "</cols><mergeCells count=\"1\"><mergeCell ref=\"A1:B2\"/></mergeCells><sheetData>"},
+        {"bad row number", "<row r=\"1\"><c><v>1</v></c></row><row r=\"0\"><c><v>1</v></c></row>"},
+        {"row end of another element", "<row r=\"1\"><c><v>1</v></c></rowx></sheetData></worksheet>"},
+        {"bad reference", "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"A0\"><v>1</v></c></row>"},
+        {"bad style", "<row r=\"1\"><c r=\"A1\" s=\"9\"/></row>"},
+        {"not a number", "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>abc</v></c></row>"},
+        {"shared string out of range", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>3</v></c></row>"},
+        {"'<' in an attribute", "<row r=\"1\"><c r=\"A<1\"/></row>"},
+        {"end tag of another element", "<row r=\"1\"><c r=\"A1\"><v>1</c></row>"},
+        {"unknown entity", "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>&nbsp;</v></c></row>"},
+        {"cut short", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>1"},
+    };
+    for (const Case &c : cases) {
+        std::string doc = c.rows.starts_with("<?")
+                              ? c.rows
+                              : "<?xml version=\"1.0\"?>\n<worksheet xmlns=\"" + ns +
+                                    "\"><sheetData>" + c.rows + "</sheetData></worksheet>";
+        expectSameEverywhere(c.name, doc, [&](XmlReader &x, bool quick) {
+            return readSheetDump(x, doc.size(), quick);
+        });
+    }
+}
+
+// The fuzzers' kept inputs for the part readers (sheet, NUL, shared strings,
+// ...): odd XML of every kind, read alike every way.
+TEST(XlsxQuickPath, FuzzCorpusPartsReadAlike)
+{
+    const char *src = std::getenv("TABULIX_SOURCE_DIR");
+    const std::filesystem::path dir =
+        std::filesystem::path(src ? src : TABULIX_SOURCE_DIR_DEFAULT) / "tabulix/fuzz/corpus-xlsx-parts";
+    int inputs = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream f(entry.path(), std::ios::binary);
+        std::string in((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        size_t nul = in.find('\0');
+        std::string sheet = in.substr(0, nul);
+        std::string sst = nul == std::string::npos ? std::string() : in.substr(nul + 1);
+        sst = sst.substr(0, sst.find('\0'));
+        const std::string name = entry.path().filename().string();
+        expectSameEverywhere(name + " sheet", sheet, [&](XmlReader &x, bool quick) {
+            return readSheetDump(x, sheet.size(), quick);
+        });
+        expectSameEverywhere(name + " strings", sst, [&](XmlReader &x, bool quick) {
+            Workbook wb;
+            std::vector<uint32_t> out;
+            std::string detail;
+            bool ok = readSharedStrings(x, sst.size(), wb, out, &detail, quick);
+            std::string d = ok ? "ok\n" : "fails: " + detail + "\n";
+            for (uint32_t i : out)
+                d += "[" + std::string(wb.strings.get(i)) + "]\n";
+            return d;
+        });
+        ++inputs;
+    }
+    EXPECT_GT(inputs, 10);
+}
+
+TEST(XlsxQuickPath, SharedStringsReadAsTheGeneralReaderReadsThem)
+{
+    struct Case {
+        const char *name;
+        std::string doc;
+    };
+    const Case cases[] = {
+        {"plain items",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst count=\"4\"><si><t>a</t></si>"
+         "<si><t xml:space=\"preserve\"> b </t></si><si><t/></si><si><t>题目</t></si></sst>"},
+        {"rich text runs",
+         "<sst><si><r><rPr><b/><sz val=\"11\"/></rPr><t>x</t></r><r><t xml:space='preserve'> y</t></r></si>"
+         "<si><t>plain</t></si></sst>"},
+        {"phonetic runs",
+         "<sst><si><t>漢字</t><rPh sb=\"0\" eb=\"2\"><t>かんじ</t></rPh><phoneticPr fontId=\"1\"/></si></sst>"},
+        {"entities, CDATA and escapes",
+         "<sst><si><t>a&lt;b&#20013;</t></si><si><t><![CDATA[<c>]]></t></si><si><t>_x0041__xD83D__xDE00_</t></si></sst>"},
+        {"namespace prefixes and blanks",
+         "<x:sst xmlns:x=\"m\"><x:si><x:t>p</x:t></x:si>\n  <si>\n <t>w</t>\n</si><si ><t>z</t ></si></x:sst>"},
+        {"an item not closed", "<sst><si><t>a</t></si><si><t>b</si></sst>"},
+        {"cut short", "<sst><si><t>a</t></si><si><t>b</t>"},
+    };
+    for (const Case &c : cases)
+        expectSameEverywhere(c.name, c.doc, [&](XmlReader &x, bool quick) {
+            Workbook wb;
+            std::vector<uint32_t> out;
+            std::string detail;
+            bool ok = readSharedStrings(x, c.doc.size(), wb, out, &detail, quick);
+            std::string d = ok ? "ok\n" : "fails: " + detail + "\n";
+            for (uint32_t i : out)
+                d += "[" + std::string(wb.strings.get(i)) + "]\n";
+            return d;
+        });
+}
+
+std::string dumpLoad(std::span<const uint8_t> data, size_t streamAbove, size_t window = kStreamWindow)
+{
+    Workbook wb;
+    std::string detail;
+    LoadStatus st = readPackage(data, wb, &detail, streamAbove, window);
+    std::string d = "status " + std::to_string(int(st)) + " " + detail + "\n";
+    for (const Sheet &sh : wb.sheets)
+        d += "sheet " + sh.name + " " + std::to_string(sh.visibility) + "\n" + dumpSheet(wb, sh);
+    return d;
+}
+
+TEST(XlsxPackage, StreamedPartsReadAsWholeOnes)
+{
+    // Every .xlsx fixture, good and bad, read with its big parts whole and streamed.
+    const char *env = std::getenv("TABULIX_FIXTURES");
+    const std::filesystem::path root(env ? env : TABULIX_FIXTURES_DIR);
+    int files = 0;
+    for (const char *dir : {"xlsx", "xlsx-extra", "bad-xlsx"}) {
+        for (const auto &entry : std::filesystem::directory_iterator(root / dir)) {
+            if (entry.path().extension() != ".xlsx" && entry.path().extension() != ".xlsm")
+                continue;
+            std::ifstream f(entry.path(), std::ios::binary);
+            std::string file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            const std::string whole = dumpLoad(bytes(file), SIZE_MAX);
+            EXPECT_EQ(dumpLoad(bytes(file), 0), whole) << entry.path();
+            EXPECT_EQ(dumpLoad(bytes(file), 0, 64), whole) << entry.path();
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 20);
+    // And the fuzzers' kept packages, broken in every way they found.
+    const char *src = std::getenv("TABULIX_SOURCE_DIR");
+    const std::filesystem::path fuzz =
+        std::filesystem::path(src ? src : TABULIX_SOURCE_DIR_DEFAULT) / "tabulix/fuzz";
+    int packages = 0;
+    for (const char *dir : {"corpus", "corpus-capi"}) {
+        for (const auto &entry : std::filesystem::directory_iterator(fuzz / dir)) {
+            std::ifstream f(entry.path(), std::ios::binary);
+            std::string file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            if (!looksLikeZip(bytes(file)))
+                continue;
+            const std::string whole = dumpLoad(bytes(file), SIZE_MAX);
+            EXPECT_EQ(dumpLoad(bytes(file), 0), whole) << entry.path();
+            EXPECT_EQ(dumpLoad(bytes(file), 0, 64), whole) << entry.path();
+            ++packages;
+        }
+    }
+    EXPECT_GT(packages, 100);
+
+    // Faults of the inflating and of the text outrank one of the XML found
+    // earlier, and a sheet whose part does not inflate gives no cells.
+    std::string rows;
+    for (int r = 1; r <= 3000; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                "\" t=\"str\"><v>题目" + std::to_string(r) + "</v></c></row>";
+    const std::string good = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+    std::string xmlFault = good;
+    xmlFault.insert(xmlFault.find("<c r=\"A20\""), "<c r=\"A0\"/>");
+    std::string lateGbk = xmlFault;
+    lateGbk.insert(lateGbk.find("<row r=\"2900\""), "\xCC\xE2");
+    std::string cutUtf8 = good;
+    cutUtf8.insert(cutUtf8.find("题目2000") + 1, "\xE9"); // a character missing its last byte
+    std::string deflated = deflateRaw(xmlFault);
+    std::string corrupt = deflated;
+    for (size_t i = corrupt.size() * 3 / 4; i < corrupt.size(); ++i)
+        corrupt[i] = char(0xFF ^ corrupt[i]);
+    const std::string rels =
+        "<Relationships><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/"
+        "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+        "</Relationships>";
+    const std::string workbook =
+        "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"s1\"/>"
+        "<sheet name=\"T\" sheetId=\"2\" r:id=\"s2\"/></sheets></workbook>";
+    const std::string wbRels =
+        "<Relationships><Relationship Id=\"s1\" Type=\"http://schemas.openxmlformats.org/"
+        "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"s2\" Type=\"http://schemas.openxmlformats.org/"
+        "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+        "</Relationships>";
+    struct Case {
+        const char *name;
+        Member second;
+        const char *expect; // in the whole reading's detail
+    };
+    const Case cases[] = {
+        {"good", {"xl/worksheets/sheet2.xml", good}, "status 0"},
+        {"an XML fault", {"xl/worksheets/sheet2.xml", xmlFault}, "bad cell reference"},
+        {"text in another encoding after an XML fault", {"xl/worksheets/sheet2.xml", lateGbk},
+         "not valid UTF-8"},
+        {"a character cut short", {"xl/worksheets/sheet2.xml", cutUtf8}, "not valid UTF-8"},
+        {"corrupt deflate data after an XML fault",
+         {"xl/worksheets/sheet2.xml", xmlFault, 8, -1, corrupt}, "zip entry"},
+        {"more than declared", {"xl/worksheets/sheet2.xml", good, 8, int64_t(good.size() - 1)},
+         "another size"},
+        {"less than declared", {"xl/worksheets/sheet2.xml", good, 8, int64_t(good.size() + 1)},
+         "another size"},
+        {"stored", {"xl/worksheets/sheet2.xml", lateGbk, 0}, "not valid UTF-8"},
+    };
+    for (const Case &c : cases) {
+        std::string file = makeZip({{"_rels/.rels", rels},
+                                    {"xl/workbook.xml", workbook},
+                                    {"xl/_rels/workbook.xml.rels", wbRels},
+                                    {"xl/worksheets/sheet1.xml", good},
+                                    c.second});
+        std::string whole = dumpLoad(bytes(file), SIZE_MAX);
+        EXPECT_NE(whole.find(c.expect), std::string::npos) << c.name << "\n" << whole.substr(0, 300);
+        // Windows that cut the text at every place of a character.
+        for (size_t window : {size_t(4096), size_t(4097), size_t(4098), kStreamWindow})
+            EXPECT_EQ(dumpLoad(bytes(file), 0, window), whole) << c.name << ", window " << window;
+        EXPECT_EQ(dumpLoad(bytes(file), good.size() / 2), whole) << c.name;
+    }
 }
 
 } // namespace

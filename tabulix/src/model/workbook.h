@@ -245,6 +245,9 @@ public:
     // all() and size(), which only cover what BIFF8 can hold.
     void putFar(uint32_t col, uint32_t row, const Cell& c);
     void reserve(size_t n) { cells_.reserve(n); }
+    // Room for about n cells past BIFF8's grid, so a big sheet's cells are
+    // not copied over and over (and held twice) as their vector grows.
+    void reserveFar(size_t n) { farRows_.reserve(n); }
     size_t capacity() const { return cells_.capacity() + side_.capacity(); }
     void clear();
     size_t size() const;

@@ -89,6 +89,95 @@ size_t partLimit(size_t fileSize)
     return std::min<size_t>(limit, size_t(256) << 20);
 }
 
+std::string notUtf8(const std::string &part, size_t at)
+{
+    return "part " + part + " is not valid UTF-8 at byte " + std::to_string(at) +
+           " (text written in another encoding)";
+}
+
+// A part inflated a window at a time and checked as UTF-8 on the way. A
+// character cut by the end of a window is checked with the next one, so the
+// verdict and its offset are those of the whole part. As for a part read
+// whole, a fault of the inflating outranks one of the text, which outranks
+// one of the XML: drain() reads on past where the XML reader stopped.
+class PartSource : public XmlSource
+{
+public:
+    explicit PartSource(std::string part) : part_(std::move(part)) {}
+    ZipStream zip;
+
+    // The bytes go straight to the reader's window; the last few, when they
+    // may be a character cut short, are checked with the next ones. The
+    // reader cannot take them before: no token ends inside a character.
+    bool more(std::string &out, size_t n) override
+    {
+        if (failed())
+            return false;
+        size_t from = out.size() - std::min(unchecked_, out.size());
+        if (!zip.more(out, n)) {
+            error_ = zip.error();
+            return false;
+        }
+        std::string_view fresh = std::string_view(out).substr(from);
+        size_t cut = zip.done() ? fresh.size() : completeUpTo(fresh);
+        if (size_t at = invalidUtf8At(fresh.substr(0, cut)); at != std::string::npos) {
+            utf8Error_ = notUtf8(part_, checked_ + at);
+            return false;
+        }
+        unchecked_ = fresh.size() - cut;
+        tail_.assign(fresh.substr(cut));
+        checked_ += cut;
+        return true;
+    }
+    bool done() const override { return zip.done(); }
+
+    void drain()
+    {
+        std::string sink;
+        while (error_.empty() && !zip.done()) {
+            sink = tail_;
+            if (!zip.more(sink, size_t(1) << 20)) {
+                error_ = zip.error();
+                break;
+            }
+            if (utf8Error_.empty()) {
+                std::string_view fresh = sink;
+                size_t cut = zip.done() ? fresh.size() : completeUpTo(fresh);
+                if (size_t at = invalidUtf8At(fresh.substr(0, cut)); at != std::string::npos)
+                    utf8Error_ = notUtf8(part_, checked_ + at);
+                tail_.assign(fresh.substr(cut));
+                checked_ += cut;
+            }
+        }
+        if (error_.empty())
+            error_ = utf8Error_;
+    }
+    // An inflate or UTF-8 fault (the one to tell), after drain() or once more() failed.
+    bool failed() const { return !error_.empty() || !utf8Error_.empty(); }
+    const std::string &error() const { return error_.empty() ? utf8Error_ : error_; }
+
+private:
+    // Up to the start of a last character whose bytes are not all there yet.
+    static size_t completeUpTo(std::string_view s)
+    {
+        for (size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+            auto b = static_cast<uint8_t>(s[s.size() - back]);
+            if (b < 0x80)
+                break;
+            if (b >= 0xC0) {
+                size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+                return len > back ? s.size() - back : s.size();
+            }
+        }
+        return s.size();
+    }
+
+    std::string part_, error_, utf8Error_;
+    size_t checked_ = 0;   // bytes found to be UTF-8
+    size_t unchecked_ = 0; // bytes handed over since, at the end of the reader's window
+    std::string tail_;     // a copy of them, for drain()
+};
+
 struct SheetRef {
     std::string name, relId;
     uint8_t visibility = 0;
@@ -102,13 +191,14 @@ bool looksLikeZip(std::span<const uint8_t> d)
            ((d[2] == 3 && d[3] == 4) || (d[2] == 5 && d[3] == 6));
 }
 
-LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string *detail)
+LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string *detail,
+                       size_t streamAbove, size_t window)
 {
     ZipArchive zip;
     if (!zip.open(data, detail))
         return LoadStatus::NotWorkbook;
     const size_t limit = partLimit(data.size());
-    std::string where;
+    std::string where, xml;
     auto readPart = [&](const std::string &name, std::string &out) {
         where = name;
         const ZipEntry *e = zip.find(name);
@@ -124,11 +214,43 @@ LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string 
         // reach the cells as garbage, so the part is refused instead.
         if (size_t at = invalidUtf8At(out); at != std::string::npos) {
             if (detail)
-                *detail = "part " + name + " is not valid UTF-8 at byte " + std::to_string(at) +
-                          " (text written in another encoding)";
+                *detail = notUtf8(name, at);
             return false;
         }
         return true;
+    };
+    // A part for one of the big readers: whole when small, else streamed.
+    // sourceFault tells a fault of the inflating or the text (so nothing of
+    // the part was read, as far as the caller shows) from one of the XML.
+    bool sourceFault = false;
+    auto readBig = [&](const std::string &name, auto &&parse) {
+        sourceFault = false;
+        const ZipEntry *e = zip.find(name);
+        if (!e || e->size <= streamAbove) {
+            if (!readPart(name, xml)) {
+                sourceFault = true;
+                return false;
+            }
+            XmlReader x(xml);
+            return parse(x, xml.size());
+        }
+        where = name;
+        PartSource src(name);
+        if (!zip.stream(*e, src.zip, limit, detail)) {
+            sourceFault = true;
+            return false;
+        }
+        XmlReader x(src, window);
+        bool ok = parse(x, size_t(e->size));
+        if (!ok) {
+            src.drain();
+            if (src.failed()) {
+                sourceFault = true;
+                if (detail)
+                    *detail = src.error();
+            }
+        }
+        return ok;
     };
     auto broken = [&](const std::string &part) {
         if (detail && detail->find(part) == std::string::npos)
@@ -137,7 +259,6 @@ LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string 
     };
 
     // ---- is this a workbook package at all? --------------------------------
-    std::string xml;
     std::vector<Rel> rels;
     if (!readPart("_rels/.rels", xml) || !readRels(xml, rels, detail))
         return LoadStatus::NotWorkbook;
@@ -233,7 +354,9 @@ LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string 
     std::vector<uint32_t> strings;
     bool hasStrings = false;
     if (std::string part = target("sharedStrings"); !part.empty()) {
-        if (!readPart(part, xml) || !readSharedStrings(xml, wb, strings, detail))
+        if (!readBig(part, [&](XmlReader &x, size_t size) {
+                return readSharedStrings(x, size, wb, strings, detail);
+            }))
             return broken(part);
         hasStrings = true;
     }
@@ -252,8 +375,19 @@ LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string 
         }
         Sheet &sh = addSheet(wb, s.name);
         sh.visibility = s.visibility;
-        if (!readPart(part, xml) || !readSheet(xml, in, wb, sh, detail))
+        if (!readBig(part, [&](XmlReader &x, size_t size) {
+                return readSheet(x, size, in, wb, sh, detail);
+            })) {
+            // A part that does not inflate or is no UTF-8 gives no cells at
+            // all, even when it is found out only after some were read.
+            if (sourceFault) {
+                Sheet empty;
+                empty.name = sh.name;
+                empty.visibility = sh.visibility;
+                sh = std::move(empty);
+            }
             return broken(part);
+        }
     }
     return LoadStatus::Ok;
 }

@@ -13,6 +13,8 @@
 namespace tabulix::xlsx
 {
 
+class XmlReader;
+
 // Theme colours by index (0 lt1, 1 dk1, 2 lt2, 3 dk2, 4-9 accents, 10 hlink,
 // 11 folHlink) as 0xRRGGBB; -1 where the theme gives none.
 using ThemeColors = std::array<int32_t, 12>;
@@ -24,14 +26,22 @@ bool readTheme(std::string_view xml, ThemeColors &out, std::string *detail);
 bool readStyles(std::string_view xml, const ThemeColors *theme, Workbook &wb, uint32_t &xfCount,
                 std::string *detail);
 // Adds every <si> text to the workbook's pool; out[i] is the pool index of item i.
+// quick: plain items are read straight from the bytes (false: the general
+// reader reads every one, which tests compare against).
 bool readSharedStrings(std::string_view xml, Workbook &wb, std::vector<uint32_t> &out,
-                       std::string *detail);
+                       std::string *detail, bool quick = true);
+// The same from a reader over a part of (about) size bytes, e.g. one streamed.
+bool readSharedStrings(XmlReader &x, size_t size, Workbook &wb, std::vector<uint32_t> &out,
+                       std::string *detail, bool quick = true);
 
 struct SheetInputs {
     const std::vector<uint32_t> *sharedStrings = nullptr; // null: the package has no table
     uint32_t xfCount = 1;
+    bool quick = true; // plain cells read straight from the bytes, as for the strings
 };
 bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet &sh,
+               std::string *detail);
+bool readSheet(XmlReader &x, size_t size, const SheetInputs &in, Workbook &wb, Sheet &sh,
                std::string *detail);
 
 // ---- helpers shared by the readers and tested on their own ----------------

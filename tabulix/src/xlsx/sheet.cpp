@@ -18,6 +18,18 @@ namespace
 
 bool toUint(std::string_view s, uint64_t &v)
 {
+    // Indices and rows are short: up to 19 digits cannot overflow.
+    if (!s.empty() && s.size() <= 19) {
+        uint64_t r = 0;
+        for (char c : s) {
+            unsigned d = unsigned(c) - '0';
+            if (d > 9)
+                return false;
+            r = r * 10 + d;
+        }
+        v = r;
+        return true;
+    }
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
@@ -93,6 +105,188 @@ bool richText(XmlReader &x, std::string &out, std::string &scratch)
                 return false;
         }
     }
+}
+
+// ---- the quick path ------------------------------------------------------
+// Nearly every cell and shared string is written in one plain form:
+// <c r="A1" s="1" t="s"><v>12</v></c> and <si><t>text</t></si>. These are read
+// here straight from the bytes; anything else (a prefix, whitespace between
+// tags, an entity, CDATA, a formula, runs, a tag cut off at the end of what is
+// there) makes the quick path give up before it changes anything, and the
+// general reader reads that element as always.
+
+bool isSpaceByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool endsName(char c)
+{
+    return isSpaceByte(c) || c == '>' || c == '/' || c == '=';
+}
+
+// s holds lit at p.
+bool holds(std::string_view s, size_t p, std::string_view lit)
+{
+    return p <= s.size() && s.size() - p >= lit.size() && s.compare(p, lit.size(), lit) == 0;
+}
+
+// One start tag named exactly `name` at s[at]: its attributes (the same
+// syntax the general reader takes, values without '&' or '<') and where it ends.
+struct QuickTag {
+    size_t end = 0; // past its '>'
+    bool empty = false;
+    unsigned count = 0;
+    // Local name, raw value, ...: plain pieces, so a tag costs no clearing.
+    struct Piece {
+        const char *p;
+        size_t n;
+        std::string_view view() const { return {p, n}; }
+    };
+    static constexpr unsigned kMax = 16;
+    Piece attrs[kMax];
+
+    void add(std::string_view v) { attrs[count++] = {v.data(), v.size()}; }
+    // The first attribute of this local name, as the general reader answers.
+    bool get(std::string_view local, std::string_view &out) const
+    {
+        for (unsigned i = 0; i < count; i += 2)
+            if (attrs[i].view() == local) {
+                out = attrs[i + 1].view();
+                return true;
+            }
+        return false;
+    }
+};
+
+bool quickTag(std::string_view s, size_t at, std::string_view name, QuickTag &t)
+{
+    size_t n = s.size();
+    if (at + 1 + name.size() >= n || s[at] != '<' || s.compare(at + 1, name.size(), name) != 0 ||
+        !endsName(s[at + 1 + name.size()]))
+        return false;
+    size_t p = at + 1 + name.size();
+    t.count = 0;
+    for (;;) {
+        while (p < n && isSpaceByte(s[p]))
+            ++p;
+        if (p >= n)
+            return false;
+        char c = s[p];
+        if (c == '>' || c == '/') {
+            t.empty = c == '/';
+            if (t.empty && (p + 1 >= n || s[p + 1] != '>'))
+                return false;
+            t.end = p + (t.empty ? 2 : 1);
+            return true;
+        }
+        size_t an = p;
+        while (p < n && !endsName(s[p]))
+            ++p;
+        std::string_view aname = s.substr(an, p - an);
+        while (p < n && isSpaceByte(s[p]))
+            ++p;
+        if (aname.empty() || p >= n || s[p] != '=')
+            return false;
+        ++p;
+        while (p < n && isSpaceByte(s[p]))
+            ++p;
+        if (p >= n || (s[p] != '"' && s[p] != '\''))
+            return false;
+        char q = s[p++];
+        size_t close = p;
+        while (close < n && s[close] != q && s[close] != '<' && s[close] != '&')
+            ++close;
+        if (close >= n || s[close] != q || t.count == QuickTag::kMax)
+            return false;
+        if (size_t colon = aname.find(':'); colon != std::string_view::npos)
+            aname.remove_prefix(colon + 1);
+        t.add(aname);
+        t.add(s.substr(p, close - p));
+        p = close + 1;
+    }
+}
+
+// The text of <name ...>text</name> or <name .../> at s[at], text without
+// markup or entities; `end` gets the place after it.
+bool quickTextElement(std::string_view s, size_t at, std::string_view name,
+                      std::string_view &text, size_t &end)
+{
+    QuickTag t;
+    if (!quickTag(s, at, name, t))
+        return false;
+    if (t.empty) {
+        text = {};
+        end = t.end;
+        return true;
+    }
+    // One pass finds the end and any entity; texts are short.
+    size_t lt = t.end, n = s.size();
+    while (lt < n && s[lt] != '<' && s[lt] != '&')
+        ++lt;
+    if (lt + 3 + name.size() > n || s[lt] != '<' || s[lt + 1] != '/' ||
+        s.compare(lt + 2, name.size(), name) != 0 || s[lt + 2 + name.size()] != '>')
+        return false;
+    text = s.substr(t.end, lt - t.end);
+    end = lt + 3 + name.size();
+    return true;
+}
+
+// <si><t>text</t></si> at the start of s: its text and length.
+bool quickSharedString(std::string_view s, std::string_view &text, size_t &len)
+{
+    size_t p = 0;
+    if (!s.starts_with("<si>") || !quickTextElement(s, 4, "t", text, p) ||
+        s.compare(p, 5, "</si>") != 0)
+        return false;
+    len = p + 5;
+    return true;
+}
+
+// A cell as its XML gave it, from either path.
+struct CellXml {
+    std::string_view r, s, type = "n";
+    bool hasV = false, hasF = false, hasIs = false;
+    std::string_view v, fType, ftext, istext;
+    uint64_t si = UINT64_MAX;
+    size_t startEnd = 0, end = 0; // offsets past its start tag and past the cell
+};
+
+// <c ...>, an optional <v>, </c> at the start of s (or <c .../>), into a c
+// whose formula and inline-string fields are unset.
+bool quickCell(std::string_view s, CellXml &c, size_t &len)
+{
+    QuickTag t;
+    if (!quickTag(s, 0, "c", t))
+        return false;
+    // Only what a plain cell has is set: the rest keeps its defaults.
+    c.r = c.s = c.v = {};
+    c.type = "n";
+    c.hasV = false;
+    t.get("r", c.r);
+    t.get("s", c.s);
+    t.get("t", c.type);
+    size_t p = t.end;
+    c.startEnd = p;
+    if (!t.empty) {
+        if (s.compare(p, 2, "<v") == 0) {
+            if (!quickTextElement(s, p, "v", c.v, p))
+                return false;
+            c.hasV = true;
+        }
+        if (s.compare(p, 4, "</c>") != 0)
+            return false;
+        p += 4;
+    }
+    len = p;
+    return true;
+}
+
+// A text as the pool keeps it: _xHHHH_ escapes decoded.
+uint32_t addText(StringPool &pool, std::string_view raw)
+{
+    if (raw.find("_x") == std::string_view::npos)
+        return pool.add(raw);
+    return pool.add(decodeEscapes(raw));
 }
 
 struct SharedFormula {
@@ -343,23 +537,41 @@ bool isoDateText(std::string_view s, std::string &out)
 }
 
 bool readSharedStrings(std::string_view xml, Workbook &wb, std::vector<uint32_t> &out,
-                       std::string *detail)
+                       std::string *detail, bool quick)
 {
     XmlReader x(xml);
+    return readSharedStrings(x, xml.size(), wb, out, detail, quick);
+}
+
+bool readSharedStrings(XmlReader &x, size_t size, Workbook &wb, std::vector<uint32_t> &out,
+                       std::string *detail, bool quick)
+{
     std::string text, scratch;
     // The texts are shorter than their XML, and an item takes 16 bytes of it
     // at least (<si><t></t></si>): room for all without regrowing.
-    wb.strings.reserve(xml.size() / 16, xml.size());
-    out.reserve(xml.size() / 16);
+    wb.strings.reserve(size / 16, size);
+    out.reserve(size / 16);
     XmlReader::Event e;
-    while (x.next(e, detail)) {
+    for (;;) {
+        // Items are children of the root.
+        if (quick && x.depth() == 1) {
+            std::string_view rest = x.rest(), t;
+            size_t used = 0, len = 0;
+            while (quickSharedString(rest.substr(used), t, len)) {
+                out.push_back(addText(wb.strings, t));
+                used += len;
+            }
+            x.skipRaw(used);
+        }
+        if (!x.next(e, detail))
+            break;
         if (e == XmlReader::Start && x.depth() == 2 && x.name() == "si") {
             if (!richText(x, text, scratch)) {
                 if (detail)
                     *detail = x.error();
                 return false;
             }
-            out.push_back(wb.strings.add(decodeEscapes(text)));
+            out.push_back(addText(wb.strings, text));
         }
     }
     return !x.failed();
@@ -369,24 +581,235 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
                std::string *detail)
 {
     XmlReader x(xml);
-    auto fail = [&](std::string what) {
+    return readSheet(x, xml.size(), in, wb, sh, detail);
+}
+
+bool readSheet(XmlReader &x, size_t size, const SheetInputs &in, Workbook &wb, Sheet &sh,
+               std::string *detail)
+{
+    auto failAt = [&](std::string what, size_t offset) {
         if (detail)
-            *detail = what.empty() ? x.error() : what + " at byte " + std::to_string(x.offset());
+            *detail = what.empty() ? x.error() : what + " at byte " + std::to_string(offset);
         return false;
     };
+    auto fail = [&](std::string what) { return failAt(std::move(what), x.offset()); };
     // A cell takes some 20 to 60 bytes of XML; reserving for the short end
     // of typical banks saves regrowing the cell vector many times.
-    sh.cells.reserve(xml.size() / 32);
+    sh.cells.reserve(size / 32);
     std::map<uint32_t, SharedFormula> shared;
     // Every cell of a shared formula gets its own text, so a long master and
     // many short followers could expand far past the part's size.
-    const size_t formulaBudget = std::max<size_t>(size_t(64) << 20, xml.size() * 4);
+    const size_t formulaBudget = std::max<size_t>(size_t(64) << 20, size * 4);
     size_t formulaBytes = 0;
-    std::string v, ftext, istext, scratch;
+    std::string v, ftext, istext, scratch, typeText, fType;
     uint32_t nextRow = 0, nextCol = 0, maxRow = 0, maxCol = 0;
     bool anyCell = false;
+
+    // One cell into the sheet; the offsets of c place its messages where
+    // the general reader stood when it found the fault.
+    auto storeCell = [&](const CellXml &c) {
+        uint32_t col = nextCol, row = nextRow ? nextRow - 1 : 0;
+        if (!c.r.empty() && !parseCellRef(c.r, col, row))
+            return failAt("bad cell reference " + std::string(c.r), c.startEnd);
+        nextCol = col + 1;
+        uint64_t style = 0, u = 0;
+        if (!c.s.empty() && (!toUint(c.s, style) || style >= in.xfCount))
+            return failAt("cell " + std::string(c.r) + " names style " + std::string(c.s) +
+                              " of " + std::to_string(in.xfCount),
+                          c.startEnd);
+        std::string_view type = c.type;
+        bool hasV = c.hasV;
+
+        // The formula's own text; a shared one borrows its master's, moved.
+        std::string formula;
+        if (c.hasF) {
+            if (c.fType == "shared" && c.si != UINT64_MAX) {
+                uint32_t key = uint32_t(std::min<uint64_t>(c.si, UINT32_MAX));
+                if (!c.ftext.empty()) {
+                    shared[key] = {col, row, std::string(c.ftext)};
+                    formula = c.ftext;
+                } else if (auto it = shared.find(key); it != shared.end()) {
+                    formula = shiftFormula(it->second.text, int32_t(col) - int32_t(it->second.col),
+                                           int32_t(row) - int32_t(it->second.row));
+                } else {
+                    return failAt("shared formula " + std::to_string(c.si) + " has no master",
+                                  c.end);
+                }
+            } else {
+                formula = c.ftext;
+            }
+            formulaBytes += formula.size();
+            if (formulaBytes > formulaBudget)
+                return failAt("formula texts expand past " + std::to_string(formulaBudget) +
+                                  " bytes",
+                              c.end);
+        }
+
+        anyCell = true;
+        maxRow = std::max(maxRow, row);
+        maxCol = std::max(maxCol, col);
+        Cell cell;
+        cell.xf = static_cast<uint16_t>(15 + style);
+        if (in.xfCount <= 1 && style == 0)
+            cell.xf = 15;
+        std::string_view value = c.v;
+        if (!formula.empty()) {
+            Formula f;
+            f.source = wb.strings.add(formula);
+            if (!hasV) {
+                f.result = type == "str" ? ResultKind::Text : ResultKind::Empty;
+                if (type == "str")
+                    f.text = wb.strings.add("");
+            } else if (type == "str" || type == "inlineStr") {
+                f.result = ResultKind::Text;
+                f.text = addText(wb.strings, value);
+            } else if (type == "b") {
+                f.result = ResultKind::Bool;
+                f.resultByte = trim(value) == "1" || trim(value) == "true";
+            } else if (type == "e") {
+                f.result = ResultKind::Error;
+                f.resultByte = errorCode(trim(value));
+            } else if (type == "d") {
+                std::string t;
+                f.result = ResultKind::Text;
+                f.text = wb.strings.add(isoDateText(trim(value), t) ? t : std::string(value));
+            } else if (trim(value).empty()) {
+                f.result = ResultKind::Empty;
+            } else if (!toDouble(value, f.number)) {
+                return failAt("formula result '" + std::string(value.substr(0, 40)) +
+                                  "' is not a number",
+                              c.end);
+            }
+            cell.kind = CellKind::Formula;
+            cell.ref = static_cast<uint32_t>(sh.formulas.size());
+            sh.formulas.push_back(f);
+        } else if (type == "s") {
+            if (!in.sharedStrings)
+                return failAt("shared string cell without a shared string table", c.end);
+            if (!toUint(trim(value), u) || u >= in.sharedStrings->size())
+                return failAt("shared string index " + std::string(trim(value).substr(0, 20)) +
+                                  " of " + std::to_string(in.sharedStrings->size()),
+                              c.end);
+            cell.kind = CellKind::Text;
+            cell.ref = (*in.sharedStrings)[size_t(u)];
+        } else if (type == "inlineStr") {
+            cell.kind = CellKind::Text;
+            cell.ref = addText(wb.strings, c.hasIs ? c.istext : value);
+        } else if (type == "str") {
+            cell.kind = CellKind::Text;
+            cell.ref = addText(wb.strings, value);
+        } else if (type == "b") {
+            if (hasV) {
+                cell.kind = CellKind::Bool;
+                cell.ref = trim(value) == "1" || trim(value) == "true";
+            }
+        } else if (type == "e") {
+            if (hasV) {
+                cell.kind = CellKind::Error;
+                cell.ref = errorCode(trim(value));
+            }
+        } else if (type == "d") {
+            // Kept as its serial, so a save writes a number; it reads as
+            // the date it was typed as whatever its format.
+            double serial = 0;
+            std::string t;
+            if (hasV && isoDateSerial(trim(value), wb.date1904, serial) && serial >= 0) {
+                cell.kind = CellKind::Number;
+                cell.number = serial;
+                cell.flags = Cell::kTypedDate;
+            } else if (hasV) {
+                cell.kind = CellKind::Text;
+                cell.ref = wb.strings.add(isoDateText(trim(value), t) ? t : std::string(value));
+            }
+        } else if (hasV && !trim(value).empty()) {
+            if (!toDouble(value, cell.number))
+                return failAt("cell value '" + std::string(value.substr(0, 40)) +
+                                  "' is not a number",
+                              c.end);
+            cell.kind = CellKind::Number;
+        }
+        if (col < kMaxCols && row < kMaxRows) {
+            cell.key = Cell::makeKey(col, row);
+            sh.cells.appendRaw(cell);
+        } else {
+            // The first cell past row 65,536 (or column IV): the rest of the
+            // part is most likely more of them.
+            if (!sh.beyondBiff8)
+                sh.cells.reserveFar((size - std::min(size, c.end)) / 32 + 1);
+            sh.cells.putFar(col, row, cell);
+            sh.beyondBiff8 = true;
+        }
+        return true;
+    };
+
+    // A row: where its cells go; offset places a message.
+    auto startRow = [&](std::string_view r, std::string_view ht, size_t offset) {
+        uint64_t u = 0;
+        double d = 0;
+        if (!r.empty()) {
+            if (!toUint(r, u) || u < 1 || u > kXlsxRows)
+                return failAt("bad row number " + std::string(r), offset);
+            nextRow = static_cast<uint32_t>(u - 1);
+        }
+        nextCol = 0;
+        if (toDouble(ht, d) && d >= 0 && nextRow < kMaxRows) {
+            RowInfo ri;
+            ri.row = static_cast<uint16_t>(nextRow);
+            ri.height = static_cast<uint16_t>(std::min<long>(std::lround(d * 20), 0x7FFF));
+            ri.options |= 0x40; // custom height
+            sh.rowInfos.push_back(ri);
+        }
+        ++nextRow; // a row without r follows this one
+        return true;
+    };
+
+    // Rows are read quickly among the children of a depth-2 element
+    // (sheetData), cells among the children of a depth-3 one (a row); false
+    // on a fault the quick path found (told in detail).
+    auto quickRun = [&]() {
+        for (;;) {
+            if (x.depth() == 3) {
+                std::string_view rest = x.rest();
+                size_t used = 0, len = 0, base = x.offset();
+                CellXml c;
+                while (quickCell(rest.substr(used), c, len)) {
+                    c.startEnd += base + used;
+                    c.end = base + used + len;
+                    if (!storeCell(c))
+                        return false;
+                    used += len;
+                }
+                x.skipRaw(used);
+                if (!holds(rest, used, "</row>") || !x.innermostIs("row"))
+                    return true;
+                x.leaveRaw(6);
+            } else if (x.depth() == 2) {
+                std::string_view rest = x.rest(), r, ht;
+                QuickTag t;
+                if (!quickTag(rest, 0, "row", t))
+                    return true;
+                t.get("r", r);
+                t.get("ht", ht);
+                // Opened first (views stay: stepping reads nothing new), so
+                // a message's offset is past the tag, as the general reader's.
+                if (t.empty)
+                    x.skipRaw(t.end);
+                else if (!x.enterRaw(t.end, "row"))
+                    return true;
+                if (!startRow(r, ht, x.offset()))
+                    return false;
+            } else {
+                return true;
+            }
+        }
+    };
+
     XmlReader::Event e;
-    while (x.next(e, detail)) {
+    for (;;) {
+        if (in.quick && !quickRun())
+            return false;
+        if (!x.next(e, detail))
+            break;
         if (e != XmlReader::Start)
             continue;
         std::string_view n = x.name();
@@ -442,38 +865,30 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
             if (c2 >= kMaxCols || r2 >= kMaxRows)
                 sh.beyondBiff8 = true;
         } else if (depth == 3 && n == "row") {
-            std::string_view r = x.attrOr("r");
-            if (!r.empty()) {
-                if (!toUint(r, u) || u < 1 || u > kXlsxRows)
-                    return fail("bad row number " + std::string(r));
-                nextRow = static_cast<uint32_t>(u - 1);
-            }
-            nextCol = 0;
-            if (toDouble(x.attrOr("ht"), d) && d >= 0 && nextRow < kMaxRows) {
-                RowInfo ri;
-                ri.row = static_cast<uint16_t>(nextRow);
-                ri.height = static_cast<uint16_t>(std::min<long>(std::lround(d * 20), 0x7FFF));
-                ri.options |= 0x40; // custom height
-                sh.rowInfos.push_back(ri);
-            }
-            ++nextRow; // a row without r follows this one
+            if (!startRow(x.attrOr("r"), x.attrOr("ht"), x.offset()))
+                return false;
         } else if (depth == 4 && n == "c") {
-            uint32_t col = nextCol, row = nextRow ? nextRow - 1 : 0;
-            std::string_view r = x.attrOr("r");
-            if (!r.empty() && !parseCellRef(r, col, row))
-                return fail("bad cell reference " + std::string(r));
-            nextCol = col + 1;
+            CellXml c;
+            c.r = x.attrOr("r");
+            c.s = x.attrOr("s");
+            typeText = x.attrOr("t", "n");
+            c.type = typeText;
+            c.startEnd = x.offset();
+            // Checked here, before the children are read, as always.
+            uint32_t col = 0, row = 0;
+            if (!c.r.empty() && !parseCellRef(c.r, col, row))
+                return fail("bad cell reference " + std::string(c.r));
             uint64_t style = 0;
-            std::string_view s = x.attrOr("s");
-            if (!s.empty() && (!toUint(s, style) || style >= in.xfCount))
-                return fail("cell " + std::string(r) + " names style " + std::string(s) + " of " +
-                            std::to_string(in.xfCount));
-            std::string type(x.attrOr("t", "n"));
-            bool hasV = false, hasF = false, hasIs = false;
-            std::string fType, fRef;
-            uint64_t si = UINT64_MAX;
+            if (!c.s.empty() && (!toUint(c.s, style) || style >= in.xfCount))
+                return fail("cell " + std::string(c.r) + " names style " + std::string(c.s) +
+                            " of " + std::to_string(in.xfCount));
+            // The views into the tag end with the next event: keep copies.
+            std::string rText(c.r), sText(c.s);
+            c.r = rText;
+            c.s = sText;
             v.clear();
             ftext.clear();
+            fType.clear();
             size_t cellDepth = x.depth();
             for (;;) {
                 XmlReader::Event ce = x.next();
@@ -486,136 +901,30 @@ bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet 
                 if (x.name() == "v") {
                     if (!x.readText(v))
                         return fail({});
-                    hasV = true;
+                    c.hasV = true;
                 } else if (x.name() == "f") {
-                    fType = std::string(x.attrOr("t", "normal"));
-                    fRef = std::string(x.attrOr("ref"));
+                    fType = x.attrOr("t", "normal");
                     std::string_view sis = x.attrOr("si");
-                    if (!sis.empty() && !toUint(sis, si))
+                    if (!sis.empty() && !toUint(sis, c.si))
                         return fail("bad shared formula index");
                     if (!x.readText(ftext))
                         return fail({});
-                    hasF = true;
+                    c.hasF = true;
                 } else if (x.name() == "is") {
                     if (!richText(x, istext, scratch))
                         return fail({});
-                    hasIs = true;
+                    c.hasIs = true;
                 } else if (!x.skipElement()) {
                     return fail({});
                 }
             }
-
-            // The formula's own text; a shared one borrows its master's, moved.
-            std::string formula;
-            if (hasF) {
-                if (fType == "shared" && si != UINT64_MAX) {
-                    if (!ftext.empty()) {
-                        shared[uint32_t(std::min<uint64_t>(si, UINT32_MAX))] = {col, row, ftext};
-                        formula = ftext;
-                    } else if (auto it = shared.find(uint32_t(std::min<uint64_t>(si, UINT32_MAX)));
-                               it != shared.end()) {
-                        formula =
-                            shiftFormula(it->second.text, int32_t(col) - int32_t(it->second.col),
-                                         int32_t(row) - int32_t(it->second.row));
-                    } else {
-                        return fail("shared formula " + std::to_string(si) + " has no master");
-                    }
-                } else {
-                    formula = ftext;
-                }
-                formulaBytes += formula.size();
-                if (formulaBytes > formulaBudget)
-                    return fail("formula texts expand past " + std::to_string(formulaBudget) +
-                                " bytes");
-            }
-
-            anyCell = true;
-            maxRow = std::max(maxRow, row);
-            maxCol = std::max(maxCol, col);
-            Cell cell;
-            cell.xf = static_cast<uint16_t>(15 + style);
-            if (in.xfCount <= 1 && style == 0)
-                cell.xf = 15;
-            std::string_view value = v;
-            if (!formula.empty()) {
-                Formula f;
-                f.source = wb.strings.add(formula);
-                if (!hasV) {
-                    f.result = type == "str" ? ResultKind::Text : ResultKind::Empty;
-                    if (type == "str")
-                        f.text = wb.strings.add("");
-                } else if (type == "str" || type == "inlineStr") {
-                    f.result = ResultKind::Text;
-                    f.text = wb.strings.add(decodeEscapes(value));
-                } else if (type == "b") {
-                    f.result = ResultKind::Bool;
-                    f.resultByte = trim(value) == "1" || trim(value) == "true";
-                } else if (type == "e") {
-                    f.result = ResultKind::Error;
-                    f.resultByte = errorCode(trim(value));
-                } else if (type == "d") {
-                    std::string t;
-                    f.result = ResultKind::Text;
-                    f.text = wb.strings.add(isoDateText(trim(value), t) ? t : std::string(value));
-                } else if (trim(value).empty()) {
-                    f.result = ResultKind::Empty;
-                } else if (!toDouble(value, f.number)) {
-                    return fail("formula result '" + std::string(value.substr(0, 40)) +
-                                "' is not a number");
-                }
-                cell.kind = CellKind::Formula;
-                cell.ref = static_cast<uint32_t>(sh.formulas.size());
-                sh.formulas.push_back(f);
-            } else if (type == "s") {
-                if (!in.sharedStrings)
-                    return fail("shared string cell without a shared string table");
-                if (!toUint(trim(value), u) || u >= in.sharedStrings->size())
-                    return fail("shared string index " + std::string(trim(value).substr(0, 20)) +
-                                " of " + std::to_string(in.sharedStrings->size()));
-                cell.kind = CellKind::Text;
-                cell.ref = (*in.sharedStrings)[size_t(u)];
-            } else if (type == "inlineStr") {
-                cell.kind = CellKind::Text;
-                cell.ref = wb.strings.add(decodeEscapes(hasIs ? std::string_view(istext) : value));
-            } else if (type == "str") {
-                cell.kind = CellKind::Text;
-                cell.ref = wb.strings.add(decodeEscapes(value));
-            } else if (type == "b") {
-                if (hasV) {
-                    cell.kind = CellKind::Bool;
-                    cell.ref = trim(value) == "1" || trim(value) == "true";
-                }
-            } else if (type == "e") {
-                if (hasV) {
-                    cell.kind = CellKind::Error;
-                    cell.ref = errorCode(trim(value));
-                }
-            } else if (type == "d") {
-                // Kept as its serial, so a save writes a number; it reads as
-                // the date it was typed as whatever its format.
-                double serial = 0;
-                std::string t;
-                if (hasV && isoDateSerial(trim(value), wb.date1904, serial) && serial >= 0) {
-                    cell.kind = CellKind::Number;
-                    cell.number = serial;
-                    cell.flags = Cell::kTypedDate;
-                } else if (hasV) {
-                    cell.kind = CellKind::Text;
-                    cell.ref = wb.strings.add(isoDateText(trim(value), t) ? t : std::string(value));
-                }
-            } else if (hasV && !trim(value).empty()) {
-                if (!toDouble(value, cell.number))
-                    return fail("cell value '" + std::string(value.substr(0, 40)) +
-                                "' is not a number");
-                cell.kind = CellKind::Number;
-            }
-            if (col < kMaxCols && row < kMaxRows) {
-                cell.key = Cell::makeKey(col, row);
-                sh.cells.appendRaw(cell);
-            } else {
-                sh.cells.putFar(col, row, cell);
-                sh.beyondBiff8 = true;
-            }
+            c.v = v;
+            c.fType = fType;
+            c.ftext = ftext;
+            c.istext = istext;
+            c.end = x.offset();
+            if (!storeCell(c))
+                return false;
         }
     }
     if (x.failed())

@@ -1,5 +1,6 @@
 #include "xlsx/xml.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "io/utf.h"
@@ -48,10 +49,66 @@ XmlReader::XmlReader(std::string_view doc, size_t maxDepth) : doc_(doc), maxDept
         pos_ = 3;
 }
 
+XmlReader::XmlReader(XmlSource &src, size_t window, size_t maxDepth)
+    : maxDepth_(maxDepth), src_(&src), windowSize_(std::max<size_t>(window, 16))
+{
+    refill(windowSize_);
+    if (doc_.size() >= 3 && doc_.substr(0, 3) == "\xEF\xBB\xBF")
+        pos_ = 3;
+}
+
+void XmlReader::refill(size_t want)
+{
+    window_.erase(0, pos_);
+    base_ += pos_;
+    pos_ = 0;
+    while (window_.size() < want && canGrow())
+        if (!src_->more(window_, want - window_.size()))
+            sourceFailed_ = true;
+    doc_ = window_;
+}
+
+std::string_view XmlReader::rest()
+{
+    if (pendingEnd_ || !error_.empty())
+        return {};
+    if (doc_.size() - pos_ < windowSize_ / 4 && canGrow())
+        refill(windowSize_);
+    return doc_.substr(pos_);
+}
+
+bool XmlReader::enterRaw(size_t n, std::string_view qname)
+{
+    if (starts_.size() >= maxDepth_ || starts_.empty())
+        return false;
+    push(qname);
+    pos_ += n;
+    return true;
+}
+
+void XmlReader::push(std::string_view qname)
+{
+    starts_.push_back(static_cast<uint32_t>(names_.size()));
+    names_.append(qname);
+}
+
+void XmlReader::pop()
+{
+    names_.resize(starts_.back());
+    starts_.pop_back();
+}
+
 XmlReader::Event XmlReader::fail(std::string what)
 {
+    // Cut off by the end of the window, or wrong whatever follows: only
+    // the whole rest of the document tells.
+    if (canGrow()) {
+        retry_ = true;
+        return Error;
+    }
     if (error_.empty())
-        error_ = what + " at byte " + std::to_string(pos_);
+        error_ = sourceFailed_ ? std::string("the part could not be read")
+                               : what + " at byte " + std::to_string(base_ + pos_);
     pos_ = doc_.size();
     return Error;
 }
@@ -113,24 +170,58 @@ XmlReader::Event XmlReader::next()
         return Error;
     if (pendingEnd_) {
         pendingEnd_ = false;
-        stack_.pop_back();
+        pop();
         return End;
     }
     for (;;) {
+        if (src_) {
+            if (sourceFailed_)
+                return fail({});
+            if (doc_.size() - pos_ < windowSize_ / 4 && canGrow())
+                refill(windowSize_);
+        }
+        Event e = token();
+        if (!retry_)
+            return e;
+        // The token needs more than the window holds: read it again with
+        // at least twice as much.
+        retry_ = false;
+        pos_ = tokenAt_;
+        refill(std::max(windowSize_, 2 * (doc_.size() - pos_)));
+    }
+}
+
+// One token from pos_; markup that makes no event (declarations,
+// comments, blanks outside the root) is passed over.
+XmlReader::Event XmlReader::token()
+{
+    for (;;) {
+        tokenAt_ = pos_;
         if (pos_ >= doc_.size()) {
-            if (!stack_.empty())
-                return fail("document ends inside <" + std::string(stack_.back()) + ">");
+            if (canGrow()) {
+                retry_ = true;
+                return Error;
+            }
+            if (sourceFailed_)
+                return fail({});
+            if (!starts_.empty())
+                return fail("document ends inside <" + std::string(top()) + ">");
             if (!seenRoot_)
                 return fail("no root element");
             return Done;
         }
         if (doc_[pos_] != '<') {
             size_t lt = doc_.find('<', pos_);
-            if (lt == std::string_view::npos)
+            if (lt == std::string_view::npos) {
+                if (canGrow()) {
+                    retry_ = true;
+                    return Error;
+                }
                 lt = doc_.size();
+            }
             std::string_view raw = doc_.substr(pos_, lt - pos_);
             pos_ = lt;
-            if (stack_.empty()) {
+            if (starts_.empty()) {
                 for (char c : raw)
                     if (!isSpace(c))
                         return fail("text outside the root element");
@@ -164,7 +255,7 @@ XmlReader::Event XmlReader::next()
             continue;
         }
         if (rest.starts_with("<![CDATA[")) {
-            if (stack_.empty())
+            if (starts_.empty())
                 return fail("CDATA outside the root element");
             size_t e = doc_.find("]]>", pos_ + 9);
             if (e == std::string_view::npos)
@@ -172,6 +263,11 @@ XmlReader::Event XmlReader::next()
             text_ = doc_.substr(pos_ + 9, e - pos_ - 9);
             pos_ = e + 3;
             return Text;
+        }
+        // A cut "<!" might still become a comment or CDATA.
+        if (rest.size() < 9 && canGrow()) {
+            retry_ = true;
+            return Error;
         }
         if (rest.starts_with("<!"))
             return fail("DTDs and entity declarations are not accepted");
@@ -198,9 +294,9 @@ XmlReader::Event XmlReader::startTag()
     if (p == nameStart || p >= doc_.size())
         return fail("bad start tag");
     std::string_view qname = doc_.substr(nameStart, p - nameStart);
-    if (stack_.empty() && seenRoot_)
+    if (starts_.empty() && seenRoot_)
         return fail("a second root element");
-    if (stack_.size() >= maxDepth_)
+    if (starts_.size() >= maxDepth_)
         return fail("elements nested deeper than " + std::to_string(maxDepth_));
     attrs_.clear();
     size_t used = 0;
@@ -215,7 +311,7 @@ XmlReader::Event XmlReader::startTag()
             if (empty && (p + 1 >= doc_.size() || doc_[p + 1] != '>'))
                 return fail("bad empty-element tag");
             pos_ = p + (empty ? 2 : 1);
-            stack_.push_back(qname);
+            push(qname);
             seenRoot_ = true;
             local_ = localOf(qname);
             pendingEnd_ = empty;
@@ -274,13 +370,12 @@ XmlReader::Event XmlReader::endTag()
     std::string_view qname = doc_.substr(p, gt - p);
     while (!qname.empty() && isSpace(qname.back()))
         qname.remove_suffix(1);
-    if (stack_.empty() || stack_.back() != qname)
-        return fail(
-            "</" + std::string(qname) + "> does not close " +
-            (stack_.empty() ? std::string("any element") : "<" + std::string(stack_.back()) + ">"));
+    if (starts_.empty() || top() != qname)
+        return fail("</" + std::string(qname) + "> does not close " +
+                    (starts_.empty() ? std::string("any element") : "<" + std::string(top()) + ">"));
     pos_ = gt + 1;
     local_ = localOf(qname);
-    stack_.pop_back();
+    pop();
     return End;
 }
 
@@ -302,8 +397,8 @@ std::string_view XmlReader::attrOr(std::string_view local, std::string_view fall
 
 bool XmlReader::skipElement()
 {
-    size_t target = stack_.size() - 1;
-    while (stack_.size() > target || pendingEnd_) {
+    size_t target = depth() - 1;
+    while (depth() > target || pendingEnd_) {
         Event e = next();
         if (e == Error || e == Done)
             return false;
@@ -314,8 +409,8 @@ bool XmlReader::skipElement()
 bool XmlReader::readText(std::string &out)
 {
     out.clear();
-    size_t target = stack_.size() - 1;
-    while (stack_.size() > target || pendingEnd_) {
+    size_t target = depth() - 1;
+    while (depth() > target || pendingEnd_) {
         Event e = next();
         if (e == Error || e == Done)
             return false;

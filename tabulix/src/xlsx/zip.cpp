@@ -156,9 +156,9 @@ const ZipEntry *ZipArchive::find(std::string_view name) const
     return nullptr;
 }
 
-bool ZipArchive::read(const ZipEntry &e, std::string &out, size_t limit, std::string *detail) const
+bool ZipArchive::locate(const ZipEntry &e, size_t limit, std::span<const uint8_t> &data,
+                        std::string *detail) const
 {
-    out.clear();
     const std::string where = "zip entry " + e.name + ": ";
     if (e.method != 0 && e.method != 8)
         return failWith(detail, where + "compression method " + std::to_string(e.method) +
@@ -179,13 +179,23 @@ bool ZipArchive::read(const ZipEntry &e, std::string &out, size_t limit, std::st
     local.skip(26);
     uint16_t nameLen = local.u16(), extraLen = local.u16();
     local.skip(size_t(nameLen) + extraLen);
-    auto data = local.bytes(size_t(e.compressedSize));
+    data = local.bytes(size_t(e.compressedSize));
     if (local.failed())
         return failWith(detail, where + "data runs past the end of the file");
+    if (e.method == 0 && e.compressedSize != e.size)
+        return failWith(detail, where + "stored sizes disagree");
+    return true;
+}
+
+bool ZipArchive::read(const ZipEntry &e, std::string &out, size_t limit, std::string *detail) const
+{
+    out.clear();
+    const std::string where = "zip entry " + e.name + ": ";
+    std::span<const uint8_t> data;
+    if (!locate(e, limit, data, detail))
+        return false;
 
     if (e.method == 0) {
-        if (e.compressedSize != e.size)
-            return failWith(detail, where + "stored sizes disagree");
         out.assign(reinterpret_cast<const char *>(data.data()), data.size());
         return true;
     }
@@ -246,6 +256,91 @@ bool ZipArchive::read(const ZipEntry &e, std::string &out, size_t limit, std::st
                                     std::to_string(e.size));
     }
     out.resize(produced);
+    return true;
+}
+
+struct ZipStream::Inflater {
+    z_stream z{};
+};
+
+ZipStream::~ZipStream()
+{
+    if (z_) {
+        inflateEnd(&z_->z);
+        delete z_;
+    }
+}
+
+bool ZipArchive::stream(const ZipEntry &e, ZipStream &s, size_t limit, std::string *detail) const
+{
+    if (!locate(e, limit, s.data_, detail))
+        return false;
+    s.where_ = "zip entry " + e.name + ": ";
+    s.size_ = e.size;
+    s.stored_ = e.method == 0;
+    s.done_ = s.stored_ && s.size_ == 0;
+    if (!s.stored_) {
+        s.z_ = new ZipStream::Inflater;
+        if (inflateInit2(&s.z_->z, -MAX_WBITS) != Z_OK) {
+            delete s.z_;
+            s.z_ = nullptr;
+            return failWith(detail, s.where_ + "inflate init failed");
+        }
+        s.z_->z.next_in = const_cast<Bytef *>(s.data_.data());
+        s.z_->z.avail_in = static_cast<uInt>(s.data_.size());
+    }
+    return true;
+}
+
+// The verdict of ZipArchive::read at the end of the inflating.
+bool ZipStream::finish(int rc)
+{
+    done_ = true;
+    if (rc == Z_STREAM_END && produced_ == size_)
+        return true;
+    if (rc != Z_STREAM_END && rc != Z_OK && rc != Z_BUF_ERROR)
+        error_ = where_ + "deflate data is corrupt";
+    else
+        error_ = where_ + "inflates to another size than the declared " + std::to_string(size_);
+    return false;
+}
+
+bool ZipStream::more(std::string &out, size_t n)
+{
+    if (!error_.empty())
+        return false;
+    if (done_ || n == 0)
+        return true;
+    if (stored_) {
+        size_t take = size_t(std::min<uint64_t>(n, size_ - produced_));
+        out.append(reinterpret_cast<const char *>(data_.data() + produced_), take);
+        produced_ += take;
+        done_ = produced_ == size_;
+        return true;
+    }
+    // At most one byte past the declared size, as read() holds, so a part
+    // that goes on is told by that byte.
+    uint64_t room = size_ + 1 - produced_;
+    size_t want = size_t(std::min<uint64_t>(n, room));
+    size_t old = out.size();
+    out.resize(old + want);
+    z_stream &z = z_->z;
+    z.next_out = reinterpret_cast<Bytef *>(out.data() + old);
+    z.avail_out = static_cast<uInt>(want);
+    int rc = Z_OK;
+    while (z.avail_out != 0) {
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK || (z.avail_in == 0 && z.avail_out != 0))
+            break;
+    }
+    size_t got = want - z.avail_out;
+    out.resize(old + got);
+    produced_ += got;
+    if (rc == Z_STREAM_END || produced_ > size_ || rc != Z_OK || z.avail_in == 0) {
+        if (rc == Z_OK && z.avail_in == 0 && z.avail_out == 0 && produced_ <= size_)
+            return true; // the output filled just as the input ran out: ask again
+        return finish(rc);
+    }
     return true;
 }
 

@@ -22,6 +22,33 @@ struct ZipEntry {
     uint64_t localOffset = 0;
 };
 
+// One entry inflated a piece at a time, with the checks of ZipArchive::read:
+// nothing past the declared size is ever produced, and the end tells data
+// that stops early or goes on from data of the declared size.
+class ZipStream
+{
+public:
+    ZipStream() = default;
+    ZipStream(const ZipStream &) = delete;
+    ZipStream &operator=(const ZipStream &) = delete;
+    ~ZipStream();
+    // Appends at most n more bytes to out (at least one unless done());
+    // false, with error(), when the entry turns out broken.
+    bool more(std::string &out, size_t n);
+    bool done() const { return done_; }
+    const std::string &error() const { return error_; }
+
+private:
+    friend class ZipArchive;
+    bool finish(int rc);
+    std::span<const uint8_t> data_;
+    uint64_t size_ = 0, produced_ = 0;
+    bool stored_ = false, started_ = false, done_ = false;
+    std::string where_, error_;
+    struct Inflater;
+    Inflater *z_ = nullptr;
+};
+
 class ZipArchive
 {
 public:
@@ -38,9 +65,14 @@ public:
     // inflates to another size than declared: nothing beyond
     // min(declared, limit) is ever held.
     bool read(const ZipEntry &e, std::string &out, size_t limit, std::string *detail) const;
+    // The same entry as a stream; false (with detail) for what read() refuses
+    // before inflating anything.
+    bool stream(const ZipEntry &e, ZipStream &s, size_t limit, std::string *detail) const;
     const std::vector<ZipEntry> &entries() const { return entries_; }
 
 private:
+    bool locate(const ZipEntry &e, size_t limit, std::span<const uint8_t> &data,
+                std::string *detail) const;
     std::span<const uint8_t> file_;
     std::vector<ZipEntry> entries_;
 };

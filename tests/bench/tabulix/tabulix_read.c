@@ -1,7 +1,10 @@
 /* Peer-style reader through the C interface: reads every cell text of the
    first sheet and prints "cells=N chars=M" like the peers of the bench.
-   usage: tabulix_read FILE.xls */
+   usage: tabulix_read [--load-only] FILE.xls
+   --load-only stops after loading and prints the sheet's size, so the load can
+   be timed apart from the text getters. */
 #include <stdio.h>
+#include <string.h>
 
 #include "tabulix.h"
 
@@ -20,13 +23,20 @@ static long gbChars(const unsigned char *s) {
 int main(int argc, char **argv) {
     long cells = 0, chars = 0;
     int32_t r, c, rows, cols;
-    if (argc < 2) return 2;
+    int loadOnly = argc > 1 && strcmp(argv[1], "--load-only") == 0;
+    const char *path;
+    if (argc < 2 + loadOnly) return 2;
+    path = argv[1 + loadOnly];
     CreateObject();
     DeleteAllSheet();
-    LoadFromExcel(argv[1]);
+    LoadFromExcel(path);
     SetActiveSheetIndex(0);
     rows = GetRowCount(0);
     cols = GetColCount(0);
+    if (loadOnly) {
+        printf("rows=%d cols=%d\n", (int)rows, (int)cols);
+        return 0;
+    }
     for (r = 0; r < rows; ++r)
         for (c = 0; c < cols; ++c) {
             chars += gbChars((const unsigned char *)GetCellText(c, r));
