@@ -1,14 +1,21 @@
 #include "capi/legacy_text.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
+
+#include "model/workbook.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <iconv.h>
+#include <sys/mman.h>
 #endif
 
 namespace tabulix::capi
@@ -150,21 +157,37 @@ uint32_t gbTwoByte(unsigned char lead, unsigned char trail)
     return slot;
 }
 
-} // namespace
-
-void appendLegacy(std::string_view utf8, std::string &out)
+// GB18030 byte count of a packed sequence: one ASCII byte, or a lead byte
+// followed by a trail byte (two bytes) or by a digit (four).
+inline size_t gbLength(uint32_t packed)
 {
-    // Writes through a raw pointer into room for the longest result; this
-    // runs once per cell text read, so it avoids per-byte appends. Every
-    // input byte can cost four output bytes: a byte that is not valid UTF-8
-    // becomes U+FFFD, which GB18030 writes in four bytes, and so do some
-    // two- and three-byte sequences (U+0080, for one).
-    size_t start = out.size();
-    out.resize(start + utf8.size() * 4);
-    char *o = out.data() + start;
+    if (packed < 0x80)
+        return 1;
+    uint32_t second = (packed >> 8) & 0xFF;
+    return second >= 0x30 && second <= 0x39 ? 4 : 2;
+}
+
+// Writes the GB18030 form of utf8 at o and returns its end. Needs room for
+// four bytes per input byte: a byte that is not valid UTF-8 becomes U+FFFD,
+// which GB18030 writes in four bytes, and so do some two- and three-byte
+// sequences (U+0080, for one). Every step stores four bytes at once and
+// moves on by the length, which stays inside that room.
+char *putLegacy(std::string_view utf8, char *o)
+{
     const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
     size_t n = utf8.size(), i = 0;
     while (i < n) {
+        // Formulas, numbers and Latin text: eight ASCII bytes at a time.
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                std::memcpy(o, s + i, 8);
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
         unsigned char b = s[i];
         if (b < 0x80) {
             *o++ = char(b);
@@ -180,12 +203,27 @@ void appendLegacy(std::string_view utf8, std::string &out)
             cp = nextCodePoint(utf8, i);
         }
         uint32_t packed = gbBytes(cp);
-        do {
-            *o++ = char(packed & 0xFF);
-            packed >>= 8;
-        } while (packed);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(o, &packed, 4);
+        } else {
+            o[0] = char(packed & 0xFF);
+            o[1] = char((packed >> 8) & 0xFF);
+            o[2] = char((packed >> 16) & 0xFF);
+            o[3] = char(packed >> 24);
+        }
+        o += gbLength(packed);
     }
-    out.resize(size_t(o - out.data()));
+    return o;
+}
+
+} // namespace
+
+void appendLegacy(std::string_view utf8, std::string &out)
+{
+    size_t start = out.size();
+    out.resize(start + utf8.size() * 4);
+    char *end = putLegacy(utf8, out.data() + start);
+    out.resize(size_t(end - out.data()));
 }
 
 // Writes the UTF-8 form of cp at o; returns the end.
@@ -260,6 +298,102 @@ std::string toLegacy(std::string_view utf8)
     out.reserve(utf8.size());
     appendLegacy(utf8, out);
     return out;
+}
+
+namespace
+{
+// Converted texts are packed into blocks of this size (longer texts get a
+// block of their own), so a text never moves once converted and a bank's
+// texts cost a few dozen allocations.
+constexpr size_t kBlockBytes = size_t(2) << 20;
+} // namespace
+
+void LegacyTextCache::FreeBlock::operator()(char *p) const
+{
+    std::free(p);
+}
+
+char *LegacyTextCache::room(size_t bytes)
+{
+    if (left_ < bytes) {
+        // Whole, aligned blocks that the system may back with large pages: a
+        // bank's texts then fault in a few times instead of once per 4 KiB.
+        size_t size = (std::max(kBlockBytes, bytes) + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+        void *p = nullptr;
+#ifdef _WIN32
+        p = std::malloc(size);
+#else
+        if (posix_memalign(&p, kBlockBytes, size) != 0)
+            p = nullptr;
+#ifdef MADV_HUGEPAGE
+        if (p)
+            madvise(p, size, MADV_HUGEPAGE);
+#endif
+#endif
+        if (!p)
+            throw std::bad_alloc();
+        blocks_.push_back({std::unique_ptr<char, FreeBlock>(static_cast<char *>(p)), size});
+        free_ = blocks_.back().data.get();
+        left_ = size;
+    }
+    return free_;
+}
+
+const char *LegacyTextCache::get(const StringPool &pool, uint32_t index)
+{
+    if (stamp_ != pool.stamp()) {
+        reset();
+        stamp_ = pool.stamp();
+    }
+    if (index >= pool.size())
+        return "";
+    if (texts_.size() < pool.size())
+        texts_.resize(pool.size());
+    const char *&text = texts_[index];
+    if (!text) {
+        std::string_view utf8 = pool.get(index);
+#ifdef _WIN32
+        std::string legacy = toLegacy(utf8);
+        char *o = room(legacy.size() + 1);
+        std::memcpy(o, legacy.data(), legacy.size());
+        char *end = o + legacy.size();
+#else
+        char *o = room(utf8.size() * 4 + 1);
+        char *end = putLegacy(utf8, o);
+#endif
+        *end++ = '\0';
+        left_ -= size_t(end - o);
+        free_ = end;
+        text = o;
+    }
+    last_ = text;
+    return text;
+}
+
+void LegacyTextCache::release()
+{
+    // The text handed out last may still be in the caller's hands.
+    std::vector<Block> kept;
+    auto at = reinterpret_cast<uintptr_t>(last_);
+    for (Block &b : blocks_) {
+        auto begin = reinterpret_cast<uintptr_t>(b.data.get());
+        if (last_ && at >= begin && at < begin + b.size)
+            kept.push_back(std::move(b));
+    }
+    blocks_ = std::move(kept);
+    texts_ = {};
+    free_ = nullptr;
+    left_ = 0;
+    stamp_ = 0;
+}
+
+void LegacyTextCache::reset()
+{
+    blocks_.clear();
+    texts_ = {};
+    free_ = nullptr;
+    left_ = 0;
+    last_ = nullptr;
 }
 
 } // namespace tabulix::capi

@@ -2,8 +2,16 @@
 // system ANSI code page on Windows. Inside the library everything is UTF-8.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace tabulix
+{
+class StringPool;
+}
 
 namespace tabulix::capi
 {
@@ -12,6 +20,38 @@ namespace tabulix::capi
 // cannot hold become '?'; bytes that are not valid UTF-8 become U+FFFD.
 void appendLegacy(std::string_view utf8, std::string &out);
 std::string toLegacy(std::string_view utf8);
+
+// The legacy form of each text of a workbook's string pool, converted at its
+// first read and kept: a bank's answer options are read thousands of times.
+// A returned text stays valid until the cache is next asked for a text or
+// released, never for less: the C interface promises callers their text
+// until the next call that returns text.
+class LegacyTextCache
+{
+public:
+    const char *get(const StringPool &pool, uint32_t index);
+    // Frees what a pool that is being cleared or replaced had cached, except
+    // the block holding the text returned last.
+    void release();
+
+private:
+    void reset();
+    char *room(size_t bytes);
+
+    uint64_t stamp_ = 0;
+    std::vector<const char *> texts_; // by pool index; null until converted
+    struct FreeBlock {
+        void operator()(char *p) const;
+    };
+    struct Block {
+        std::unique_ptr<char, FreeBlock> data;
+        size_t size;
+    };
+    std::vector<Block> blocks_;
+    char *free_ = nullptr; // room left in the last block
+    size_t left_ = 0;
+    const char *last_ = nullptr;
+};
 
 // UTF-8 form of a legacy-code-page text; null reads as empty. Bytes that are
 // not valid in the code page become U+FFFD.

@@ -1,6 +1,7 @@
 #include "model/workbook.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "biff/formula.h"
 #include "model/numfmt.h"
@@ -22,7 +23,13 @@ std::string_view StringPool::get(uint32_t index) const {
     return std::string_view(data_).substr(begin, end - begin);
 }
 
+uint64_t StringPool::Stamp::next() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 void StringPool::clear() {
+    stamp_.value = Stamp::next();
     data_.clear();
     data_.shrink_to_fit();
     offsets_.clear();
