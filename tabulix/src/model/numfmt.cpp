@@ -23,27 +23,59 @@ struct Decimal {
     int point = 0;
 };
 
-Decimal toDecimal15(double a) {
-    Decimal d;
-    a = std::fabs(a);
-    if (a == 0.0 || !std::isfinite(a)) return d;
-    // to_chars with a precision rounds exactly as printf's "%.14e" does, without
-    // printf's format parsing and locale: this runs once per number shown.
-    char buf[40];
-    char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14).ptr;
-    // buf = "d.ddddddddddddddde[+-]xx"
-    char digits[16];
+// Digits and exponent of to_chars' scientific form "d.ddde[+-]xx".
+int scientificDigits(const char* p, const char* end, char* digits, int room, int& exp) {
     int n = 0;
-    const char* p = buf;
     for (; p < end && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9' && n < 16) digits[n++] = *p;
-    int exp = 0;
+        if (*p >= '0' && *p <= '9' && n < room) digits[n++] = *p;
+    exp = 0;
     if (p < end && *p == 'e') {
         ++p;
         bool neg = p < end && *p == '-';
         if (p < end && (*p == '-' || *p == '+')) ++p;
         for (; p < end; ++p) exp = exp * 10 + (*p - '0');
         if (neg) exp = -exp;
+    }
+    return n;
+}
+
+Decimal toDecimal15(double a) {
+    Decimal d;
+    a = std::fabs(a);
+    if (a == 0.0 || !std::isfinite(a)) return d;
+    // Rounded to 15 significant digits as printf's "%.14e" rounds, from the
+    // shortest digits that read back as the same double (the cheap form of
+    // to_chars): this runs once per number shown.
+    // - 15 digits or fewer: they are the rounding, as the value lies within
+    //   half a unit of their last place, far less than half a unit of the 15th.
+    // - 16 or 17: rounding them at the 15th digit rounds the value, unless the
+    //   boundary between the two candidates lay between them and the value;
+    //   the boundary has 16 digits ending in 5, so it would be a shorter or a
+    //   closer form that reads back, which the shortest one is not. Only when
+    //   the digits are that boundary itself does the value's side of it
+    //   decide: to_chars with a precision rounds exactly as printf does.
+    char buf[40];
+    char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific).ptr;
+    char digits[20];
+    int exp = 0;
+    int n = scientificDigits(buf, end, digits, 20, exp);
+    if (n == 16 && digits[15] == '5') {
+        end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14).ptr;
+        n = scientificDigits(buf, end, digits, 20, exp);
+    } else if (n > 15) {
+        bool up = digits[15] >= '5';
+        n = 15;
+        if (up) {
+            int i = 14;
+            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+            if (i >= 0) {
+                ++digits[i];
+            } else {  // 9.99...9 carried into the next power of ten
+                digits[0] = '1';
+                n = 1;
+                ++exp;
+            }
+        }
     }
     while (n > 0 && digits[n - 1] == '0') --n;
     d.digits.assign(digits, static_cast<size_t>(n));
@@ -111,23 +143,6 @@ std::string plainOrScientific(const Decimal& d, bool excelExponent) {
         out += std::to_string(a);
     } else {
         out += std::to_string(exp);
-    }
-    return out;
-}
-
-std::string plainDigits(const Decimal& d) {
-    std::string out;
-    if (d.point <= 0) {
-        out = "0.";
-        out.append(static_cast<size_t>(-d.point), '0');
-        out += d.digits;
-        return out;
-    }
-    for (int i = 0; i < d.point; ++i)
-        out.push_back(i < static_cast<int>(d.digits.size()) ? d.digits[i] : '0');
-    if (static_cast<int>(d.digits.size()) > d.point) {
-        out.push_back('.');
-        out.append(d.digits, static_cast<size_t>(d.point), std::string::npos);
     }
     return out;
 }
@@ -976,10 +991,30 @@ std::string numberText(double v) {
     }
     Decimal d = toDecimal15(v);
     if (d.digits.empty()) return "0";
-    std::string out = v < 0 ? "-" : "";
     int exp = d.point - 1;
-    if (exp >= -5 && exp < 15) out += plainDigits(d);
-    else out += plainOrScientific(d, false);
+    if (exp >= -5 && exp < 15) {
+        // Plain digits are written in place: at most a sign, "0.", four zeros
+        // and 15 digits, or 15 digits and a point.
+        char buf[32];
+        char* w = buf;
+        if (v < 0) *w++ = '-';
+        const int n = static_cast<int>(d.digits.size());
+        if (d.point <= 0) {
+            *w++ = '0';
+            *w++ = '.';
+            for (int i = d.point; i < 0; ++i) *w++ = '0';
+            for (int i = 0; i < n; ++i) *w++ = d.digits[i];
+        } else {
+            for (int i = 0; i < d.point; ++i) *w++ = i < n ? d.digits[i] : '0';
+            if (n > d.point) {
+                *w++ = '.';
+                for (int i = d.point; i < n; ++i) *w++ = d.digits[i];
+            }
+        }
+        return std::string(buf, w);
+    }
+    std::string out = v < 0 ? "-" : "";
+    out += plainOrScientific(d, false);
     return out;
 }
 
