@@ -694,7 +694,7 @@ const char *TABULIX_CALL GetCellText(int32_t col, int32_t row)
             return legacyTexts().get(c.wb.strings, cell->ref);
         std::string &out = textSlot();
         out.clear();
-        appendLegacy(cellText(c.wb, c.sh, c.col, c.row), out);
+        appendLegacy(cellText(c.wb, c.sh, *cell, c.col, c.row), out);
         return out.c_str();
     });
 }

@@ -305,12 +305,18 @@ std::string errorText(uint8_t code) {
 
 std::string formulaText(const Workbook& wb, const Sheet& sh, const Formula& f, uint32_t col, uint32_t row) {
     if (f.source != Formula::kNoSource) return "=" + std::string(wb.strings.get(f.source));
-    return "=" + biff::formulaToText(wb, sh.tokens(f), sh.extra(f), col, row);
+    std::string out = "=";
+    biff::appendFormulaText(wb, sh.tokens(f), sh.extra(f), col, row, out);
+    return out;
 }
 
 std::string cellText(const Workbook& wb, const Sheet& sh, uint32_t col, uint32_t row) {
     const Cell* c = sh.cells.find(col, row);
-    if (!c) return {};
+    return c ? cellText(wb, sh, *c, col, row) : std::string();
+}
+
+std::string cellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row) {
+    const Cell* c = &cell;
     uint16_t fmt = xfAt(wb, c->xf).format;
     const Formula* f = nullptr;
     bool isNum = false;
