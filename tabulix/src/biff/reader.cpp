@@ -657,10 +657,13 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
     }
     sh.cells.finishLoad();
     resolveShared(sh);
-    std::stable_sort(sh.rowInfos.begin(), sh.rowInfos.end(),
-                     [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; });
-    std::stable_sort(sh.colInfos.begin(), sh.colInfos.end(),
-                     [](const ColInfo& a, const ColInfo& b) { return a.first < b.first; });
+    // Writers store ROW and COLINFO records in order; sorting is for the rest.
+    auto byRow = [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; };
+    if (!std::is_sorted(sh.rowInfos.begin(), sh.rowInfos.end(), byRow))
+        std::stable_sort(sh.rowInfos.begin(), sh.rowInfos.end(), byRow);
+    auto byFirst = [](const ColInfo& a, const ColInfo& b) { return a.first < b.first; };
+    if (!std::is_sorted(sh.colInfos.begin(), sh.colInfos.end(), byFirst))
+        std::stable_sort(sh.colInfos.begin(), sh.colInfos.end(), byFirst);
     return true;
 }
 
