@@ -216,10 +216,31 @@ char *putLegacy(std::string_view utf8, char *o)
     return o;
 }
 
+// True when every byte is ASCII, which the legacy code page keeps as it is.
+bool isAscii(std::string_view s)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    size_t n = s.size(), i = 0;
+    uint64_t any = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i)
+        any |= p[i];
+    return (any & 0x8080808080808080ull) == 0;
+}
+
 } // namespace
 
 void appendLegacy(std::string_view utf8, std::string &out)
 {
+    // Numbers, dates and most formulas: copied, with no room to clear first.
+    if (isAscii(utf8)) {
+        out.append(utf8);
+        return;
+    }
     size_t start = out.size();
     out.resize(start + utf8.size() * 4);
     char *end = putLegacy(utf8, out.data() + start);
