@@ -122,6 +122,18 @@ TEST(EngineFormulaText, RendersTokensAsExcelShowsThem) {
         {T().u8(0x39).u16(6).u16(1).u16(0).funcVar(1, 255), "EDATE()"},
         {T().str("a").ref(0, 0).integer(3).funcVar(2, 115).op(0x08).ref3d(1, 0, 0).op(0x08), "\"a\"&LEFT(A1,3)&'Sheet 3'!A1"},
     };
+    // Deeper than most formulas stack their operands.
+    T deep;
+    for (int i = 1; i <= 20; ++i) deep.integer(static_cast<uint32_t>(i));
+    deep.funcVar(20, 4);
+    for (int i = 0; i < 18; ++i) deep.ref(0, static_cast<uint32_t>(i));
+    for (int i = 0; i < 18; ++i) deep.op(0x03);
+    // Each sum takes the last two operands: SUM(..)+(A1+(B1+...)), shown without brackets.
+    std::string nested = "SUM(";
+    for (int i = 1; i <= 20; ++i) nested += (i > 1 ? "," : "") + std::to_string(i);
+    nested += ")";
+    for (int i = 0; i < 18; ++i) nested += "+" + std::string(1, static_cast<char>('A' + i)) + "1";
+    EXPECT_EQ(text(wb, deep), nested);
     for (const Case& c : cases) {
         EXPECT_EQ(text(wb, c.tokens), c.expected);
         // Appended after a prefix, as a cell's text is.

@@ -505,21 +505,34 @@ namespace {
 // starts[i] to the next start (the last one to the end).
 class OperandText {
 public:
-    explicit OperandText(std::string& out) : out_(out) { starts_.reserve(16); }
-    size_t size() const { return starts_.size(); }
-    // Starts a new operand; its text is what is appended to text() next.
+    explicit OperandText(std::string& out) : out_(out) {}
+    size_t size() const { return size_; }
+    // Starts a new operand; its text is what is appended to out next.
     std::string& push() {
-        starts_.push_back(static_cast<uint32_t>(out_.size()));
+        // Formulas rarely stack more than a few operands: those fit here,
+        // deeper ones move to the heap.
+        if (more_.empty() && size_ < std::size(inline_)) {
+            inline_[size_] = static_cast<uint32_t>(out_.size());
+        } else {
+            if (more_.empty()) more_.assign(inline_, inline_ + size_);
+            more_.push_back(static_cast<uint32_t>(out_.size()));
+        }
+        ++size_;
         return out_;
     }
     void push(std::string_view s) { push().append(s); }
-    size_t start(size_t i) const { return starts_[i]; }
+    size_t start(size_t i) const { return more_.empty() ? inline_[i] : more_[i]; }
     // The last n operands become one, which starts where the first of them did.
-    void join(size_t n) { starts_.resize(starts_.size() - n + 1); }
+    void join(size_t n) {
+        size_ -= n - 1;
+        if (!more_.empty()) more_.resize(size_);
+    }
 
 private:
     std::string& out_;
-    std::vector<uint32_t> starts_;
+    uint32_t inline_[16];
+    std::vector<uint32_t> more_;  // every start once the stack outgrew inline_
+    size_t size_ = 0;
 };
 
 void appendColName(std::string& out, uint32_t col) {

@@ -323,10 +323,11 @@ std::string toLegacy(std::string_view utf8)
 
 namespace
 {
-// Converted texts are packed into blocks of this size (longer texts get a
-// block of their own), so a text never moves once converted and a bank's
-// texts cost a few dozen allocations.
+// Converted texts are packed into blocks (a long text gets one of its own),
+// so a text never moves once converted and a bank's texts cost a few dozen
+// allocations.
 constexpr size_t kBlockBytes = size_t(2) << 20;
+constexpr size_t kFirstBlockBytes = size_t(64) << 10;
 } // namespace
 
 void LegacyTextCache::FreeBlock::operator()(char *p) const
@@ -337,20 +338,28 @@ void LegacyTextCache::FreeBlock::operator()(char *p) const
 char *LegacyTextCache::room(size_t bytes)
 {
     if (left_ < bytes) {
-        // Whole, aligned blocks that the system may back with large pages: a
-        // bank's texts then fault in a few times instead of once per 4 KiB.
-        size_t size = (std::max(kBlockBytes, bytes) + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+        // Blocks grow with what is kept, from a small first one for a small
+        // workbook to whole, aligned 2 MiB blocks that the system may back
+        // with large pages: a bank's texts then fault in a few times instead
+        // of once per 4 KiB, and a small workbook never clears 2 MiB.
+        size_t size = std::max({kFirstBlockBytes, bytes, kept_});
+        if (size >= kBlockBytes)
+            size = (size + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
         void *p = nullptr;
 #ifdef _WIN32
         p = std::malloc(size);
 #else
-        if (posix_memalign(&p, kBlockBytes, size) != 0)
+        if (size < kBlockBytes) {
+            p = std::malloc(size);
+        } else if (posix_memalign(&p, kBlockBytes, size) != 0) {
             p = nullptr;
+        }
 #ifdef MADV_HUGEPAGE
-        if (p)
+        if (p && size >= kBlockBytes)
             madvise(p, size, MADV_HUGEPAGE);
 #endif
 #endif
+        kept_ += size;
         if (!p)
             throw std::bad_alloc();
         blocks_.push_back({std::unique_ptr<char, FreeBlock>(static_cast<char *>(p)), size});
@@ -402,6 +411,7 @@ void LegacyTextCache::release()
             kept.push_back(std::move(b));
     }
     blocks_ = std::move(kept);
+    kept_ = 0;
     texts_ = {};
     free_ = nullptr;
     left_ = 0;
@@ -411,6 +421,7 @@ void LegacyTextCache::release()
 void LegacyTextCache::reset()
 {
     blocks_.clear();
+    kept_ = 0;
     texts_ = {};
     free_ = nullptr;
     left_ = 0;

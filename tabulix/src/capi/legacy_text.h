@@ -50,6 +50,7 @@ private:
     std::vector<Block> blocks_;
     char *free_ = nullptr; // room left in the last block
     size_t left_ = 0;
+    size_t kept_ = 0; // bytes of all blocks
     const char *last_ = nullptr;
 };
 

@@ -305,7 +305,9 @@ std::string errorText(uint8_t code) {
 
 std::string formulaText(const Workbook& wb, const Sheet& sh, const Formula& f, uint32_t col, uint32_t row) {
     if (f.source != Formula::kNoSource) return "=" + std::string(wb.strings.get(f.source));
-    std::string out = "=";
+    std::string out;
+    out.reserve(64);
+    out += '=';
     biff::appendFormulaText(wb, sh.tokens(f), sh.extra(f), col, row, out);
     return out;
 }
