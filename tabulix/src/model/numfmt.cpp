@@ -39,10 +39,13 @@ int scientificDigits(const char* p, const char* end, char* digits, int room, int
     return n;
 }
 
-Decimal toDecimal15(double a) {
-    Decimal d;
+// The digits of |a| rounded to 15 significant digits, without trailing
+// zeros, into digits (room for 20); returns their count (0 for zero and
+// non-finite values) and sets point as Decimal has it.
+int decimal15(double a, char* digits, int& point) {
     a = std::fabs(a);
-    if (a == 0.0 || !std::isfinite(a)) return d;
+    point = 0;
+    if (a == 0.0 || !std::isfinite(a)) return 0;
     // Rounded to 15 significant digits as printf's "%.14e" rounds, from the
     // shortest digits that read back as the same double (the cheap form of
     // to_chars): this runs once per number shown.
@@ -56,7 +59,6 @@ Decimal toDecimal15(double a) {
     //   decide: to_chars with a precision rounds exactly as printf does.
     char buf[40];
     char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific).ptr;
-    char digits[20];
     int exp = 0;
     int n = scientificDigits(buf, end, digits, 20, exp);
     if (n == 16 && digits[15] == '5') {
@@ -78,8 +80,15 @@ Decimal toDecimal15(double a) {
         }
     }
     while (n > 0 && digits[n - 1] == '0') --n;
+    point = n ? exp + 1 : 0;
+    return n;
+}
+
+Decimal toDecimal15(double a) {
+    Decimal d;
+    char digits[20];
+    int n = decimal15(a, digits, d.point);
     d.digits.assign(digits, static_cast<size_t>(n));
-    d.point = exp + 1;
     return d;
 }
 
@@ -970,7 +979,7 @@ bool isDateTimeFormat(std::string_view code) {
             i = e;
         } else if (lc == 'e' && i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')) {
             ++i;
-        } else if (startsWithNoCase(code, i, "General")) {
+        } else if (lc == 'g' && startsWithNoCase(code, i, "General")) {
             i += 6;
         } else if (lc == 'd' || lc == 'm' || lc == 'y' || lc == 'h' || lc == 's') {
             return true;
@@ -989,30 +998,34 @@ std::string numberText(double v) {
         auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v));
         return std::string(buf, r.ptr);
     }
-    Decimal d = toDecimal15(v);
-    if (d.digits.empty()) return "0";
-    int exp = d.point - 1;
+    char digits[20];
+    int point = 0;
+    const int n = decimal15(v, digits, point);
+    if (n == 0) return "0";
+    int exp = point - 1;
     if (exp >= -5 && exp < 15) {
         // Plain digits are written in place: at most a sign, "0.", four zeros
         // and 15 digits, or 15 digits and a point.
         char buf[32];
         char* w = buf;
         if (v < 0) *w++ = '-';
-        const int n = static_cast<int>(d.digits.size());
-        if (d.point <= 0) {
+        if (point <= 0) {
             *w++ = '0';
             *w++ = '.';
-            for (int i = d.point; i < 0; ++i) *w++ = '0';
-            for (int i = 0; i < n; ++i) *w++ = d.digits[i];
+            for (int i = point; i < 0; ++i) *w++ = '0';
+            for (int i = 0; i < n; ++i) *w++ = digits[i];
         } else {
-            for (int i = 0; i < d.point; ++i) *w++ = i < n ? d.digits[i] : '0';
-            if (n > d.point) {
+            for (int i = 0; i < point; ++i) *w++ = i < n ? digits[i] : '0';
+            if (n > point) {
                 *w++ = '.';
-                for (int i = d.point; i < n; ++i) *w++ = d.digits[i];
+                for (int i = point; i < n; ++i) *w++ = digits[i];
             }
         }
         return std::string(buf, w);
     }
+    Decimal d;
+    d.digits.assign(digits, static_cast<size_t>(n));
+    d.point = point;
     std::string out = v < 0 ? "-" : "";
     out += plainOrScientific(d, false);
     return out;

@@ -267,7 +267,10 @@ bool isDateFormatIndex(const Workbook& wb, uint16_t f) {
     if ((f >= 14 && f <= 22) || (f >= 45 && f <= 47)) return true;
     // Other writers put any format into the first two custom slots, so they
     // count only when their code really is a date or time format.
-    if (f == 164 || f == 165) return isDateTimeFormat(formatCode(wb, f));
+    if (f == 164 || f == 165) {
+        auto it = wb.formats.find(f);
+        return isDateTimeFormat(it != wb.formats.end() ? std::string_view(it->second) : builtinFormatCode(f));
+    }
     return false;
 }
 
