@@ -49,6 +49,22 @@ uint32_t nextCodePoint(std::string_view s, size_t &i)
     return cp;
 }
 
+// True when every byte is ASCII, which the legacy code page keeps as it is.
+bool isAscii(std::string_view s)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    size_t n = s.size(), i = 0;
+    uint64_t any = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i)
+        any |= p[i];
+    return (any & 0x8080808080808080ull) == 0;
+}
+
 #ifdef _WIN32
 
 std::string convert(UINT from, UINT to, std::string_view in)
@@ -216,21 +232,6 @@ char *putLegacy(std::string_view utf8, char *o)
     return o;
 }
 
-// True when every byte is ASCII, which the legacy code page keeps as it is.
-bool isAscii(std::string_view s)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
-    size_t n = s.size(), i = 0;
-    uint64_t any = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        any |= w;
-    }
-    for (; i < n; ++i)
-        any |= p[i];
-    return (any & 0x8080808080808080ull) == 0;
-}
 
 } // namespace
 
@@ -312,6 +313,16 @@ std::string nativePath(const char *legacyPath)
 }
 
 #endif
+
+void makeLegacy(std::string &text)
+{
+    if (isAscii(text))
+        return;
+    std::string utf8;
+    utf8.swap(text);
+    text.reserve(utf8.size());
+    appendLegacy(utf8, text);
+}
 
 std::string toLegacy(std::string_view utf8)
 {

@@ -20,6 +20,8 @@ namespace tabulix::capi
 // cannot hold become '?'; bytes that are not valid UTF-8 become U+FFFD.
 void appendLegacy(std::string_view utf8, std::string &out);
 std::string toLegacy(std::string_view utf8);
+// Turns a UTF-8 text into its legacy form where it stands; ASCII is left as it is.
+void makeLegacy(std::string &text);
 
 // The legacy form of each text of a workbook's string pool, converted at its
 // first read and kept: a bank's answer options are read thousands of times.

@@ -988,20 +988,26 @@ bool isDateTimeFormat(std::string_view code) {
     return false;
 }
 
-std::string numberText(double v) {
-    if (std::isnan(v)) return "#NUM!";
-    if (std::isinf(v)) return "#NUM!";
+void appendNumberText(double v, std::string& out) {
+    if (std::isnan(v) || std::isinf(v)) {
+        out += "#NUM!";
+        return;
+    }
     // Whole numbers below 1E15 are exact: skip the decimal conversion (most
     // numbers in a question bank are years and counts).
     if (v == std::trunc(v) && std::fabs(v) < 1e15) {
         char buf[24];
         auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v));
-        return std::string(buf, r.ptr);
+        out.append(buf, r.ptr);
+        return;
     }
     char digits[20];
     int point = 0;
     const int n = decimal15(v, digits, point);
-    if (n == 0) return "0";
+    if (n == 0) {
+        out += '0';
+        return;
+    }
     int exp = point - 1;
     if (exp >= -5 && exp < 15) {
         // Plain digits are written in place: at most a sign, "0.", four zeros
@@ -1021,17 +1027,30 @@ std::string numberText(double v) {
                 for (int i = point; i < n; ++i) *w++ = digits[i];
             }
         }
-        return std::string(buf, w);
+        out.append(buf, w);
+        return;
     }
     Decimal d;
     d.digits.assign(digits, static_cast<size_t>(n));
     d.point = point;
-    std::string out = v < 0 ? "-" : "";
+    if (v < 0) out += '-';
     out += plainOrScientific(d, false);
+}
+
+std::string numberText(double v) {
+    std::string out;
+    appendNumberText(v, out);
     return out;
 }
 
 bool shortDateTimeText(double serial, bool date1904, std::string& out) {
+    std::string text;
+    if (!appendShortDateTimeText(serial, date1904, text)) return false;
+    out = std::move(text);
+    return true;
+}
+
+bool appendShortDateTimeText(double serial, bool date1904, std::string& out) {
     if (!(serial >= 0.0) || serial >= serialLimit(date1904)) return false;
     int64_t days = static_cast<int64_t>(std::floor(serial));
     int64_t secs = std::llround((serial - static_cast<double>(days)) * 86400.0);
@@ -1060,7 +1079,7 @@ bool shortDateTimeText(double serial, bool date1904, std::string& out) {
     two(static_cast<int>(secs / 60 % 60));
     *w++ = ':';
     two(static_cast<int>(secs % 60));
-    out.assign(buf, w);
+    out.append(buf, w);
     return true;
 }
 

@@ -306,12 +306,19 @@ std::string errorText(uint8_t code) {
     }
 }
 
+namespace {
+void appendFormulaOf(const Workbook& wb, const Sheet& sh, const Formula& f, uint32_t col, uint32_t row,
+                     std::string& out) {
+    out += '=';
+    if (f.source != Formula::kNoSource) out += wb.strings.get(f.source);
+    else biff::appendFormulaText(wb, sh.tokens(f), sh.extra(f), col, row, out);
+}
+}  // namespace
+
 std::string formulaText(const Workbook& wb, const Sheet& sh, const Formula& f, uint32_t col, uint32_t row) {
-    if (f.source != Formula::kNoSource) return "=" + std::string(wb.strings.get(f.source));
     std::string out;
     out.reserve(64);
-    out += '=';
-    biff::appendFormulaText(wb, sh.tokens(f), sh.extra(f), col, row, out);
+    appendFormulaOf(wb, sh, f, col, row, out);
     return out;
 }
 
@@ -321,6 +328,13 @@ std::string cellText(const Workbook& wb, const Sheet& sh, uint32_t col, uint32_t
 }
 
 std::string cellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row) {
+    std::string out;
+    appendCellText(wb, sh, cell, col, row, out);
+    return out;
+}
+
+void appendCellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row,
+                    std::string& out) {
     const Cell* c = &cell;
     uint16_t fmt = xfAt(wb, c->xf).format;
     const Formula* f = nullptr;
@@ -336,18 +350,18 @@ std::string cellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint
             num = f->number;
         }
     }
-    std::string out;
     bool typedDate = (c->flags & Cell::kTypedDate) != 0;
-    if (isNum && (typedDate || isDateFormatIndex(wb, fmt)) && shortDateTimeText(num, wb.date1904, out)) return out;
-    if (f) return formulaText(wb, sh, *f, col, row);
+    if (isNum && (typedDate || isDateFormatIndex(wb, fmt)) && appendShortDateTimeText(num, wb.date1904, out)) return;
+    if (f) return appendFormulaOf(wb, sh, *f, col, row, out);
     switch (c->kind) {
         case CellKind::Number:
-            if (fmt == 9 || fmt == 10) return numberText(num * 100) + "%";
-            return numberText(num);
-        case CellKind::Text: return std::string(wb.strings.get(c->ref));
-        case CellKind::Bool: return c->ref ? "TRUE" : "FALSE";
-        case CellKind::Error: return errorText(static_cast<uint8_t>(c->ref));
-        default: return {};
+            appendNumberText(fmt == 9 || fmt == 10 ? num * 100 : num, out);
+            if (fmt == 9 || fmt == 10) out += '%';
+            return;
+        case CellKind::Text: out += wb.strings.get(c->ref); return;
+        case CellKind::Bool: out += c->ref ? "TRUE" : "FALSE"; return;
+        case CellKind::Error: out += errorText(static_cast<uint8_t>(c->ref)); return;
+        default: return;
     }
 }
 

@@ -373,8 +373,10 @@ std::string_view cellString(const Workbook& wb, const Cell& c);      // Text cel
 
 // GetCellText conventions (date, formula, percent, stored text).
 std::string cellText(const Workbook& wb, const Sheet& sh, uint32_t col, uint32_t row);
-// The same for a cell already found at (col, row).
+// The same for a cell already found at (col, row), and appended to out.
 std::string cellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row);
+void appendCellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row,
+                    std::string& out);
 // "=..." in A1 syntax; empty when the cell holds no formula.
 std::string formulaText(const Workbook& wb, const Sheet& sh, const Formula& f, uint32_t col, uint32_t row);
 std::string errorText(uint8_t code);   // "#DIV/0!" ...
