@@ -137,12 +137,16 @@ Iconv &fromGb()
 // Lazily filled map from BMP code points to their GB18030 bytes (packed low
 // byte first; GB18030 multi-byte sequences never contain a zero byte). Cell
 // texts reuse a small set of characters, so each one costs iconv once.
-uint32_t gbBytes(uint32_t cp)
+uint32_t *gbTable()
 {
     static std::unique_ptr<uint32_t[]> table(new uint32_t[0x10000]());
-    uint32_t packed = cp < 0x10000 ? table[cp] : 0;
-    if (packed)
-        return packed;
+    return table.get();
+}
+
+// Looks cp up with iconv and keeps the answer in the table.
+uint32_t gbLookUp(uint32_t cp)
+{
+    uint32_t packed;
     char out[8];
     size_t n = 0;
     uint32_t in = cp;
@@ -154,8 +158,14 @@ uint32_t gbBytes(uint32_t cp)
             packed |= uint32_t(static_cast<unsigned char>(out[k])) << (8 * k);
     }
     if (cp < 0x10000)
-        table[cp] = packed;
+        gbTable()[cp] = packed;
     return packed;
+}
+
+uint32_t gbBytes(uint32_t cp)
+{
+    uint32_t packed = cp < 0x10000 ? gbTable()[cp] : 0;
+    return packed ? packed : gbLookUp(cp);
 }
 
 // GB18030 two-byte sequences decoded through a lazily filled table as well;
@@ -192,7 +202,29 @@ char *putLegacy(std::string_view utf8, char *o)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
     size_t n = utf8.size(), i = 0;
+    const uint32_t *table = gbTable();
     while (i < n) {
+        // Chinese text: runs of three-byte sequences, each a lookup in the
+        // table and one store, with nothing else to decide on the way.
+        while (i + 3 <= n && (s[i] & 0xF0) == 0xE0 && (s[i + 1] & 0xC0) == 0x80 &&
+               (s[i + 2] & 0xC0) == 0x80) {
+            uint32_t cp = ((s[i] & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+            uint32_t packed = table[cp];
+            if (!packed)
+                packed = gbLookUp(cp);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(o, &packed, 4);
+            } else {
+                o[0] = char(packed & 0xFF);
+                o[1] = char((packed >> 8) & 0xFF);
+                o[2] = char((packed >> 16) & 0xFF);
+                o[3] = char(packed >> 24);
+            }
+            o += gbLength(packed);
+            i += 3;
+        }
+        if (i >= n)
+            break;
         // Formulas, numbers and Latin text: eight ASCII bytes at a time.
         if (i + 8 <= n) {
             uint64_t w;
