@@ -379,9 +379,9 @@ TEST(CapiTypedDates, FollowTheWorkbooksDateSystem)
 namespace
 {
 
-// A text cell's converted text is kept per shared text: what a cell reads must follow edits,
-// loads and clears, and a text already handed out stays readable until the next call that
-// returns text, whatever happens to the workbook in between.
+// A text cell's converted text is kept per shared text once it is read again: what a cell
+// reads must follow edits, loads and clears, and a text already handed out stays readable
+// until the next call that returns text, whatever happens to the workbook in between.
 TEST_F(CapiCells, KeptCellTextsFollowEditsLoadsAndClears)
 {
     auto dir = capitest::scratchDir("kept-texts");
@@ -398,7 +398,11 @@ TEST_F(CapiCells, KeptCellTextsFollowEditsLoadsAndClears)
 
     ASSERT_EQ(LoadFromExcel(first.c_str()), 1);
     SetActiveSheetIndex(0);
-    EXPECT_EQ(u8(GetCellText(1, 0)), "共同的选项");
+    // Read more than once, so the texts are kept.
+    for (int read = 0; read < 3; ++read) {
+        EXPECT_EQ(u8(GetCellText(1, 0)), "共同的选项");
+        EXPECT_EQ(u8(GetCellText(0, 0)), "第一本");
+    }
     const char *held = GetCellText(0, 0);
     EXPECT_EQ(u8(held), "第一本");
     ASSERT_EQ(LoadFromExcel(second.c_str()), 1);
@@ -416,8 +420,10 @@ TEST_F(CapiCells, KeptCellTextsFollowEditsLoadsAndClears)
     // An edited cell reads its new text; a cell that shared the old one keeps it.
     SetCellText(2, 0, gb("另一个选项").c_str());
     SetCellText(1, 0, gb("改过的").c_str());
-    EXPECT_EQ(u8(GetCellText(1, 0)), "改过的");
-    EXPECT_EQ(u8(GetCellText(2, 0)), "另一个选项");
+    for (int read = 0; read < 3; ++read) {
+        EXPECT_EQ(u8(GetCellText(1, 0)), "改过的");
+        EXPECT_EQ(u8(GetCellText(2, 0)), "另一个选项");
+    }
     held = GetCellText(1, 0);
     SetCellText(1, 0, "");
     EXPECT_EQ(u8(held), "改过的");
@@ -427,6 +433,7 @@ TEST_F(CapiCells, KeptCellTextsFollowEditsLoadsAndClears)
     DeleteAllSheet();
     ASSERT_EQ(InsertSheet("S"), 1);
     SetCellText(0, 0, gb("重新开始").c_str());
+    EXPECT_EQ(u8(GetCellText(0, 0)), "重新开始");
     EXPECT_EQ(u8(GetCellText(0, 0)), "重新开始");
     held = GetCellText(0, 0);
     FreeObject();

@@ -82,8 +82,10 @@ TEST(LegacyTextCache, KeptTextsAnswerForTheirPoolOnly)
     StringPool pool;
     pool.add("\xE4\xB8\xAD"); // 中
     pool.add("abc");
-    EXPECT_EQ(std::string(cache.get(pool, 0)), "\xD6\xD0");
-    EXPECT_EQ(std::string(cache.get(pool, 1)), "abc");
+    for (int read = 0; read < 3; ++read) {
+        EXPECT_EQ(std::string(cache.get(pool, 0)), "\xD6\xD0");
+        EXPECT_EQ(std::string(cache.get(pool, 1)), "abc");
+    }
     EXPECT_EQ(std::string(cache.get(pool, 2)), ""); // past the pool
 
     StringPool copy = pool;
@@ -106,7 +108,8 @@ TEST(LegacyTextCache, KeptTextsAnswerForTheirPoolOnly)
     for (const Case &c : cases) {
         StringPool p;
         p.add("\xE4\xB8\xAD");
-        EXPECT_EQ(std::string(cache.get(p, 0)), "\xD6\xD0") << c.what;
+        for (int read = 0; read < 3; ++read) // kept from the second read on
+            EXPECT_EQ(std::string(cache.get(p, 0)), "\xD6\xD0") << c.what;
         c.change(p);
         EXPECT_EQ(p.get(0), c.first) << c.what;
         EXPECT_EQ(std::string(cache.get(p, 0)), c.gbFirst) << c.what;

@@ -412,6 +412,8 @@ char *LegacyTextCache::room(size_t bytes)
     return free_;
 }
 
+const char LegacyTextCache::kReadOnce[1] = {};
+
 const char *LegacyTextCache::get(const StringPool &pool, uint32_t index)
 {
     if (stamp_ != pool.stamp()) {
@@ -424,6 +426,15 @@ const char *LegacyTextCache::get(const StringPool &pool, uint32_t index)
         texts_.resize(pool.size());
     const char *&text = texts_[index];
     if (!text) {
+        // Read once so far: converted where it is handed out, not kept. A
+        // question's own text is read once, its answer options over and over.
+        text = kReadOnce;
+        once_.clear();
+        appendLegacy(pool.get(index), once_);
+        last_ = once_.c_str();
+        return last_;
+    }
+    if (text == kReadOnce) {
         std::string_view utf8 = pool.get(index);
 #ifdef _WIN32
         std::string legacy = toLegacy(utf8);

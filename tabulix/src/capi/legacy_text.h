@@ -23,8 +23,9 @@ std::string toLegacy(std::string_view utf8);
 // Turns a UTF-8 text into its legacy form where it stands; ASCII is left as it is.
 void makeLegacy(std::string &text);
 
-// The legacy form of each text of a workbook's string pool, converted at its
-// first read and kept: a bank's answer options are read thousands of times.
+// The legacy form of the texts of a workbook's string pool, kept from the
+// second read of a text on: a bank's answer options are read thousands of
+// times, while keeping every question's text would cost as much memory again.
 // A returned text stays valid until the cache is next asked for a text or
 // released, never for less: the C interface promises callers their text
 // until the next call that returns text.
@@ -40,8 +41,11 @@ private:
     void reset();
     char *room(size_t bytes);
 
+    static const char kReadOnce[1];
     uint64_t stamp_ = 0;
-    std::vector<const char *> texts_; // by pool index; null until converted
+    // By pool index: null until read, kReadOnce after the first read, then the kept text.
+    std::vector<const char *> texts_;
+    std::string once_; // the text of a first read
     struct FreeBlock {
         void operator()(char *p) const;
     };
