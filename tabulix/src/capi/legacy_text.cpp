@@ -193,6 +193,20 @@ inline size_t gbLength(uint32_t packed)
     return second >= 0x30 && second <= 0x39 ? 4 : 2;
 }
 
+// Stores a packed sequence's four bytes at once and moves past its length.
+inline char *putPacked(char *o, uint32_t packed)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(o, &packed, 4);
+    } else {
+        o[0] = char(packed & 0xFF);
+        o[1] = char((packed >> 8) & 0xFF);
+        o[2] = char((packed >> 16) & 0xFF);
+        o[3] = char(packed >> 24);
+    }
+    return o + gbLength(packed);
+}
+
 // Writes the GB18030 form of utf8 at o and returns its end. Needs room for
 // four bytes per input byte: a byte that is not valid UTF-8 becomes U+FFFD,
 // which GB18030 writes in four bytes, and so do some two- and three-byte
@@ -212,15 +226,7 @@ char *putLegacy(std::string_view utf8, char *o)
             uint32_t packed = table[cp];
             if (!packed)
                 packed = gbLookUp(cp);
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(o, &packed, 4);
-            } else {
-                o[0] = char(packed & 0xFF);
-                o[1] = char((packed >> 8) & 0xFF);
-                o[2] = char((packed >> 16) & 0xFF);
-                o[3] = char(packed >> 24);
-            }
-            o += gbLength(packed);
+            o = putPacked(o, packed);
             i += 3;
         }
         if (i >= n)
@@ -251,15 +257,7 @@ char *putLegacy(std::string_view utf8, char *o)
             cp = nextCodePoint(utf8, i);
         }
         uint32_t packed = gbBytes(cp);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(o, &packed, 4);
-        } else {
-            o[0] = char(packed & 0xFF);
-            o[1] = char((packed >> 8) & 0xFF);
-            o[2] = char((packed >> 16) & 0xFF);
-            o[3] = char(packed >> 24);
-        }
-        o += gbLength(packed);
+        o = putPacked(o, packed);
     }
     return o;
 }
