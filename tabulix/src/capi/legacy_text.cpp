@@ -464,7 +464,9 @@ void LegacyTextCache::release()
     }
     blocks_ = std::move(kept);
     kept_ = 0;
-    texts_ = {};
+    // The index keeps its room for the next workbook: clearing it costs less
+    // than fresh pages.
+    texts_.clear();
     free_ = nullptr;
     left_ = 0;
     stamp_ = 0;
@@ -474,7 +476,7 @@ void LegacyTextCache::reset()
 {
     blocks_.clear();
     kept_ = 0;
-    texts_ = {};
+    texts_.clear();
     free_ = nullptr;
     left_ = 0;
     last_ = nullptr;
