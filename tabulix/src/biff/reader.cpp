@@ -63,10 +63,9 @@ private:
         return false;
     }
     bool checkLength(const Record& r) {
-        const RecordInfo* info = recordInfo(r.id);
-        if (info && r.data.size() < info->minLength)
-            return fail(r, std::to_string(r.data.size()) + " bytes, expected at least " + std::to_string(info->minLength));
-        return true;
+        if (!shorterThanItsMinimum(r)) return true;
+        return fail(r, std::to_string(r.data.size()) + " bytes, expected at least " +
+                           std::to_string(recordInfo(r.id)->minLength));
     }
 
     bool font(const Record& r);
@@ -100,6 +99,7 @@ private:
     std::vector<SharedDef> shared_;
     std::vector<PendingExp> pendingExp_;
     int64_t pendingString_ = -1;
+    int64_t emptyText_ = -1;  // pool index of "", once a formula needed it
     std::vector<uint8_t> scratch_;
     std::string text_;
 };
@@ -358,8 +358,11 @@ uint32_t Loader::storeFormula(Sheet& sh, std::span<const uint8_t> tokens, std::s
     f.tokenOffset = static_cast<uint32_t>(sh.formulaBytes.size());
     f.cce = static_cast<uint16_t>(tokens.size());
     f.extraLength = static_cast<uint16_t>(std::min<size_t>(extra.size(), 0xFFFF));
-    sh.formulaBytes.insert(sh.formulaBytes.end(), tokens.begin(), tokens.end());
-    sh.formulaBytes.insert(sh.formulaBytes.end(), extra.begin(), extra.begin() + f.extraLength);
+    // One copy of tokens and extra data, into room reserved for the sheet.
+    sh.formulaBytes.resize(sh.formulaBytes.size() + f.cce + f.extraLength);
+    uint8_t* at = sh.formulaBytes.data() + f.tokenOffset;
+    if (f.cce) std::memcpy(at, tokens.data(), f.cce);
+    if (f.extraLength) std::memcpy(at + f.cce, extra.data(), f.extraLength);
     sh.formulas.push_back(f);
     return static_cast<uint32_t>(sh.formulas.size() - 1);
 }
@@ -387,7 +390,13 @@ bool Loader::formula(Sheet& sh, const Record& r) {
     f.options = grbit;
     if (readU16(res.data() + 6) == 0xFFFF) {
         switch (res[0]) {
-            case 0: f.result = ResultKind::Text; f.text = wb_.strings.add(""); pendingString_ = idx; break;
+            case 0:
+                // Empty until its STRING record comes; all such results share one empty text.
+                if (emptyText_ < 0) emptyText_ = wb_.strings.add("");
+                f.result = ResultKind::Text;
+                f.text = static_cast<uint32_t>(emptyText_);
+                pendingString_ = idx;
+                break;
             case 1: f.result = ResultKind::Bool; f.resultByte = res[2] ? 1 : 0; break;
             case 2: f.result = ResultKind::Error; f.resultByte = res[2]; break;
             default: f.result = ResultKind::Empty; break;
