@@ -80,9 +80,9 @@ std::string &textSlot()
 
 const char *kEmpty = "";
 
-// Text cells' legacy texts, converted once per pooled text. Kept beside the
-// slot rather than in the object: a text returned before FreeObject, a load
-// or DeleteAllSheet stays valid until the next call that returns text.
+// Text cells' legacy texts, kept per pooled text once read again. Kept beside
+// the slot rather than in the object: a text returned before FreeObject, a
+// load or DeleteAllSheet stays valid until the next call that returns text.
 LegacyTextCache &legacyTexts()
 {
     static LegacyTextCache cache;

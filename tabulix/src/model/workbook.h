@@ -43,9 +43,8 @@ private:
     struct Stamp {
         uint64_t value = next();
         Stamp() = default;
-        Stamp(const Stamp &) : value(next()) {}
-        Stamp &operator=(const Stamp &)
-        {
+        Stamp(const Stamp&) : value(next()) {}
+        Stamp& operator=(const Stamp&) {
             value = next();
             return *this;
         }
