@@ -428,6 +428,11 @@ TEST_F(CapiCells, KeptCellTextsFollowEditsLoadsAndClears)
     SetCellText(1, 0, "");
     EXPECT_EQ(u8(held), "改过的");
     EXPECT_STREQ(GetCellText(1, 0), "");
+    // A text read for the first time is not kept, and lasts as long.
+    SetCellText(3, 0, gb("只读一次").c_str());
+    held = GetCellText(3, 0);
+    DeleteAllSheet();
+    EXPECT_EQ(u8(held), "只读一次");
 
     // Cleared and filled again, the string table starts over at the same places.
     DeleteAllSheet();
