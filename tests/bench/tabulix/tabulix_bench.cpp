@@ -47,6 +47,16 @@ std::string benchFile()
     return path;
 }
 
+// Every cell text of the bank, in reading order; the count of non-empty ones.
+size_t readEveryCell()
+{
+    size_t n = 0;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < 7; ++c)
+            n += GetCellText(c, r)[0] != 0;
+    return n;
+}
+
 void BM_Load(benchmark::State &state)
 {
     std::string path = benchFile();
@@ -62,13 +72,8 @@ void BM_GetCellTextAll(benchmark::State &state)
     std::string path = benchFile();
     CreateObject();
     LoadFromExcel(path.c_str());
-    for (auto _ : state) {
-        size_t n = 0;
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < 7; ++c)
-                n += GetCellText(c, r)[0] != 0;
-        benchmark::DoNotOptimize(n);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readEveryCell());
     state.SetItemsProcessed(state.iterations() * kRows * 7);
     FreeObject();
 }
@@ -84,11 +89,7 @@ void BM_GetCellTextFirstRead(benchmark::State &state)
         state.PauseTiming();
         LoadFromExcel(path.c_str());
         state.ResumeTiming();
-        size_t n = 0;
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < 7; ++c)
-                n += GetCellText(c, r)[0] != 0;
-        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(readEveryCell());
     }
     state.SetItemsProcessed(state.iterations() * kRows * 7);
     FreeObject();
