@@ -375,3 +375,77 @@ TEST(CapiTypedDates, FollowTheWorkbooksDateSystem)
 }
 
 } // namespace
+
+namespace
+{
+
+// A text cell's converted text is kept per shared text once it is read again: what a cell
+// reads must follow edits, loads and clears, and a text already handed out stays readable
+// until the next call that returns text, whatever happens to the workbook in between.
+TEST_F(CapiCells, KeptCellTextsFollowEditsLoadsAndClears)
+{
+    auto dir = capitest::scratchDir("kept-texts");
+    const std::string first = (dir / "first.xls").string(), second = (dir / "second.xls").string();
+    // Two workbooks whose texts sit at the same places of their string tables.
+    SetCellText(0, 0, gb("第一本").c_str());
+    SetCellText(1, 0, gb("共同的选项").c_str());
+    SaveToExcel(first.c_str());
+    DeleteAllSheet();
+    ASSERT_EQ(InsertSheet("S"), 1);
+    SetCellText(0, 0, gb("第二本").c_str());
+    SetCellText(1, 0, gb("另一个选项").c_str());
+    SaveToExcel(second.c_str());
+
+    ASSERT_EQ(LoadFromExcel(first.c_str()), 1);
+    SetActiveSheetIndex(0);
+    // Read more than once, so the texts are kept.
+    for (int read = 0; read < 3; ++read) {
+        EXPECT_EQ(u8(GetCellText(1, 0)), "共同的选项");
+        EXPECT_EQ(u8(GetCellText(0, 0)), "第一本");
+    }
+    const char *held = GetCellText(0, 0);
+    EXPECT_EQ(u8(held), "第一本");
+    ASSERT_EQ(LoadFromExcel(second.c_str()), 1);
+    EXPECT_EQ(u8(held), "第一本"); // loading returns no text
+    SetActiveSheetIndex(0);
+    const struct {
+        int32_t col;
+        const char *text;
+    } loaded[] = {{0, "第二本"}, {1, "另一个选项"}, {0, "第二本"}};
+    for (const auto &c : loaded) {
+        EXPECT_EQ(u8(GetCellText(c.col, 0)), c.text) << c.col;
+        EXPECT_EQ(u8(GetCellDisplayText(c.col, 0)), c.text) << c.col;
+    }
+
+    // An edited cell reads its new text; a cell that shared the old one keeps it.
+    SetCellText(2, 0, gb("另一个选项").c_str());
+    SetCellText(1, 0, gb("改过的").c_str());
+    for (int read = 0; read < 3; ++read) {
+        EXPECT_EQ(u8(GetCellText(1, 0)), "改过的");
+        EXPECT_EQ(u8(GetCellText(2, 0)), "另一个选项");
+    }
+    held = GetCellText(1, 0);
+    SetCellText(1, 0, "");
+    EXPECT_EQ(u8(held), "改过的");
+    EXPECT_STREQ(GetCellText(1, 0), "");
+    // A text read for the first time is not kept, and lasts as long.
+    SetCellText(3, 0, gb("只读一次").c_str());
+    held = GetCellText(3, 0);
+    DeleteAllSheet();
+    EXPECT_EQ(u8(held), "只读一次");
+
+    // Cleared and filled again, the string table starts over at the same places.
+    DeleteAllSheet();
+    ASSERT_EQ(InsertSheet("S"), 1);
+    SetCellText(0, 0, gb("重新开始").c_str());
+    EXPECT_EQ(u8(GetCellText(0, 0)), "重新开始");
+    EXPECT_EQ(u8(GetCellText(0, 0)), "重新开始");
+    held = GetCellText(0, 0);
+    FreeObject();
+    EXPECT_EQ(u8(held), "重新开始");
+    ASSERT_EQ(CreateObject(), 1);
+    SetCellText(0, 0, gb("新的对象").c_str());
+    EXPECT_EQ(u8(GetCellText(0, 0)), "新的对象");
+}
+
+} // namespace

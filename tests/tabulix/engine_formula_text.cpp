@@ -112,8 +112,35 @@ TEST(EngineFormulaText, RendersTokensAsExcelShowsThem) {
         {T().area(0, 65535, 0, 1).funcVar(1, 0), "COUNT(A:B)"},
         {T().area(2, 3, 0, 255), "3:4"},
         {T().ref(0, 0).attr(0x40, 0x0200).ref(0, 1).op(0x03), "A1+B1"},
+        // Calls inside calls and operators around them, calls without arguments, and an
+        // add-in function given its name alone.
+        {T().ref(0, 0).ref(0, 1).funcVar(2, 4).ref(0, 2).integer(1).funcVar(2, 7).funcVar(2, 6).op(0x13),
+         "-MIN(SUM(A1,B1),MAX(C1,1))"},
+        {T().area(0, 4, 0, 0).attr(0x10).op(0x15).integer(2).op(0x06), "(SUM(A1:A5))/2"},
+        {T().funcVar(0, 74).func(221).op(0x04), "NOW()-TODAY()"},
+        {T().ref(0, 0).u8(0x16).u8(0x16).funcVar(3, 1), "IF(A1,,)"},
+        {T().u8(0x39).u16(6).u16(1).u16(0).funcVar(1, 255), "EDATE()"},
+        {T().str("a").ref(0, 0).integer(3).funcVar(2, 115).op(0x08).ref3d(1, 0, 0).op(0x08), "\"a\"&LEFT(A1,3)&'Sheet 3'!A1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(text(wb, c.tokens), c.expected);
+    // Deeper than most formulas stack their operands.
+    T deep;
+    for (int i = 1; i <= 20; ++i) deep.integer(static_cast<uint32_t>(i));
+    deep.funcVar(20, 4);
+    for (int i = 0; i < 18; ++i) deep.ref(0, static_cast<uint32_t>(i));
+    for (int i = 0; i < 18; ++i) deep.op(0x03);
+    // Each sum takes the last two operands: SUM(..)+(A1+(B1+...)), shown without brackets.
+    std::string nested = "SUM(";
+    for (int i = 1; i <= 20; ++i) nested += (i > 1 ? "," : "") + std::to_string(i);
+    nested += ")";
+    for (int i = 0; i < 18; ++i) nested += "+" + std::string(1, static_cast<char>('A' + i)) + "1";
+    EXPECT_EQ(text(wb, deep), nested);
+    for (const Case& c : cases) {
+        EXPECT_EQ(text(wb, c.tokens), c.expected);
+        // Appended after a prefix, as a cell's text is.
+        std::string withPrefix = "=";
+        biff::appendFormulaText(wb, c.tokens.b, {}, 0, 0, withPrefix);
+        EXPECT_EQ(withPrefix, std::string("=") + c.expected);
+    }
 }
 
 TEST(EngineFormulaText, ArrayConstantsComeFromTheExtraData) {
@@ -149,7 +176,13 @@ TEST(EngineFormulaText, MalformedStreamsGiveAMarkerNotACrash) {
         T().u8(0x01).u16(0).u16(0),            // unresolved shared-formula reference
         T().u8(0x17).u8(200).u8(0).u8('x'),    // string longer than the stream
     };
-    for (const T& t : cases) EXPECT_EQ(text(wb, t), "#FORMULA?");
+    for (const T& t : cases) {
+        EXPECT_EQ(text(wb, t), "#FORMULA?");
+        // Nothing of what was read before the fault stays behind the prefix.
+        std::string withPrefix = "=";
+        biff::appendFormulaText(wb, t.b, {}, 0, 0, withPrefix);
+        EXPECT_EQ(withPrefix, "=#FORMULA?");
+    }
 }
 
 TEST(EngineFormulaText, SharedFormulasBecomePlainForEachCell) {

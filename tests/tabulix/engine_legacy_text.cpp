@@ -7,6 +7,7 @@
 
 #include "capi/legacy_text.h"
 #include "io/utf.h"
+#include "model/workbook.h"
 
 namespace
 {
@@ -70,6 +71,49 @@ TEST(Utf8Check, FindsTheFirstByteOfABadSequence)
     };
     for (const Case &c : cases)
         EXPECT_EQ(tabulix::invalidUtf8At(c.text), c.at) << c.text;
+}
+
+// The kept legacy texts answer for the pool they were made from: once that
+// pool is cleared, copied or replaced, an index names another text.
+TEST(LegacyTextCache, KeptTextsAnswerForTheirPoolOnly)
+{
+    using tabulix::StringPool;
+    tabulix::capi::LegacyTextCache cache;
+    StringPool pool;
+    pool.add("\xE4\xB8\xAD"); // 中
+    pool.add("abc");
+    for (int read = 0; read < 3; ++read) {
+        EXPECT_EQ(std::string(cache.get(pool, 0)), "\xD6\xD0");
+        EXPECT_EQ(std::string(cache.get(pool, 1)), "abc");
+    }
+    EXPECT_EQ(std::string(cache.get(pool, 2)), ""); // past the pool
+
+    StringPool copy = pool;
+    copy.add("x");
+    EXPECT_EQ(std::string(cache.get(copy, 2)), "x");
+    struct Case {
+        const char *what;
+        void (*change)(StringPool &);
+        const char *first; // the pool's text 0 afterwards, and its GB18030 form
+        const char *gbFirst;
+    };
+    const Case cases[] = {
+        {"cleared and filled again", [](StringPool &p) { p.clear(); p.add("\xE5\x9B\xBD"); }, "国",
+         "\xB9\xFA"},
+        {"replaced by another pool", [](StringPool &p) { StringPool other; other.add("new"); p = other; },
+         "new", "new"},
+        {"moved into", [](StringPool &p) { StringPool other; other.add("moved"); p = std::move(other); },
+         "moved", "moved"},
+    };
+    for (const Case &c : cases) {
+        StringPool p;
+        p.add("\xE4\xB8\xAD");
+        for (int read = 0; read < 3; ++read) // kept from the second read on
+            EXPECT_EQ(std::string(cache.get(p, 0)), "\xD6\xD0") << c.what;
+        c.change(p);
+        EXPECT_EQ(p.get(0), c.first) << c.what;
+        EXPECT_EQ(std::string(cache.get(p, 0)), c.gbFirst) << c.what;
+    }
 }
 
 } // namespace

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace tabulix;
 
@@ -53,6 +58,46 @@ TEST(NumberText, ShortestFifteenDigitForm) {
         {0.123456789 * 100, "12.3456789"},
     };
     for (const auto& c : cases) EXPECT_EQ(numberText(c.value), c.expected) << c.value;
+}
+
+// Whatever digits the text is built from, it is the value rounded to 15 significant
+// digits as printf's "%.14e" rounds it: both read back as the same number. Doubles from
+// every binade, uniform decimals, sums that need 16 or 17 digits to read back, values next
+// to the halfway points of the rounding, and values next to all of those.
+TEST(NumberText, ReadsBackAsTheFifteenDigitRounding) {
+    std::mt19937_64 rng(31);
+    std::vector<double> values = {0.1 + 0.2, 1.0 / 3, 2.0 / 3, 0.15 * 3, 1e15 - 0.5, 5e-324, 1.7976931348623157e308,
+                                  9.999999999999995, 0.30000000000000004, 123456789012345.6};
+    for (int i = 0; i < 30000; ++i) {
+        uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d)) values.push_back(d);
+        values.push_back(std::uniform_real_distribution<double>(0, 1000)(rng));
+        values.push_back(std::ldexp(double(rng() >> 11), -int(rng() % 80)));
+        // Next to the halfway points of the 15-digit rounding, and nines that carry.
+        char tie[64];
+        std::snprintf(tie, sizeof tie, "%llu5e%d", 100000000000000ULL + rng() % 900000000000000ULL,
+                      int(rng() % 40) - 20);
+        values.push_back(std::strtod(tie, nullptr));
+        std::snprintf(tie, sizeof tie, "9999999999999995%de%d", int(rng() % 10), int(rng() % 40) - 20);
+        values.push_back(std::strtod(tie, nullptr));
+    }
+    for (size_t i = 0, n = values.size(); i < n; ++i) {
+        values.push_back(std::nextafter(values[i], 0.0));
+        values.push_back(std::nextafter(values[i], INFINITY));
+    }
+    int wrong = 0;
+    for (double v : values) {
+        if (!std::isfinite(v)) continue;
+        char printed[40];
+        std::snprintf(printed, sizeof printed, "%.14e", v);
+        std::string text = numberText(v);
+        // The text's exponent form is Excel's ("1.5E-7"); strtod reads it as well.
+        if (std::strtod(text.c_str(), nullptr) != std::strtod(printed, nullptr) && ++wrong <= 10)
+            ADD_FAILURE() << printed << " shown as " << text;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 struct DateCase {

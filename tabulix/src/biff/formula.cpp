@@ -1,5 +1,6 @@
 #include "biff/formula.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "io/cursor.h"
@@ -281,38 +282,6 @@ const FuncInfo* findFunction(uint16_t index) {
 
 uint8_t baseToken(uint8_t p) { return p >= 0x20 && p < 0x80 ? static_cast<uint8_t>(0x20 | (p & 0x1F)) : p; }
 
-std::string colName(uint32_t col) {
-    std::string s;
-    uint32_t c = col + 1;
-    while (c > 0) {
-        uint32_t r = (c - 1) % 26;
-        s.insert(s.begin(), static_cast<char>('A' + r));
-        c = (c - 1) / 26;
-    }
-    return s;
-}
-
-std::string cellRef(uint32_t row, uint32_t col, bool rowRel, bool colRel) {
-    std::string s;
-    if (!colRel) s += '$';
-    s += colName(col);
-    if (!rowRel) s += '$';
-    s += std::to_string(row + 1);
-    return s;
-}
-
-std::string areaRef(uint32_t r1, uint32_t r2, uint16_t c1raw, uint16_t c2raw) {
-    bool r1Rel = c1raw & 0x8000, c1Rel = c1raw & 0x4000, r2Rel = c2raw & 0x8000, c2Rel = c2raw & 0x4000;
-    uint32_t c1 = c1raw & 0x3FFF, c2 = c2raw & 0x3FFF;
-    if (r1 == 0 && r2 == 0xFFFF) {  // whole columns
-        return (c1Rel ? "" : "$") + colName(c1) + ":" + (c2Rel ? "" : "$") + colName(c2);
-    }
-    if (c1 == 0 && c2 == 0xFF) {  // whole rows
-        return (r1Rel ? "" : "$") + std::to_string(r1 + 1) + ":" + (r2Rel ? "" : "$") + std::to_string(r2 + 1);
-    }
-    return cellRef(r1, c1, r1Rel, c1Rel) + ":" + cellRef(r2, c2, r2Rel, c2Rel);
-}
-
 // Relative (shared-formula) coordinates made absolute for a base cell.
 void relocate(uint16_t& rw, uint16_t& colraw, uint32_t baseCol, uint32_t baseRow) {
     if (colraw & 0x8000) rw = static_cast<uint16_t>(baseRow + static_cast<int16_t>(rw));
@@ -527,68 +496,166 @@ bool expandSharedTokens(std::span<const uint8_t> tokens, uint32_t col, uint32_t 
     return true;
 }
 
-std::string formulaToText(const Workbook& wb, std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
-                          uint32_t col, uint32_t row) {
-    std::vector<std::string> st;
+namespace {
+
+// The operands of a formula being rendered, kept as one text: in reverse
+// Polish order an operator takes the operands pushed last, which are the
+// tail of the text, so each step inserts its operator or call text where an
+// operand starts instead of joining separate strings. Operand i runs from
+// starts[i] to the next start (the last one to the end).
+class OperandText {
+public:
+    explicit OperandText(std::string& out) : out_(out) {}
+    size_t size() const { return size_; }
+    // Starts a new operand; its text is what is appended to out next.
+    std::string& push() {
+        // Formulas rarely stack more than a few operands: those fit here,
+        // deeper ones move to the heap.
+        if (more_.empty() && size_ < std::size(inline_)) {
+            inline_[size_] = static_cast<uint32_t>(out_.size());
+        } else {
+            if (more_.empty()) more_.assign(inline_, inline_ + size_);
+            more_.push_back(static_cast<uint32_t>(out_.size()));
+        }
+        ++size_;
+        return out_;
+    }
+    void push(std::string_view s) { push().append(s); }
+    size_t start(size_t i) const { return more_.empty() ? inline_[i] : more_[i]; }
+    // The last n operands become one, which starts where the first of them did.
+    void join(size_t n) {
+        size_ -= n - 1;
+        if (!more_.empty()) more_.resize(size_);
+    }
+
+private:
+    std::string& out_;
+    uint32_t inline_[16];
+    std::vector<uint32_t> more_;  // every start once the stack outgrew inline_
+    size_t size_ = 0;
+};
+
+void appendColName(std::string& out, uint32_t col) {
+    char buf[8];
+    char* e = buf + sizeof buf;
+    char* p = e;
+    uint32_t c = col + 1;
+    while (c > 0) {
+        *--p = static_cast<char>('A' + (c - 1) % 26);
+        c = (c - 1) / 26;
+    }
+    out.append(p, static_cast<size_t>(e - p));
+}
+
+void appendNumber(std::string& out, uint32_t v) {
+    char buf[12];
+    out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+}
+
+void appendCellRef(std::string& out, uint32_t row, uint32_t col, bool rowRel, bool colRel) {
+    if (!colRel) out += '$';
+    appendColName(out, col);
+    if (!rowRel) out += '$';
+    appendNumber(out, row + 1);
+}
+
+void appendAreaRef(std::string& out, uint32_t r1, uint32_t r2, uint16_t c1raw, uint16_t c2raw) {
+    bool r1Rel = c1raw & 0x8000, c1Rel = c1raw & 0x4000, r2Rel = c2raw & 0x8000, c2Rel = c2raw & 0x4000;
+    uint32_t c1 = c1raw & 0x3FFF, c2 = c2raw & 0x3FFF;
+    if (r1 == 0 && r2 == 0xFFFF) {  // whole columns
+        if (!c1Rel) out += '$';
+        appendColName(out, c1);
+        out += ':';
+        if (!c2Rel) out += '$';
+        appendColName(out, c2);
+        return;
+    }
+    if (c1 == 0 && c2 == 0xFF) {  // whole rows
+        if (!r1Rel) out += '$';
+        appendNumber(out, r1 + 1);
+        out += ':';
+        if (!r2Rel) out += '$';
+        appendNumber(out, r2 + 1);
+        return;
+    }
+    appendCellRef(out, r1, c1, r1Rel, c1Rel);
+    out += ':';
+    appendCellRef(out, r2, c2, r2Rel, c2Rel);
+}
+
+void appendQuoted(std::string& out, std::string_view s) {
+    out += '"';
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// Appends the formula's text to out; false when the tokens cannot be read,
+// with out then holding whatever was appended so far.
+bool appendFormula(const Workbook& wb, std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
+                   uint32_t col, uint32_t row, std::string& out) {
+    OperandText st(out);
     Cursor ex(extra);
-    const std::string bad = "#FORMULA?";
+    std::string scratch;
     size_t pos = 0;
     while (pos < tokens.size()) {
         size_t len = tokenLength(tokens, pos);
-        if (len == 0) return bad;
+        if (len == 0) return false;
         uint8_t p = tokens[pos];
         uint8_t b = baseToken(p);
         const uint8_t* d = tokens.data() + pos + 1;
         pos += len;
         if (p >= 0x03 && p <= 0x11) {
             static const char* ops[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
-            if (st.size() < 2) return bad;
-            std::string rhs = std::move(st.back());
-            st.pop_back();
-            st.back() += ops[p - 0x03];
-            st.back() += rhs;
+            if (st.size() < 2) return false;
+            out.insert(st.start(st.size() - 1), ops[p - 0x03]);
+            st.join(2);
             continue;
         }
         switch (b) {
             case 0x12: case 0x13:
-                if (st.empty()) return bad;
-                st.back().insert(0, b == 0x12 ? "+" : "-");
+                if (st.size() == 0) return false;
+                out.insert(st.start(st.size() - 1), 1, b == 0x12 ? '+' : '-');
                 break;
             case 0x14:
-                if (st.empty()) return bad;
-                st.back() += '%';
+                if (st.size() == 0) return false;
+                out += '%';
                 break;
             case 0x15:
-                if (st.empty()) return bad;
-                st.back() = "(" + st.back() + ")";
+                if (st.size() == 0) return false;
+                out.insert(st.start(st.size() - 1), 1, '(');
+                out += ')';
                 break;
-            case 0x16: st.emplace_back(); break;
+            case 0x16: st.push(); break;
             case 0x17: {
-                std::string s;
+                scratch.clear();
                 size_t cch = d[0];
-                if (d[1] & 1) appendUtf16le(s, d + 2, cch);
-                else appendLatin1(s, d + 2, cch);
-                st.push_back(quoteText(s));
+                if (d[1] & 1) appendUtf16le(scratch, d + 2, cch);
+                else appendLatin1(scratch, d + 2, cch);
+                appendQuoted(st.push(), scratch);
                 break;
             }
             case 0x19:
                 if (d[0] & 0x10) {  // SUM with one argument
-                    if (st.empty()) return bad;
-                    st.back() = "SUM(" + st.back() + ")";
+                    if (st.size() == 0) return false;
+                    out.insert(st.start(st.size() - 1), "SUM(");
+                    out += ')';
                 }
                 break;
-            case 0x1C: st.push_back(errorText(d[0])); break;
-            case 0x1D: st.push_back(d[0] ? "TRUE" : "FALSE"); break;
-            case 0x1E: st.push_back(std::to_string(readU16(d))); break;
+            case 0x1C: st.push(errorText(d[0])); break;
+            case 0x1D: st.push(d[0] ? "TRUE" : "FALSE"); break;
+            case 0x1E: appendNumber(st.push(), readU16(d)); break;
             case 0x1F: {
                 Cursor c(d, 8);
-                st.push_back(numberText(c.f64()));
+                st.push(numberText(c.f64()));
                 break;
             }
             case 0x20: {
-                std::string s;
-                if (!arrayConstant(ex, s)) return bad;
-                st.push_back(std::move(s));
+                scratch.clear();
+                if (!arrayConstant(ex, scratch)) return false;
+                st.push(scratch);
                 break;
             }
             case 0x21: case 0x22: {
@@ -597,36 +664,42 @@ std::string formulaToText(const Workbook& wb, std::span<const uint8_t> tokens, s
                 if (b == 0x21) {
                     idx = readU16(d);
                     argc = functionArgCount(idx);
-                    if (argc < 0) return bad;
+                    if (argc < 0) return false;
                 } else {
                     argc = d[0] & 0x7F;
                     idx = readU16(d + 1) & 0x7FFF;
                 }
-                if (st.size() < static_cast<size_t>(argc)) return bad;
-                std::string name;
-                size_t first = st.size() - static_cast<size_t>(argc);
-                if (idx == 255) {  // user-defined: the name comes first
-                    if (argc < 1) return bad;
-                    name = st[first];
-                    ++first;
+                size_t n = static_cast<size_t>(argc);
+                if (st.size() < n) return false;
+                size_t first = st.size() - n;
+                // The call's text goes in front of its first argument; a
+                // user-defined function's name is that first argument.
+                const char* name = "";
+                if (idx == 255) {
+                    if (argc < 1) return false;
                 } else {
                     name = functionName(idx);
-                    if (name.empty()) return bad;
+                    if (!*name) return false;
                 }
-                std::string call = name + "(";
-                for (size_t i = first; i < st.size(); ++i) {
-                    if (i > first) call += ',';
-                    call += st[i];
+                size_t args = idx == 255 ? first + 1 : first;
+                if (args == st.size()) {
+                    if (n == 0) st.push();
+                    out += name;
+                    out += "()";
+                } else {
+                    for (size_t i = st.size() - 1; i > args; --i) out.insert(st.start(i), 1, ',');
+                    size_t at = st.start(args);
+                    out.insert(at, 1, '(');
+                    out.insert(at, name);
+                    out += ')';
                 }
-                call += ')';
-                st.resize(st.size() - static_cast<size_t>(argc));
-                st.push_back(std::move(call));
+                if (n > 0) st.join(n);
                 break;
             }
             case 0x23: {
                 uint16_t idx = readU16(d);
-                if (idx == 0 || idx > wb.names.size()) st.push_back("#NAME?");
-                else st.push_back(wb.names[idx - 1].name);
+                if (idx == 0 || idx > wb.names.size()) st.push("#NAME?");
+                else st.push(wb.names[idx - 1].name);
                 break;
             }
             case 0x39: {
@@ -634,17 +707,17 @@ std::string formulaToText(const Workbook& wb, std::span<const uint8_t> tokens, s
                 const ExternSheet* x = ixti < wb.externSheets.size() ? &wb.externSheets[ixti] : nullptr;
                 const SupBook* sb = x && x->supbook < wb.supBooks.size() ? &wb.supBooks[x->supbook] : nullptr;
                 if (sb && sb->internal && iname >= 1 && iname <= wb.names.size())
-                    st.push_back(wb.names[iname - 1].name);
+                    st.push(wb.names[iname - 1].name);
                 else if (sb && !sb->internal && iname >= 1 && iname <= sb->externNames.size())
-                    st.push_back(sb->externNames[iname - 1]);
+                    st.push(sb->externNames[iname - 1]);
                 else
-                    st.push_back("#NAME?");
+                    st.push("#NAME?");
                 break;
             }
             case 0x24: case 0x2C: {
                 uint16_t rw = readU16(d), cl = readU16(d + 2);
                 if (b == 0x2C) relocate(rw, cl, col, row);
-                st.push_back(cellRef(rw, cl & 0x3FFF, cl & 0x8000, cl & 0x4000));
+                appendCellRef(st.push(), rw, cl & 0x3FFF, cl & 0x8000, cl & 0x4000);
                 break;
             }
             case 0x25: case 0x2D: {
@@ -653,33 +726,53 @@ std::string formulaToText(const Workbook& wb, std::span<const uint8_t> tokens, s
                     relocate(r1, c1, col, row);
                     relocate(r2, c2, col, row);
                 }
-                st.push_back(areaRef(r1, r2, c1, c2));
+                appendAreaRef(st.push(), r1, r2, c1, c2);
                 break;
             }
-            case 0x2A: case 0x2B: st.push_back("#REF!"); break;
+            case 0x2A: case 0x2B: st.push("#REF!"); break;
             case 0x3A: case 0x3B: case 0x3C: case 0x3D: {
                 bool ok;
                 std::string prefix = sheetPrefix(wb, readU16(d), ok);
+                std::string& t = st.push();
+                t += prefix;
                 if (!ok || b >= 0x3C) {
-                    st.push_back(prefix + "#REF!");
+                    t += "#REF!";
                     break;
                 }
                 if (b == 0x3A) {
                     uint16_t cl = readU16(d + 4);
-                    st.push_back(prefix + cellRef(readU16(d + 2), cl & 0x3FFF, cl & 0x8000, cl & 0x4000));
+                    appendCellRef(t, readU16(d + 2), cl & 0x3FFF, cl & 0x8000, cl & 0x4000);
                 } else {
-                    st.push_back(prefix + areaRef(readU16(d + 2), readU16(d + 4), readU16(d + 6), readU16(d + 8)));
+                    appendAreaRef(t, readU16(d + 2), readU16(d + 4), readU16(d + 6), readU16(d + 8));
                 }
                 break;
             }
             case 0x26: case 0x27: case 0x28: case 0x29: case 0x2E: case 0x2F:
                 break;  // evaluation hints; the operands follow as ordinary tokens
             default:
-                return bad;
+                return false;
         }
     }
-    if (st.size() != 1) return bad;
-    return std::move(st.back());
+    return st.size() == 1;
+}
+
+}  // namespace
+
+std::string formulaToText(const Workbook& wb, std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
+                          uint32_t col, uint32_t row) {
+    std::string out;
+    out.reserve(64);
+    if (!appendFormula(wb, tokens, extra, col, row, out)) return "#FORMULA?";
+    return out;
+}
+
+void appendFormulaText(const Workbook& wb, std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
+                       uint32_t col, uint32_t row, std::string& out) {
+    size_t start = out.size();
+    if (!appendFormula(wb, tokens, extra, col, row, out)) {
+        out.resize(start);
+        out += "#FORMULA?";
+    }
 }
 
 }  // namespace tabulix::biff

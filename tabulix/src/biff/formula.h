@@ -18,6 +18,10 @@ namespace tabulix::biff {
 std::string formulaToText(const Workbook& wb, std::span<const uint8_t> tokens,
                           std::span<const uint8_t> extra, uint32_t col, uint32_t row);
 
+// The same text appended to out, which may already hold a prefix ("=").
+void appendFormulaText(const Workbook& wb, std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
+                       uint32_t col, uint32_t row, std::string& out);
+
 // Rewrites the tokens of a shared formula for the cell (col, row): relative
 // tRefN/tAreaN (and their 3-D forms) become plain references. False when the
 // token stream is malformed.

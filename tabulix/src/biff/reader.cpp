@@ -63,10 +63,9 @@ private:
         return false;
     }
     bool checkLength(const Record& r) {
-        const RecordInfo* info = recordInfo(r.id);
-        if (info && r.data.size() < info->minLength)
-            return fail(r, std::to_string(r.data.size()) + " bytes, expected at least " + std::to_string(info->minLength));
-        return true;
+        if (!shorterThanItsMinimum(r)) return true;
+        return fail(r, std::to_string(r.data.size()) + " bytes, expected at least " +
+                           std::to_string(recordInfo(r.id)->minLength));
     }
 
     bool font(const Record& r);
@@ -80,6 +79,7 @@ private:
     bool name(const Record& r);
 
     bool sheet(Sheet& sh, const BoundSheet& bs, size_t limit);
+    void reserveFormulas(Sheet& sh, size_t pos, size_t limit);
     bool cellRecord(Sheet& sh, const Record& r);
     bool formula(Sheet& sh, const Record& r);
     void addCell(Sheet& sh, const Record& r, uint16_t row, uint16_t col, uint16_t xf, CellKind kind, double num,
@@ -99,6 +99,7 @@ private:
     std::vector<SharedDef> shared_;
     std::vector<PendingExp> pendingExp_;
     int64_t pendingString_ = -1;
+    int64_t emptyText_ = -1;  // pool index of "", once a formula needed it
     std::vector<uint8_t> scratch_;
     std::string text_;
 };
@@ -357,8 +358,11 @@ uint32_t Loader::storeFormula(Sheet& sh, std::span<const uint8_t> tokens, std::s
     f.tokenOffset = static_cast<uint32_t>(sh.formulaBytes.size());
     f.cce = static_cast<uint16_t>(tokens.size());
     f.extraLength = static_cast<uint16_t>(std::min<size_t>(extra.size(), 0xFFFF));
-    sh.formulaBytes.insert(sh.formulaBytes.end(), tokens.begin(), tokens.end());
-    sh.formulaBytes.insert(sh.formulaBytes.end(), extra.begin(), extra.begin() + f.extraLength);
+    // One copy of tokens and extra data, into room reserved for the sheet.
+    sh.formulaBytes.resize(sh.formulaBytes.size() + f.cce + f.extraLength);
+    uint8_t* at = sh.formulaBytes.data() + f.tokenOffset;
+    if (f.cce) std::memcpy(at, tokens.data(), f.cce);
+    if (f.extraLength) std::memcpy(at + f.cce, extra.data(), f.extraLength);
     sh.formulas.push_back(f);
     return static_cast<uint32_t>(sh.formulas.size() - 1);
 }
@@ -386,7 +390,13 @@ bool Loader::formula(Sheet& sh, const Record& r) {
     f.options = grbit;
     if (readU16(res.data() + 6) == 0xFFFF) {
         switch (res[0]) {
-            case 0: f.result = ResultKind::Text; f.text = wb_.strings.add(""); pendingString_ = idx; break;
+            case 0:
+                // Empty until its STRING record comes; all such results share one empty text.
+                if (emptyText_ < 0) emptyText_ = wb_.strings.add("");
+                f.result = ResultKind::Text;
+                f.text = static_cast<uint32_t>(emptyText_);
+                pendingString_ = idx;
+                break;
             case 1: f.result = ResultKind::Bool; f.resultByte = res[2] ? 1 : 0; break;
             case 2: f.result = ResultKind::Error; f.resultByte = res[2]; break;
             default: f.result = ResultKind::Empty; break;
@@ -494,6 +504,26 @@ bool Loader::cellRecord(Sheet& sh, const Record& r) {
     }
 }
 
+// Room for the sheet's formulas, counted from the record headers between
+// its start and limit: growing the tables one formula at a time copied them
+// over and over on sheets of tens of thousands of formulas. Headers only; the
+// records themselves are checked when they are read.
+void Loader::reserveFormulas(Sheet& sh, size_t pos, size_t limit) {
+    size_t count = 0, bytes = 0;
+    limit = std::min(limit, stream_.size());
+    while (pos + 4 <= limit) {
+        uint16_t id = readU16(stream_.data() + pos);
+        size_t len = readU16(stream_.data() + pos + 2);
+        if (id == rec::FORMULA && len > 22) {
+            ++count;
+            bytes += len - 22;
+        }
+        pos += 4 + len;
+    }
+    sh.formulas.reserve(sh.formulas.size() + count);
+    sh.formulaBytes.reserve(sh.formulaBytes.size() + bytes);
+}
+
 bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
     if (bs.offset >= stream_.size())
         return failStream("sheet '" + bs.name + "' starts at offset " + std::to_string(bs.offset) +
@@ -510,6 +540,7 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
     // the sheet's own bytes could encode (a cell record takes 10 bytes or
     // more), so all sheets together reserve in proportion to the stream.
     size_t dimsCells = 0;
+    reserveFormulas(sh, rr_.pos(), limit);
     while (depth > 0) {
         if (rr_.pos() > limit) {
             sh.cells.finishLoad();
@@ -657,10 +688,13 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
     }
     sh.cells.finishLoad();
     resolveShared(sh);
-    std::stable_sort(sh.rowInfos.begin(), sh.rowInfos.end(),
-                     [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; });
-    std::stable_sort(sh.colInfos.begin(), sh.colInfos.end(),
-                     [](const ColInfo& a, const ColInfo& b) { return a.first < b.first; });
+    // Writers store ROW and COLINFO records in order; sorting is for the rest.
+    auto byRow = [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; };
+    if (!std::is_sorted(sh.rowInfos.begin(), sh.rowInfos.end(), byRow))
+        std::stable_sort(sh.rowInfos.begin(), sh.rowInfos.end(), byRow);
+    auto byFirst = [](const ColInfo& a, const ColInfo& b) { return a.first < b.first; };
+    if (!std::is_sorted(sh.colInfos.begin(), sh.colInfos.end(), byFirst))
+        std::stable_sort(sh.colInfos.begin(), sh.colInfos.end(), byFirst);
     return true;
 }
 

@@ -51,15 +51,22 @@ constexpr RecordInfo kRecords[] = {
 };
 }  // namespace
 
+// Looked up for every record: a direct table over the id range in use,
+// built when the library is compiled.
+constexpr auto kRecordTable = [] {
+    std::array<uint8_t, 0x1000> t{};
+    for (size_t i = 0; i < std::size(kRecords); ++i) t[kRecords[i].id] = static_cast<uint8_t>(i + 1);
+    return t;
+}();
+
 const RecordInfo* recordInfo(uint16_t id) {
-    // Looked up for every record: a direct table over the id range in use.
-    static const auto table = [] {
-        std::array<uint8_t, 0x1000> t{};
-        for (size_t i = 0; i < std::size(kRecords); ++i) t[kRecords[i].id] = static_cast<uint8_t>(i + 1);
-        return t;
-    }();
-    if (id >= table.size() || table[id] == 0) return nullptr;
-    return &kRecords[table[id] - 1];
+    if (id >= kRecordTable.size() || kRecordTable[id] == 0) return nullptr;
+    return &kRecords[kRecordTable[id] - 1];
+}
+
+bool shorterThanItsMinimum(const Record& r) {
+    if (r.id >= kRecordTable.size() || kRecordTable[r.id] == 0) return false;
+    return r.data.size() < kRecords[kRecordTable[r.id] - 1].minLength;
 }
 
 std::string hex(uint32_t v, int digits) {

@@ -61,6 +61,10 @@ private:
     std::string error_;
 };
 
+// True when the record is one this reader decodes and holds less data than
+// the shortest well-formed one.
+bool shorterThanItsMinimum(const Record& r);
+
 std::string hex(uint32_t v, int digits = 4);
 
 }  // namespace tabulix::biff

@@ -80,6 +80,15 @@ std::string &textSlot()
 
 const char *kEmpty = "";
 
+// Text cells' legacy texts, kept per pooled text once read again. Kept beside
+// the slot rather than in the object: a text returned before FreeObject, a
+// load or DeleteAllSheet stays valid until the next call that returns text.
+LegacyTextCache &legacyTexts()
+{
+    static LegacyTextCache cache;
+    return cache;
+}
+
 const char *giveText(std::string_view utf8)
 {
     std::string &s = textSlot();
@@ -404,6 +413,7 @@ int32_t TABULIX_CALL CreateObject(void)
         auto fresh = std::make_unique<Object>();
         initNewWorkbook(fresh->wb);
         currentObject() = std::move(fresh);
+        legacyTexts().release();
         return 1;
     });
 }
@@ -425,6 +435,7 @@ int32_t TABULIX_CALL FreeObject(void)
     return barrier<int32_t>(0, [] {
         object();
         currentObject().reset();
+        legacyTexts().release();
         return 1;
     });
 }
@@ -437,6 +448,8 @@ int32_t TABULIX_CALL LoadFromExcel(const char *path)
         o.hint = 0;
         uint32_t active = o.wb.activeSheet;
         std::string detail;
+        // What the old texts cached goes before the new workbook is read.
+        legacyTexts().release();
         LoadStatus status = loadWorkbook(nativePath(path), o.wb, &detail);
         o.loadResult = loadResultCode(status);
         o.loadDetail = status == LoadStatus::Ok ? std::string() : detail;
@@ -542,6 +555,7 @@ void TABULIX_CALL DeleteAllSheet(void)
         Object &o = object();
         o.hasCell = false; // forgotten, not released: its storage goes now
         clearWorkbook(o.wb);
+        legacyTexts().release();
         o.wb.activeSheet = 0;
     });
 }
@@ -673,15 +687,17 @@ const char *TABULIX_CALL GetCellText(int32_t col, int32_t row)
     return barrier<const char *>(kEmpty, [&] {
         CellRef c = acquireCell(col, row);
         const Cell *cell = findCell(c);
-        std::string &out = textSlot();
-        out.clear();
         if (!cell || cell->kind == CellKind::Blank)
-            return out.c_str();
+            return kEmpty;
         // Text cells are the bulk of a question bank and need no rule but the last.
         if (cell->kind == CellKind::Text)
-            appendLegacy(cellString(c.wb, *cell), out);
-        else
-            appendLegacy(cellText(c.wb, c.sh, c.col, c.row), out);
+            return legacyTexts().get(c.wb.strings, cell->ref);
+        // Numbers, dates and formulas are written straight into the slot;
+        // only a text that is not ASCII then needs converting.
+        std::string &out = textSlot();
+        out.clear();
+        appendCellText(c.wb, c.sh, *cell, c.col, c.row, out);
+        makeLegacy(out);
         return out.c_str();
     });
 }
@@ -690,6 +706,9 @@ const char *TABULIX_CALL GetCellDisplayText(int32_t col, int32_t row)
 {
     return barrier<const char *>(kEmpty, [&] {
         CellRef c = acquireCell(col, row);
+        const Cell *cell = findCell(c);
+        if (cell && cell->kind == CellKind::Text)
+            return legacyTexts().get(c.wb.strings, cell->ref);
         return giveText(displayText(c.wb, c.sh, c.col, c.row));
     });
 }

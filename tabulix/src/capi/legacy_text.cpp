@@ -1,14 +1,21 @@
 #include "capi/legacy_text.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
+
+#include "model/workbook.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <iconv.h>
+#include <sys/mman.h>
 #endif
 
 namespace tabulix::capi
@@ -40,6 +47,22 @@ uint32_t nextCodePoint(std::string_view s, size_t &i)
     }
     i += len;
     return cp;
+}
+
+// True when every byte is ASCII, which the legacy code page keeps as it is.
+bool isAscii(std::string_view s)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    size_t n = s.size(), i = 0;
+    uint64_t any = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i)
+        any |= p[i];
+    return (any & 0x8080808080808080ull) == 0;
 }
 
 #ifdef _WIN32
@@ -114,12 +137,16 @@ Iconv &fromGb()
 // Lazily filled map from BMP code points to their GB18030 bytes (packed low
 // byte first; GB18030 multi-byte sequences never contain a zero byte). Cell
 // texts reuse a small set of characters, so each one costs iconv once.
-uint32_t gbBytes(uint32_t cp)
+uint32_t *gbTable()
 {
     static std::unique_ptr<uint32_t[]> table(new uint32_t[0x10000]());
-    uint32_t packed = cp < 0x10000 ? table[cp] : 0;
-    if (packed)
-        return packed;
+    return table.get();
+}
+
+// Looks cp up with iconv and keeps the answer in the table.
+uint32_t gbLookUp(uint32_t cp)
+{
+    uint32_t packed;
     char out[8];
     size_t n = 0;
     uint32_t in = cp;
@@ -131,8 +158,14 @@ uint32_t gbBytes(uint32_t cp)
             packed |= uint32_t(static_cast<unsigned char>(out[k])) << (8 * k);
     }
     if (cp < 0x10000)
-        table[cp] = packed;
+        gbTable()[cp] = packed;
     return packed;
+}
+
+uint32_t gbBytes(uint32_t cp)
+{
+    uint32_t packed = cp < 0x10000 ? gbTable()[cp] : 0;
+    return packed ? packed : gbLookUp(cp);
 }
 
 // GB18030 two-byte sequences decoded through a lazily filled table as well;
@@ -150,21 +183,65 @@ uint32_t gbTwoByte(unsigned char lead, unsigned char trail)
     return slot;
 }
 
-} // namespace
-
-void appendLegacy(std::string_view utf8, std::string &out)
+// GB18030 byte count of a packed sequence: one ASCII byte, or a lead byte
+// followed by a trail byte (two bytes) or by a digit (four).
+inline size_t gbLength(uint32_t packed)
 {
-    // Writes through a raw pointer into room for the longest result; this
-    // runs once per cell text read, so it avoids per-byte appends. Every
-    // input byte can cost four output bytes: a byte that is not valid UTF-8
-    // becomes U+FFFD, which GB18030 writes in four bytes, and so do some
-    // two- and three-byte sequences (U+0080, for one).
-    size_t start = out.size();
-    out.resize(start + utf8.size() * 4);
-    char *o = out.data() + start;
+    if (packed < 0x80)
+        return 1;
+    uint32_t second = (packed >> 8) & 0xFF;
+    return second >= 0x30 && second <= 0x39 ? 4 : 2;
+}
+
+// Stores a packed sequence's four bytes at once and moves past its length.
+inline char *putPacked(char *o, uint32_t packed)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(o, &packed, 4);
+    } else {
+        o[0] = char(packed & 0xFF);
+        o[1] = char((packed >> 8) & 0xFF);
+        o[2] = char((packed >> 16) & 0xFF);
+        o[3] = char(packed >> 24);
+    }
+    return o + gbLength(packed);
+}
+
+// Writes the GB18030 form of utf8 at o and returns its end. Needs room for
+// four bytes per input byte: a byte that is not valid UTF-8 becomes U+FFFD,
+// which GB18030 writes in four bytes, and so do some two- and three-byte
+// sequences (U+0080, for one). Every step stores four bytes at once and
+// moves on by the length, which stays inside that room.
+char *putLegacy(std::string_view utf8, char *o)
+{
     const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
     size_t n = utf8.size(), i = 0;
+    const uint32_t *table = gbTable();
     while (i < n) {
+        // Chinese text: runs of three-byte sequences, each a lookup in the
+        // table and one store, with nothing else to decide on the way.
+        while (i + 3 <= n && (s[i] & 0xF0) == 0xE0 && (s[i + 1] & 0xC0) == 0x80 &&
+               (s[i + 2] & 0xC0) == 0x80) {
+            uint32_t cp = ((s[i] & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+            uint32_t packed = table[cp];
+            if (!packed)
+                packed = gbLookUp(cp);
+            o = putPacked(o, packed);
+            i += 3;
+        }
+        if (i >= n)
+            break;
+        // Formulas, numbers and Latin text: eight ASCII bytes at a time.
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                std::memcpy(o, s + i, 8);
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
         unsigned char b = s[i];
         if (b < 0x80) {
             *o++ = char(b);
@@ -180,12 +257,25 @@ void appendLegacy(std::string_view utf8, std::string &out)
             cp = nextCodePoint(utf8, i);
         }
         uint32_t packed = gbBytes(cp);
-        do {
-            *o++ = char(packed & 0xFF);
-            packed >>= 8;
-        } while (packed);
+        o = putPacked(o, packed);
     }
-    out.resize(size_t(o - out.data()));
+    return o;
+}
+
+
+} // namespace
+
+void appendLegacy(std::string_view utf8, std::string &out)
+{
+    // Numbers, dates and most formulas: copied, with no room to clear first.
+    if (isAscii(utf8)) {
+        out.append(utf8);
+        return;
+    }
+    size_t start = out.size();
+    out.resize(start + utf8.size() * 4);
+    char *end = putLegacy(utf8, out.data() + start);
+    out.resize(size_t(end - out.data()));
 }
 
 // Writes the UTF-8 form of cp at o; returns the end.
@@ -254,12 +344,142 @@ std::string nativePath(const char *legacyPath)
 
 #endif
 
+void makeLegacy(std::string &text)
+{
+    if (isAscii(text))
+        return;
+    std::string utf8;
+    utf8.swap(text);
+    text.reserve(utf8.size());
+    appendLegacy(utf8, text);
+}
+
 std::string toLegacy(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
     appendLegacy(utf8, out);
     return out;
+}
+
+namespace
+{
+// Converted texts are packed into blocks (a long text gets one of its own),
+// so a text never moves once converted and a bank's texts cost a few dozen
+// allocations.
+constexpr size_t kBlockBytes = size_t(2) << 20;
+constexpr size_t kFirstBlockBytes = size_t(64) << 10;
+} // namespace
+
+void LegacyTextCache::FreeBlock::operator()(char *p) const
+{
+    std::free(p);
+}
+
+char *LegacyTextCache::room(size_t bytes)
+{
+    if (left_ < bytes) {
+        // Blocks grow with what is kept, from a small first one for a small
+        // workbook to whole, aligned 2 MiB blocks that the system may back
+        // with large pages: a bank's texts then fault in a few times instead
+        // of once per 4 KiB, and a small workbook never clears 2 MiB.
+        size_t size = std::max({kFirstBlockBytes, bytes, kept_});
+        if (size >= kBlockBytes)
+            size = (size + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+        void *p = nullptr;
+#ifdef _WIN32
+        p = std::malloc(size);
+#else
+        if (size < kBlockBytes) {
+            p = std::malloc(size);
+        } else if (posix_memalign(&p, kBlockBytes, size) != 0) {
+            p = nullptr;
+        }
+#ifdef MADV_HUGEPAGE
+        if (p && size >= kBlockBytes)
+            madvise(p, size, MADV_HUGEPAGE);
+#endif
+#endif
+        kept_ += size;
+        if (!p)
+            throw std::bad_alloc();
+        blocks_.push_back({std::unique_ptr<char, FreeBlock>(static_cast<char *>(p)), size});
+        free_ = blocks_.back().data.get();
+        left_ = size;
+    }
+    return free_;
+}
+
+const char LegacyTextCache::kReadOnce[1] = {};
+
+const char *LegacyTextCache::get(const StringPool &pool, uint32_t index)
+{
+    if (stamp_ != pool.stamp()) {
+        reset();
+        stamp_ = pool.stamp();
+    }
+    if (index >= pool.size())
+        return "";
+    if (texts_.size() < pool.size())
+        texts_.resize(pool.size());
+    const char *&text = texts_[index];
+    if (!text) {
+        // Read once so far: converted where it is handed out, not kept. A
+        // question's own text is read once, its answer options over and over.
+        text = kReadOnce;
+        once_.clear();
+        appendLegacy(pool.get(index), once_);
+        last_ = once_.c_str();
+        return last_;
+    }
+    if (text == kReadOnce) {
+        std::string_view utf8 = pool.get(index);
+#ifdef _WIN32
+        std::string legacy = toLegacy(utf8);
+        char *o = room(legacy.size() + 1);
+        std::memcpy(o, legacy.data(), legacy.size());
+        char *end = o + legacy.size();
+#else
+        char *o = room(utf8.size() * 4 + 1);
+        char *end = putLegacy(utf8, o);
+#endif
+        *end++ = '\0';
+        left_ -= size_t(end - o);
+        free_ = end;
+        text = o;
+    }
+    last_ = text;
+    return text;
+}
+
+void LegacyTextCache::release()
+{
+    // The text handed out last may still be in the caller's hands.
+    std::vector<Block> kept;
+    auto at = reinterpret_cast<uintptr_t>(last_);
+    for (Block &b : blocks_) {
+        auto begin = reinterpret_cast<uintptr_t>(b.data.get());
+        if (last_ && at >= begin && at < begin + b.size)
+            kept.push_back(std::move(b));
+    }
+    blocks_ = std::move(kept);
+    kept_ = 0;
+    // The index keeps its room for the next workbook: clearing it costs less
+    // than fresh pages.
+    texts_.clear();
+    free_ = nullptr;
+    left_ = 0;
+    stamp_ = 0;
+}
+
+void LegacyTextCache::reset()
+{
+    blocks_.clear();
+    kept_ = 0;
+    texts_.clear();
+    free_ = nullptr;
+    left_ = 0;
+    last_ = nullptr;
 }
 
 } // namespace tabulix::capi

@@ -55,6 +55,20 @@ inline void appendUtf16le(std::string& out, const uint8_t* p, size_t n, uint32_t
     uint32_t high = pendingHigh ? *pendingHigh : 0;
     for (size_t i = 0; i < n; ++i) {
         uint32_t u = static_cast<uint32_t>(p[2 * i] | (p[2 * i + 1] << 8));
+        // Chinese text and ASCII, with no surrogate pending: most of every table.
+        if (!high) {
+            if (u < 0x80) {
+                *w++ = static_cast<char>(u);
+                continue;
+            }
+            if (u >= 0x800 && (u < 0xD800 || u >= 0xE000)) {
+                w[0] = static_cast<char>(0xE0 | (u >> 12));
+                w[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                w[2] = static_cast<char>(0x80 | (u & 0x3F));
+                w += 3;
+                continue;
+            }
+        }
         if (u >= 0xD800 && u < 0xDC00) {
             if (high) put(0xFFFD);
             high = u;

@@ -23,21 +23,12 @@ struct Decimal {
     int point = 0;
 };
 
-Decimal toDecimal15(double a) {
-    Decimal d;
-    a = std::fabs(a);
-    if (a == 0.0 || !std::isfinite(a)) return d;
-    // to_chars with a precision rounds exactly as printf's "%.14e" does, without
-    // printf's format parsing and locale: this runs once per number shown.
-    char buf[40];
-    char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14).ptr;
-    // buf = "d.ddddddddddddddde[+-]xx"
-    char digits[16];
+// Digits and exponent of to_chars' scientific form "d.ddde[+-]xx".
+int scientificDigits(const char* p, const char* end, char* digits, int room, int& exp) {
     int n = 0;
-    const char* p = buf;
     for (; p < end && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9' && n < 16) digits[n++] = *p;
-    int exp = 0;
+        if (*p >= '0' && *p <= '9' && n < room) digits[n++] = *p;
+    exp = 0;
     if (p < end && *p == 'e') {
         ++p;
         bool neg = p < end && *p == '-';
@@ -45,9 +36,59 @@ Decimal toDecimal15(double a) {
         for (; p < end; ++p) exp = exp * 10 + (*p - '0');
         if (neg) exp = -exp;
     }
+    return n;
+}
+
+// The digits of |a| rounded to 15 significant digits, without trailing
+// zeros, into digits (room for 20); returns their count (0 for zero and
+// non-finite values) and sets point as Decimal has it.
+int decimal15(double a, char* digits, int& point) {
+    a = std::fabs(a);
+    point = 0;
+    if (a == 0.0 || !std::isfinite(a)) return 0;
+    // Rounded to 15 significant digits as printf's "%.14e" rounds, from the
+    // shortest digits that read back as the same double (the cheap form of
+    // to_chars): this runs once per number shown.
+    // - 15 digits or fewer: they are the rounding, as the value lies within
+    //   half a unit of their last place, far less than half a unit of the 15th.
+    // - 16 or 17: rounding them at the 15th digit rounds the value, unless the
+    //   boundary between the two candidates lay between them and the value;
+    //   the boundary has 16 digits ending in 5, so it would be a shorter or a
+    //   closer form that reads back, which the shortest one is not. Only when
+    //   the digits are that boundary itself does the value's side of it
+    //   decide: to_chars with a precision rounds exactly as printf does.
+    char buf[40];
+    char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific).ptr;
+    int exp = 0;
+    int n = scientificDigits(buf, end, digits, 20, exp);
+    if (n == 16 && digits[15] == '5') {
+        end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14).ptr;
+        n = scientificDigits(buf, end, digits, 20, exp);
+    } else if (n > 15) {
+        bool up = digits[15] >= '5';
+        n = 15;
+        if (up) {
+            int i = 14;
+            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+            if (i >= 0) {
+                ++digits[i];
+            } else {  // 9.99...9 carried into the next power of ten
+                digits[0] = '1';
+                n = 1;
+                ++exp;
+            }
+        }
+    }
     while (n > 0 && digits[n - 1] == '0') --n;
+    point = n ? exp + 1 : 0;
+    return n;
+}
+
+Decimal toDecimal15(double a) {
+    Decimal d;
+    char digits[20];
+    int n = decimal15(a, digits, d.point);
     d.digits.assign(digits, static_cast<size_t>(n));
-    d.point = exp + 1;
     return d;
 }
 
@@ -111,23 +152,6 @@ std::string plainOrScientific(const Decimal& d, bool excelExponent) {
         out += std::to_string(a);
     } else {
         out += std::to_string(exp);
-    }
-    return out;
-}
-
-std::string plainDigits(const Decimal& d) {
-    std::string out;
-    if (d.point <= 0) {
-        out = "0.";
-        out.append(static_cast<size_t>(-d.point), '0');
-        out += d.digits;
-        return out;
-    }
-    for (int i = 0; i < d.point; ++i)
-        out.push_back(i < static_cast<int>(d.digits.size()) ? d.digits[i] : '0');
-    if (static_cast<int>(d.digits.size()) > d.point) {
-        out.push_back('.');
-        out.append(d.digits, static_cast<size_t>(d.point), std::string::npos);
     }
     return out;
 }
@@ -955,7 +979,7 @@ bool isDateTimeFormat(std::string_view code) {
             i = e;
         } else if (lc == 'e' && i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')) {
             ++i;
-        } else if (startsWithNoCase(code, i, "General")) {
+        } else if (lc == 'g' && startsWithNoCase(code, i, "General")) {
             i += 6;
         } else if (lc == 'd' || lc == 'm' || lc == 'y' || lc == 'h' || lc == 's') {
             return true;
@@ -964,26 +988,69 @@ bool isDateTimeFormat(std::string_view code) {
     return false;
 }
 
-std::string numberText(double v) {
-    if (std::isnan(v)) return "#NUM!";
-    if (std::isinf(v)) return "#NUM!";
+void appendNumberText(double v, std::string& out) {
+    if (std::isnan(v) || std::isinf(v)) {
+        out += "#NUM!";
+        return;
+    }
     // Whole numbers below 1E15 are exact: skip the decimal conversion (most
     // numbers in a question bank are years and counts).
     if (v == std::trunc(v) && std::fabs(v) < 1e15) {
         char buf[24];
         auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v));
-        return std::string(buf, r.ptr);
+        out.append(buf, r.ptr);
+        return;
     }
-    Decimal d = toDecimal15(v);
-    if (d.digits.empty()) return "0";
-    std::string out = v < 0 ? "-" : "";
-    int exp = d.point - 1;
-    if (exp >= -5 && exp < 15) out += plainDigits(d);
-    else out += plainOrScientific(d, false);
+    char digits[20];
+    int point = 0;
+    const int n = decimal15(v, digits, point);
+    if (n == 0) {
+        out += '0';
+        return;
+    }
+    int exp = point - 1;
+    if (exp >= -5 && exp < 15) {
+        // Plain digits are written in place: at most a sign, "0.", four zeros
+        // and 15 digits, or 15 digits and a point.
+        char buf[32];
+        char* w = buf;
+        if (v < 0) *w++ = '-';
+        if (point <= 0) {
+            *w++ = '0';
+            *w++ = '.';
+            for (int i = point; i < 0; ++i) *w++ = '0';
+            for (int i = 0; i < n; ++i) *w++ = digits[i];
+        } else {
+            for (int i = 0; i < point; ++i) *w++ = i < n ? digits[i] : '0';
+            if (n > point) {
+                *w++ = '.';
+                for (int i = point; i < n; ++i) *w++ = digits[i];
+            }
+        }
+        out.append(buf, w);
+        return;
+    }
+    Decimal d;
+    d.digits.assign(digits, static_cast<size_t>(n));
+    d.point = point;
+    if (v < 0) out += '-';
+    out += plainOrScientific(d, false);
+}
+
+std::string numberText(double v) {
+    std::string out;
+    appendNumberText(v, out);
     return out;
 }
 
 bool shortDateTimeText(double serial, bool date1904, std::string& out) {
+    std::string text;
+    if (!appendShortDateTimeText(serial, date1904, text)) return false;
+    out = std::move(text);
+    return true;
+}
+
+bool appendShortDateTimeText(double serial, bool date1904, std::string& out) {
     if (!(serial >= 0.0) || serial >= serialLimit(date1904)) return false;
     int64_t days = static_cast<int64_t>(std::floor(serial));
     int64_t secs = std::llround((serial - static_cast<double>(days)) * 86400.0);
@@ -1012,7 +1079,7 @@ bool shortDateTimeText(double serial, bool date1904, std::string& out) {
     two(static_cast<int>(secs / 60 % 60));
     *w++ = ':';
     two(static_cast<int>(secs % 60));
-    out.assign(buf, w);
+    out.append(buf, w);
     return true;
 }
 

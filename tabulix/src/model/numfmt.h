@@ -16,10 +16,13 @@ bool isDateTimeFormat(std::string_view code);
 // digits for 1E-5 <= |v| < 1E15, otherwise mantissa "E" exponent (1E15, 1.5E-7).
 // NaN and infinities (never stored by the sheet) give "#NUM!".
 std::string numberText(double v);
+void appendNumberText(double v, std::string& out);
 
 // "yyyy/M/d H:mm:ss" for a date serial; false when the serial is negative or
 // not below the serial of 10000-01-01.
 bool shortDateTimeText(double serial, bool date1904, std::string& out);
+// The same appended to out, which is left as it was when false.
+bool appendShortDateTimeText(double serial, bool date1904, std::string& out);
 
 // Format code of a built-in number format index; empty for unknown indices.
 std::string_view builtinFormatCode(int index);

@@ -1,6 +1,7 @@
 #include "model/workbook.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "biff/formula.h"
 #include "model/numfmt.h"
@@ -22,7 +23,13 @@ std::string_view StringPool::get(uint32_t index) const {
     return std::string_view(data_).substr(begin, end - begin);
 }
 
+uint64_t StringPool::Stamp::next() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 void StringPool::clear() {
+    stamp_.value = Stamp::next();
     data_.clear();
     data_.shrink_to_fit();
     offsets_.clear();
@@ -260,7 +267,10 @@ bool isDateFormatIndex(const Workbook& wb, uint16_t f) {
     if ((f >= 14 && f <= 22) || (f >= 45 && f <= 47)) return true;
     // Other writers put any format into the first two custom slots, so they
     // count only when their code really is a date or time format.
-    if (f == 164 || f == 165) return isDateTimeFormat(formatCode(wb, f));
+    if (f == 164 || f == 165) {
+        auto it = wb.formats.find(f);
+        return isDateTimeFormat(it != wb.formats.end() ? std::string_view(it->second) : builtinFormatCode(f));
+    }
     return false;
 }
 
@@ -296,14 +306,36 @@ std::string errorText(uint8_t code) {
     }
 }
 
+namespace {
+void appendFormulaOf(const Workbook& wb, const Sheet& sh, const Formula& f, uint32_t col, uint32_t row,
+                     std::string& out) {
+    out += '=';
+    if (f.source != Formula::kNoSource) out += wb.strings.get(f.source);
+    else biff::appendFormulaText(wb, sh.tokens(f), sh.extra(f), col, row, out);
+}
+}  // namespace
+
 std::string formulaText(const Workbook& wb, const Sheet& sh, const Formula& f, uint32_t col, uint32_t row) {
-    if (f.source != Formula::kNoSource) return "=" + std::string(wb.strings.get(f.source));
-    return "=" + biff::formulaToText(wb, sh.tokens(f), sh.extra(f), col, row);
+    std::string out;
+    out.reserve(64);
+    appendFormulaOf(wb, sh, f, col, row, out);
+    return out;
 }
 
 std::string cellText(const Workbook& wb, const Sheet& sh, uint32_t col, uint32_t row) {
     const Cell* c = sh.cells.find(col, row);
-    if (!c) return {};
+    return c ? cellText(wb, sh, *c, col, row) : std::string();
+}
+
+std::string cellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row) {
+    std::string out;
+    appendCellText(wb, sh, cell, col, row, out);
+    return out;
+}
+
+void appendCellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row,
+                    std::string& out) {
+    const Cell* c = &cell;
     uint16_t fmt = xfAt(wb, c->xf).format;
     const Formula* f = nullptr;
     bool isNum = false;
@@ -318,18 +350,18 @@ std::string cellText(const Workbook& wb, const Sheet& sh, uint32_t col, uint32_t
             num = f->number;
         }
     }
-    std::string out;
     bool typedDate = (c->flags & Cell::kTypedDate) != 0;
-    if (isNum && (typedDate || isDateFormatIndex(wb, fmt)) && shortDateTimeText(num, wb.date1904, out)) return out;
-    if (f) return formulaText(wb, sh, *f, col, row);
+    if (isNum && (typedDate || isDateFormatIndex(wb, fmt)) && appendShortDateTimeText(num, wb.date1904, out)) return;
+    if (f) return appendFormulaOf(wb, sh, *f, col, row, out);
     switch (c->kind) {
         case CellKind::Number:
-            if (fmt == 9 || fmt == 10) return numberText(num * 100) + "%";
-            return numberText(num);
-        case CellKind::Text: return std::string(wb.strings.get(c->ref));
-        case CellKind::Bool: return c->ref ? "TRUE" : "FALSE";
-        case CellKind::Error: return errorText(static_cast<uint8_t>(c->ref));
-        default: return {};
+            appendNumberText(fmt == 9 || fmt == 10 ? num * 100 : num, out);
+            if (fmt == 9 || fmt == 10) out += '%';
+            return;
+        case CellKind::Text: out += wb.strings.get(c->ref); return;
+        case CellKind::Bool: out += c->ref ? "TRUE" : "FALSE"; return;
+        case CellKind::Error: out += errorText(static_cast<uint8_t>(c->ref)); return;
+        default: return;
     }
 }
 

@@ -34,10 +34,25 @@ public:
     uint32_t size() const { return static_cast<uint32_t>(offsets_.size()); }
     void clear();
     void reserve(size_t strings, size_t bytes);
+    // Texts are only ever appended, so an index names the same text until the
+    // pool is cleared; the stamp changes then (and in every copy), so what is
+    // kept per index elsewhere can tell it no longer applies.
+    uint64_t stamp() const { return stamp_.value; }
 
 private:
+    struct Stamp {
+        uint64_t value = next();
+        Stamp() = default;
+        Stamp(const Stamp&) : value(next()) {}
+        Stamp& operator=(const Stamp&) {
+            value = next();
+            return *this;
+        }
+        static uint64_t next();
+    };
     std::string data_;
     std::vector<uint32_t> offsets_;  // start of string i; end is offsets_[i+1] or data_.size()
+    Stamp stamp_;
 };
 
 // ---- workbook-wide formatting -------------------------------------------
@@ -360,6 +375,10 @@ std::string_view cellString(const Workbook& wb, const Cell& c);      // Text cel
 
 // GetCellText conventions (date, formula, percent, stored text).
 std::string cellText(const Workbook& wb, const Sheet& sh, uint32_t col, uint32_t row);
+// The same for a cell already found at (col, row), and appended to out.
+std::string cellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row);
+void appendCellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row,
+                    std::string& out);
 // "=..." in A1 syntax; empty when the cell holds no formula.
 std::string formulaText(const Workbook& wb, const Sheet& sh, const Formula& f, uint32_t col, uint32_t row);
 std::string errorText(uint8_t code);   // "#DIV/0!" ...

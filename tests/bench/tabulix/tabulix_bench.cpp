@@ -1,5 +1,6 @@
 // Google Benchmark of the C interface's hot paths on a generated bank:
-// loading, reading every cell text, writing every cell and saving.
+// loading, reading every cell text (again and again, and once after a load),
+// writing every cell and saving.
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
@@ -46,6 +47,16 @@ std::string benchFile()
     return path;
 }
 
+// Every cell text of the bank, in reading order; the count of non-empty ones.
+size_t readEveryCell()
+{
+    size_t n = 0;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < 7; ++c)
+            n += GetCellText(c, r)[0] != 0;
+    return n;
+}
+
 void BM_Load(benchmark::State &state)
 {
     std::string path = benchFile();
@@ -61,17 +72,29 @@ void BM_GetCellTextAll(benchmark::State &state)
     std::string path = benchFile();
     CreateObject();
     LoadFromExcel(path.c_str());
-    for (auto _ : state) {
-        size_t n = 0;
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < 7; ++c)
-                n += GetCellText(c, r)[0] != 0;
-        benchmark::DoNotOptimize(n);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readEveryCell());
     state.SetItemsProcessed(state.iterations() * kRows * 7);
     FreeObject();
 }
 BENCHMARK(BM_GetCellTextAll)->Unit(benchmark::kMillisecond);
+
+// Every cell read once right after loading, as an import does: no text has
+// been read before, so none is kept yet.
+void BM_GetCellTextFirstRead(benchmark::State &state)
+{
+    std::string path = benchFile();
+    CreateObject();
+    for (auto _ : state) {
+        state.PauseTiming();
+        LoadFromExcel(path.c_str());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(readEveryCell());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * 7);
+    FreeObject();
+}
+BENCHMARK(BM_GetCellTextFirstRead)->Unit(benchmark::kMillisecond);
 
 void BM_SetCellTextAndSave(benchmark::State &state)
 {
