@@ -228,7 +228,7 @@ BankCheck checkBankFile(const QString &path, const PageFit &fits)
             why = QCoreApplication::translate("BankCheck", "文件太大（超过64MB），不像是题库");
         else if (read.text && read.workbook.outcome == WorkbookNotes::Outcome::TooLarge)
             why = QCoreApplication::translate(
-                      "BankCheck", "第%1行的文字太多，不像是题库（一格最多32767个字，整个题库最多64MB）")
+                      "BankCheck", "第%1行的文字太多，不像是题库（一格最多32767个字，整个题库最多1.5亿个字）")
                       .arg(read.workbook.stoppedAtRow);
         else if (read.text && read.workbook.outcome == WorkbookNotes::Outcome::Encrypted)
             why = QCoreApplication::translate(
