@@ -20,6 +20,10 @@ public:
     bool isEmpty() const { return m_cells.empty(); }
     // The cell's text; empty outside the table.
     QString cell(int row, int column) const;
+    // The cell's text without the filler spaces that follow it, as a view of the bank
+    // text (valid while the table lives): what cell() holds before its trailing spaces
+    // from the filler, with no copy.
+    QStringView field(int row, int column) const;
 
 private:
     friend QuestionTable buildQuestionTable(const QString &text);

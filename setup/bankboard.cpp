@@ -137,10 +137,12 @@ std::optional<QString> BankBoard::loadBankFile(const QString &path, BankFileRead
 {
     QLabel *status = m_screen.findChild<QLabel *>(QStringLiteral("Label15"));
     BankFileRead &read = *info;
-    read = readBankFile(path, [status](int row) {
+    // Looked up once: a sheet may have a million rows.
+    const QString progress = tr("状态：正在合并第：%1行");
+    read = readBankFile(path, [status, &progress](int row) {
         // One update and one event pass per row: the window stays alive on long banks.
         if (status)
-            status->setText(tr("状态：正在合并第：%1行").arg(row));
+            status->setText(progress.arg(row));
         QCoreApplication::processEvents();
     });
     if (read.text)
