@@ -8,7 +8,7 @@ QString QuestionTable::cell(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kStored)
         return QString();
-    const Cell &c = m_cells[size_t(row) * kStored + size_t(column)];
+    const Cell &c = (*m_cells)[size_t(row) * kStored + size_t(column)];
     const qsizetype length = c.offset >= 0 ? c.length : 0;
     QString out(length + c.spaces, Qt::Uninitialized);
     QChar *p = out.data();
@@ -22,7 +22,7 @@ QStringView QuestionTable::field(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kStored)
         return {};
-    const Cell &c = m_cells[size_t(row) * kStored + size_t(column)];
+    const Cell &c = (*m_cells)[size_t(row) * kStored + size_t(column)];
     if (c.offset < 0)
         return {};
     return QStringView(m_text).mid(c.offset, c.length);
@@ -72,7 +72,8 @@ QuestionTable buildQuestionTable(const QString &text)
     // million rows they are the table's largest part.
     qsizetype rows = 0;
     forEachBankRow(table.m_text, [&rows](QStringView) { ++rows; });
-    table.m_cells.reserve(size_t(rows) * QuestionTable::kStored);
+    auto cells = std::make_shared<std::vector<QuestionTable::Cell>>();
+    cells->reserve(size_t(rows) * QuestionTable::kStored);
     const QChar *base = table.m_text.constData();
     forEachBankRow(table.m_text, [&](QStringView row) {
         const qsizetype rowOffset = row.data() - base;
@@ -85,7 +86,7 @@ QuestionTable buildQuestionTable(const QString &text)
             if (i < n && p[i] != u'\t')
                 continue;
             const bool last = i == n;
-            table.m_cells.push_back(
+            cells->push_back(
                 {qint32(rowOffset + fieldStart), qint32(i - fieldStart), last ? 1 : 0});
             ++column;
             fieldStart = i + 1;
@@ -93,43 +94,39 @@ QuestionTable buildQuestionTable(const QString &text)
         // What the filler alone provides: two spaces, then one space per field.
         int spaces = 2;
         while (column < QuestionTable::kStored) {
-            table.m_cells.push_back({-1, 0, spaces});
+            cells->push_back({-1, 0, spaces});
             spaces = 1;
             ++column;
         }
     });
+    table.m_cells = std::move(cells);
     return table;
 }
 
-namespace
-{
-
-QString listEntryPattern()
+QString questionListEntryPattern()
 {
     return QCoreApplication::translate("QuestionTable", "第%1题：%2");
 }
 
-QString listEntry(const QString &pattern, const QuestionTable &table, int row)
+QString questionListEntry(const QString &pattern, const QuestionTable &table, int row)
 {
     return pattern.arg(QString::number(row + 1), table.cell(row, 6));
 }
 
-} // namespace
-
 QString questionListEntry(const QuestionTable &table, int row)
 {
-    return listEntry(listEntryPattern(), table, row);
+    return questionListEntry(questionListEntryPattern(), table, row);
 }
 
 QStringList questionListEntries(const QuestionTable &table)
 {
     // The pattern is looked up once, not once a row.
-    const QString pattern = listEntryPattern();
+    const QString pattern = questionListEntryPattern();
     QStringList out;
     const int n = table.rowCount();
     out.reserve(n);
     for (int i = 0; i < n; ++i)
-        out.append(listEntry(pattern, table, i));
+        out.append(questionListEntry(pattern, table, i));
     return out;
 }
 

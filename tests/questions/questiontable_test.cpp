@@ -3,6 +3,7 @@
 #include "questions/bankfile.h"
 #include "questions/csvbank.h"
 #include "questions/markers.h"
+#include "questions/questionlistmodel.h"
 #include "questions/questiontable.h"
 #include "tests/support/fakes.h"
 
@@ -120,6 +121,34 @@ TEST(QuestionTable, ListEntriesAndCellsOutsideTheTable)
     EXPECT_TRUE(t.cell(-1, 0).isEmpty());
     EXPECT_TRUE(t.cell(2, 0).isEmpty());
     EXPECT_TRUE(t.cell(0, 9).isEmpty());
+    // A field is the cell without the filler's spaces after it.
+    EXPECT_EQ(t.field(0, 6), u"题目内容");
+    EXPECT_EQ(t.field(0, 0), u"选项A");
+    EXPECT_TRUE(t.field(1, 6).isEmpty() && t.field(0, 7).isEmpty() && t.field(2, 0).isEmpty());
+}
+
+// The list's lines, made as the list asks for them, are the entries; the model shows the
+// table it was given even after the show's own copy is gone, until it is cleared.
+TEST(QuestionTable, TheQuestionListShowsTheEntriesOfTheTableItWasGiven)
+{
+    QuestionListModel model;
+    EXPECT_EQ(model.rowCount(), 0);
+    QStringList entries;
+    {
+        const QuestionTable t = buildQuestionTable(
+            QStringLiteral("北京\t上海\t\t\t\tA\t首都是？\r\n\t\t\t\t\t长江\t换行\n之后\r\n"));
+        entries = questionListEntries(t);
+        ASSERT_EQ(entries.size(), 3);
+        model.setTable(t);
+    }
+    QStringList shown;
+    for (int r = 0; r < model.rowCount(); ++r)
+        shown << model.index(r, 0).data().toString();
+    EXPECT_EQ(shown, entries);
+    EXPECT_EQ(shown.value(1), QStringLiteral("第2题：换行\n之后 "));
+    EXPECT_FALSE(model.index(3, 0).data().isValid());
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 TEST(BankFile, KindByNameAndUnreadableFiles)
