@@ -2,12 +2,12 @@
 
 #include "common/legacycodec.h"
 #include "common/textfile.h"
+#include "questions/gb18030rows.h"
 #include "tabulix/include/tabulix.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QLibrary>
-#include <QStringDecoder>
 
 #include <cstring>
 #include <memory>
@@ -185,20 +185,12 @@ std::optional<QString> readWorkbookBank(const QString &path,
     // copy of the whole bank in the legacy code page is ever held. A row ends with CR LF,
     // bytes no GB18030 character holds, and the library only ever writes well-formed
     // text, so decoding row by row gives what decoding the whole would.
+    // The text grows geometrically, so a sheet of a million rows moves it a few dozen
+    // times, not once a row. The decoder is made once (its table) and used by one reader
+    // at a time.
     QString bank;
-    QStringDecoder decoder("GB18030");
-    auto appendDecoded = [&](QByteArrayView bytes) {
-        if (!decoder.isValid()) {
-            bank += decodeGb18030(bytes);
-            return;
-        }
-        // resize grows the text geometrically, so a sheet of a million rows moves it a
-        // few dozen times, not once a row.
-        const qsizetype at = bank.size();
-        bank.resize(at + decoder.requiredSpace(bytes.size()));
-        const QChar *end = decoder.appendToBuffer(bank.data() + at, bytes);
-        bank.truncate(end - bank.constData());
-    };
+    static Gb18030Rows decoder;
+    auto appendDecoded = [&](QByteArrayView bytes) { decoder.append(bank, bytes); };
     auto cell = [&](int c, int r) {
         const char *shown = t->getCellDisplayText(c, r);
         if (*shown)

@@ -1,7 +1,9 @@
 #include "common/installdir.h"
+#include "common/legacycodec.h"
 #include "common/textfile.h"
 #include "questions/bankfile.h"
 #include "questions/csvbank.h"
+#include "questions/gb18030rows.h"
 #include "questions/markers.h"
 #include "questions/questionlistmodel.h"
 #include "questions/questiontable.h"
@@ -341,4 +343,42 @@ TEST(TextBank, OnlyAQuoteAtTheStartOfAFieldQuotes)
     for (const auto &c : cases)
         EXPECT_EQ(tabTextToBankText(QString::fromUtf16(c.text)), QString::fromUtf16(c.bank))
             << c.name;
+}
+
+// The bank's rows decoded one by one onto one text give what decoding the whole gives:
+// every two-byte pair, four-byte characters, and bytes that are no character, in rows
+// of random mixes.
+TEST(BankText, RowsDecodeAsTheWholeDoes)
+{
+    QList<QByteArray> pieces = {"a", "\t", " ", "1912", "\x80", "\xFF", "\x81\x7F", "\x81",
+                                encodeGb18030(u"¥"), encodeGb18030(QString::fromUcs4(U"\U00020000")),
+                                encodeGb18030(u"€"), encodeGb18030(u"\uE5E5"), "\x84\x31\xA5\x30"};
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail)
+            pieces.append(QByteArray{char(lead), char(trail)});
+    // Each pair in a row of its own, then random rows.
+    QList<QByteArray> rows;
+    for (const QByteArray &p : pieces)
+        rows.append(p + "\r\n");
+    quint32 seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int r = 0; r < 3000; ++r) {
+        QByteArray row;
+        for (int k = int(next() % 12); k > 0; --k)
+            row += pieces[qsizetype(next() % quint32(pieces.size()))];
+        rows.append(row + "\r\n");
+    }
+    Gb18030Rows decoder;
+    QString byRows;
+    QByteArray whole;
+    for (const QByteArray &row : rows) {
+        decoder.append(byRows, row);
+        whole += row;
+    }
+    const QString expected = decodeGb18030(whole);
+    ASSERT_EQ(byRows.size(), expected.size());
+    EXPECT_TRUE(byRows == expected);
+    // A few that must come out as characters, not replacements.
+    EXPECT_TRUE(expected.contains(QString::fromUcs4(U"\U00020000")));
+    EXPECT_TRUE(expected.contains(u"¥") && expected.contains(u"€"));
 }
