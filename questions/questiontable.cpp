@@ -9,7 +9,7 @@ QString QuestionTable::cell(int row, int column) const
     if (row < 0 || row >= rowCount() || column < 0 || column >= kStored)
         return QString();
     const Cell &c = (*m_cells)[size_t(row) * kStored + size_t(column)];
-    const qsizetype length = c.offset >= 0 ? c.length : 0;
+    const qsizetype length = c.offset >= 0 ? qsizetype(c.length) : 0;
     QString out(length + c.spaces, Qt::Uninitialized);
     QChar *p = out.data();
     if (length)
@@ -25,7 +25,7 @@ QStringView QuestionTable::field(int row, int column) const
     const Cell &c = (*m_cells)[size_t(row) * kStored + size_t(column)];
     if (c.offset < 0)
         return {};
-    return QStringView(m_text).mid(c.offset, c.length);
+    return QStringView(m_text).mid(c.offset, qsizetype(c.length));
 }
 
 namespace
@@ -86,15 +86,15 @@ QuestionTable buildQuestionTable(const QString &text)
             if (i < n && p[i] != u'\t')
                 continue;
             const bool last = i == n;
-            cells->push_back(
-                {qint32(rowOffset + fieldStart), qint32(i - fieldStart), last ? 1 : 0});
+            cells->push_back({qint32(rowOffset + fieldStart), quint32(i - fieldStart),
+                              last ? 1u : 0u});
             ++column;
             fieldStart = i + 1;
         }
         // What the filler alone provides: two spaces, then one space per field.
         int spaces = 2;
         while (column < QuestionTable::kStored) {
-            cells->push_back({-1, 0, spaces});
+            cells->push_back({-1, 0, quint32(spaces)});
             spaces = 1;
             ++column;
         }

@@ -31,11 +31,13 @@ private:
     friend QuestionTable buildQuestionTable(const QString &text);
     static constexpr int kStored = 8; // column 8 is never written
 
+    // 8 bytes: a sheet of a million rows holds eight million of them.
     struct Cell {
-        qint32 offset; // into m_text; -1 for a cell made only of filler spaces
-        qint32 length;
-        qint32 spaces; // filler spaces that follow
+        qint32 offset;      // into m_text; -1 for a cell made only of filler spaces
+        quint32 length : 30; // a field of a bank, far below the 2^30 characters this holds
+        quint32 spaces : 2;  // filler spaces that follow: 0 to 2
     };
+    static_assert(sizeof(Cell) == 8);
     QString m_text;
     std::shared_ptr<const std::vector<Cell>> m_cells;
 };

@@ -16,7 +16,7 @@
 // What a bank can hold: a cell as much as a spreadsheet cell (32,767 UTF-16 characters).
 // A text or CSV bank file holds at most 64 MiB; it is read whole before it is decoded.
 // A workbook bank may be a whole sheet of 1,048,576 rows of questions, and its text is
-// held for the rest of the show as UTF-16, 2 bytes a character, beside the table's 96
+// held for the rest of the show as UTF-16, 2 bytes a character, beside the table's 64
 // bytes a row: at most 150 million characters, 300 MB of text, lets a full sheet through
 // at 143 characters a row (an ordinary question with its options takes about 80) and
 // bounds what a file of shared strings repeated in every cell can cost. A bank past any
