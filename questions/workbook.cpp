@@ -22,6 +22,7 @@ struct Tabulix {
     using LoadFromExcelFn = int32_t(TABULIX_CALL *)(const char *);
     using SetActiveSheetIndexFn = void(TABULIX_CALL *)(int32_t);
     using GetRowCountFn = int32_t(TABULIX_CALL *)(int32_t);
+    using GetColCountFn = int32_t(TABULIX_CALL *)(int32_t);
     using GetSheetCountFn = int32_t(TABULIX_CALL *)();
     using GetCellTextFn = const char *(TABULIX_CALL *)(int32_t, int32_t);
     using GetLoadResultFn = int32_t(TABULIX_CALL *)();
@@ -34,6 +35,7 @@ struct Tabulix {
     LoadFromExcelFn loadFromExcel = nullptr;
     SetActiveSheetIndexFn setActiveSheetIndex = nullptr;
     GetRowCountFn getRowCount = nullptr;
+    GetColCountFn getColCount = nullptr; // optional: without it every column is asked
     GetSheetCountFn getSheetCount = nullptr;
     GetCellTextFn getCellText = nullptr;
     GetCellTextFn getCellDisplayText = nullptr;
@@ -67,6 +69,7 @@ std::unique_ptr<Tabulix> bind(const QString &file)
         !resolve(t->getCellDisplayText, "GetCellDisplayText"))
         return nullptr;
     resolve(t->getLoadResult, "GetLoadResult");
+    resolve(t->getColCount, "GetColCount");
     resolve(t->getSheetCount, "GetSheetCount");
     resolve(t->getLoadDetail, "GetLoadDetail");
     return t;
@@ -191,7 +194,12 @@ std::optional<QString> readWorkbookBank(const QString &path,
     QString bank;
     static Gb18030Rows decoder;
     auto appendDecoded = [&](QByteArrayView bytes) { decoder.append(bank, bytes); };
-    auto cell = [&](int c, int r) {
+    // Columns past the last stored cell hold nothing: not asked for, a million times over
+    // on a sheet of seven columns.
+    const int columns = t->getColCount ? t->getColCount(0) : 8;
+    auto cell = [&](int c, int r) -> const char * {
+        if (c >= columns)
+            return "";
         const char *shown = t->getCellDisplayText(c, r);
         if (*shown)
             return shown;
