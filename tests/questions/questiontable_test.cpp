@@ -10,6 +10,8 @@
 #include "tests/support/fakes.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -381,4 +383,45 @@ TEST(BankText, RowsDecodeAsTheWholeDoes)
     // A few that must come out as characters, not replacements.
     EXPECT_TRUE(expected.contains(QString::fromUcs4(U"\U00020000")));
     EXPECT_TRUE(expected.contains(u"¥") && expected.contains(u"€"));
+}
+
+// Every cell of every bank among the fixtures is what the bank format says: the row with
+// the filler " \t  \t" and seven times " \t" appended, split at TAB; column 8 is never
+// written. The table keeps spans of the text, so this is the check on all of them.
+TEST(QuestionTable, EveryFixtureBankReadsAsItsRowsSplitWithTheFiller)
+{
+    QString source = qEnvironmentVariable("QUIZMARA_SOURCE_DIR");
+    if (source.isEmpty())
+        source = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
+    const QString filler = QStringLiteral(" \t  \t") + QStringLiteral(" \t").repeated(7);
+    int banks = 0;
+    QDirIterator it(source + QStringLiteral("/tests/fixtures"), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains(QRegularExpression(QStringLiteral("\\.(xls|xlsx|xlsm|csv|txt)$"),
+                                              QRegularExpression::CaseInsensitiveOption)))
+            continue;
+        const BankFileRead read = readBankFile(path);
+        if (!read.text || read.text->isEmpty() || read.unreadableWorkbook)
+            continue;
+        SCOPED_TRACE(qPrintable(path));
+        ++banks;
+        const QuestionTable table = buildQuestionTable(*read.text);
+        const std::vector<QStringView> rows = splitBankRows(*read.text);
+        ASSERT_EQ(table.rowCount(), int(rows.size()));
+        int wrong = 0;
+        for (int r = 0; r < table.rowCount(); ++r) {
+            const QStringList fields = (rows[size_t(r)].toString() + filler).split(QLatin1Char('\t'));
+            for (int c = 0; c < QuestionTable::ColumnCount; ++c) {
+                const QString expected = c < 8 ? fields.value(c) : QString();
+                if (table.cell(r, c) != expected && wrong++ < 3)
+                    ADD_FAILURE() << "row " << r << " column " << c << ": "
+                                  << qPrintable(table.cell(r, c)) << " != " << qPrintable(expected);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // The workbooks of every writer, text and CSV banks.
+    EXPECT_GT(banks, 30);
 }
