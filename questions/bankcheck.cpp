@@ -117,6 +117,7 @@ std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const Pa
 {
     std::vector<BankProblem> problems;
     QHash<QStringView, int> seen; // question text -> first row
+    seen.reserve(table.rowCount()); // grown once, not step by step over a million rows
     // Trailing rows without any text (the line end after the last question) are not
     // questions with something missing.
     int last = table.rowCount() - 1;
