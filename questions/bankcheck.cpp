@@ -16,14 +16,15 @@ namespace
 
 const QString kOptionLetters = QStringLiteral("ABCDE");
 
-QString trimmedCell(const QuestionTable &table, int row, int column)
+// A view of the bank text: a check of a million rows copies none of them.
+QStringView trimmedCell(const QuestionTable &table, int row, int column)
 {
-    return table.cell(row, column).trimmed();
+    return table.field(row, column).trimmed();
 }
 
 // An answer made only of Latin letters (with optional separators) names options: "A",
 // "AC", "a、c". Anything else (a word, a number) is a written answer.
-std::optional<QString> answerLetters(const QString &answer)
+std::optional<QString> answerLetters(QStringView answer)
 {
     QString letters;
     for (const QChar ch : answer) {
@@ -115,7 +116,8 @@ int BankCheck::errorCount() const
 std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const PageFit &fits)
 {
     std::vector<BankProblem> problems;
-    QHash<QString, int> seen; // question text -> first row
+    QHash<QStringView, int> seen; // question text -> first row
+    seen.reserve(table.rowCount()); // grown once, not step by step over a million rows
     // Trailing rows without any text (the line end after the last question) are not
     // questions with something missing.
     int last = table.rowCount() - 1;
@@ -129,8 +131,8 @@ std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const Pa
         --last;
     for (int r = 0; r <= last; ++r) {
         const int row = r + 1;
-        const QString question = trimmedCell(table, r, 6);
-        const QString answer = trimmedCell(table, r, 5);
+        const QStringView question = trimmedCell(table, r, 6);
+        const QStringView answer = trimmedCell(table, r, 5);
         if (question.isEmpty()) {
             if (!blankRow(r))
                 problems.push_back(
@@ -144,11 +146,11 @@ std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const Pa
         if (answer.isEmpty())
             problems.push_back(
                 {row, true, QCoreApplication::translate("BankCheck", "没有正确答案（F列为空）")});
-        QStringList options;
+        QStringView options[5];
         bool anyOption = false;
         for (int c = 0; c < 5; ++c) {
-            options.append(trimmedCell(table, r, c));
-            anyOption = anyOption || !options.back().isEmpty();
+            options[c] = trimmedCell(table, r, c);
+            anyOption = anyOption || !options[c].isEmpty();
         }
         if (const std::optional<QString> letters = answerLetters(answer)) {
             QString missing;
@@ -175,7 +177,10 @@ std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const Pa
                                     .arg(first.value())});
         else
             seen.insert(question, row);
-        if (fits && !fits(table.cell(r, 6), options, table.cell(r, 5)))
+        if (fits && !fits(table.cell(r, 6),
+                          {options[0].toString(), options[1].toString(), options[2].toString(),
+                           options[3].toString(), options[4].toString()},
+                          table.cell(r, 5)))
             problems.push_back({row, false,
                                 QCoreApplication::translate(
                                     "BankCheck", "题目太长：在题目页上用现在的题目字号放不下，"
@@ -228,7 +233,7 @@ BankCheck checkBankFile(const QString &path, const PageFit &fits)
             why = QCoreApplication::translate("BankCheck", "文件太大（超过64MB），不像是题库");
         else if (read.text && read.workbook.outcome == WorkbookNotes::Outcome::TooLarge)
             why = QCoreApplication::translate(
-                      "BankCheck", "第%1行的文字太多，不像是题库（一格最多32767个字，整个题库最多64MB）")
+                      "BankCheck", "第%1行的文字太多，不像是题库（一格最多32767个字，整个题库最多1.5亿个字）")
                       .arg(read.workbook.stoppedAtRow);
         else if (read.text && read.workbook.outcome == WorkbookNotes::Outcome::Encrypted)
             why = QCoreApplication::translate(

@@ -64,7 +64,7 @@ QString bankTooLargeText(const QString &fileName, int row)
     if (row > 0)
         return QCoreApplication::translate(
                    "BankFile", "提示：“%1”第%2行的文字太多，不像是题库（一格最多32767个字，"
-                               "整个题库最多64MB文字）。请删去多余的内容，另存后再打开。")
+                               "整个题库最多1.5亿个字）。请删去多余的内容，另存后再打开。")
             .arg(fileName)
             .arg(row);
     return QCoreApplication::translate("BankFile",

@@ -2,6 +2,7 @@
 
 #include "common/legacycodec.h"
 #include "common/textfile.h"
+#include "questions/gb18030rows.h"
 #include "tabulix/include/tabulix.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@ struct Tabulix {
     using LoadFromExcelFn = int32_t(TABULIX_CALL *)(const char *);
     using SetActiveSheetIndexFn = void(TABULIX_CALL *)(int32_t);
     using GetRowCountFn = int32_t(TABULIX_CALL *)(int32_t);
+    using GetColCountFn = int32_t(TABULIX_CALL *)(int32_t);
     using GetSheetCountFn = int32_t(TABULIX_CALL *)();
     using GetCellTextFn = const char *(TABULIX_CALL *)(int32_t, int32_t);
     using GetLoadResultFn = int32_t(TABULIX_CALL *)();
@@ -33,6 +35,7 @@ struct Tabulix {
     LoadFromExcelFn loadFromExcel = nullptr;
     SetActiveSheetIndexFn setActiveSheetIndex = nullptr;
     GetRowCountFn getRowCount = nullptr;
+    GetColCountFn getColCount = nullptr; // optional: without it every column is asked
     GetSheetCountFn getSheetCount = nullptr;
     GetCellTextFn getCellText = nullptr;
     GetCellTextFn getCellDisplayText = nullptr;
@@ -66,6 +69,7 @@ std::unique_ptr<Tabulix> bind(const QString &file)
         !resolve(t->getCellDisplayText, "GetCellDisplayText"))
         return nullptr;
     resolve(t->getLoadResult, "GetLoadResult");
+    resolve(t->getColCount, "GetColCount");
     resolve(t->getSheetCount, "GetSheetCount");
     resolve(t->getLoadDetail, "GetLoadDetail");
     return t;
@@ -137,7 +141,7 @@ qsizetype utf16Length(const char *text, size_t n)
 
 std::optional<QString> readWorkbookBank(const QString &path,
                                         const std::function<void(int row)> &afterRow,
-                                        WorkbookNotes *notes)
+                                        WorkbookNotes *notes, qint64 maxChars)
 {
     // The library holds one workbook for the whole process, and the menu's bank check
     // reads beside the interface: one reader at a time. Recursive, as the interface's
@@ -179,11 +183,23 @@ std::optional<QString> readWorkbookBank(const QString &path,
         n.stoppedAtRow = rows;
     }
 
-    // The cells are copied as the library gives them (it keeps a text only until its next
-    // call) and the whole bank is decoded once at the end: the library only ever writes
-    // well-formed GB18030, and one pass is far cheaper than one per cell.
-    QByteArray bytes;
-    auto cell = [&](int c, int r) {
+    // Each row's cells are copied as the library gives them (it keeps a text only until
+    // its next call) and the row is decoded straight onto the end of the bank's text: no
+    // copy of the whole bank in the legacy code page is ever held. A row ends with CR LF,
+    // bytes no GB18030 character holds, and the library only ever writes well-formed
+    // text, so decoding row by row gives what decoding the whole would.
+    // The text grows geometrically, so a sheet of a million rows moves it a few dozen
+    // times, not once a row. The decoder is made once (its table) and used by one reader
+    // at a time.
+    QString bank;
+    static Gb18030Rows decoder;
+    auto appendDecoded = [&](QByteArrayView bytes) { decoder.append(bank, bytes); };
+    // Columns past the last stored cell hold nothing: not asked for, a million times over
+    // on a sheet of seven columns.
+    const int columns = t->getColCount ? t->getColCount(0) : 8;
+    auto cell = [&](int c, int r) -> const char * {
+        if (c >= columns)
+            return "";
         const char *shown = t->getCellDisplayText(c, r);
         if (*shown)
             return shown;
@@ -192,22 +208,27 @@ std::optional<QString> readWorkbookBank(const QString &path,
             n.formulasWithoutResult.push_back({r + 1, c});
         return "";
     };
+    auto tooLarge = [&](int r) {
+        n.outcome = WorkbookNotes::Outcome::TooLarge;
+        n.stoppedAtRow = r + 1;
+    };
     // Rows without any text (blank, or spaces only) are held back as runs of equal rows
     // (the row's text, how many) and written only when a row with text follows: a stray
     // space far down the sheet (H1048576) then costs a walk over the rows, not a bank of
-    // a million empty questions.
+    // a million empty questions. What is held counts toward the bank's bound as if it
+    // were written, so spaces cannot pile up past it either.
     std::vector<std::pair<QByteArray, int>> blankRuns;
     int blankRows = 0;
+    qint64 heldChars = 0;
     QByteArray row;
     for (int r = 0; r < rows && !n.unreadable(); ++r) {
-        row.clear();
+        row.resize(0);
         bool anyText = false;
         for (int c = 0; c < 8; ++c) {
             const char *text = cell(c, r);
             const size_t length = std::strlen(text);
             if (length > size_t(kMaxBankCellChars) && utf16Length(text, length) > kMaxBankCellChars) {
-                n.outcome = WorkbookNotes::Outcome::TooLarge;
-                n.stoppedAtRow = r + 1;
+                tooLarge(r);
                 break;
             }
             // Column H holds a question's points; a row without them keeps its seven
@@ -224,6 +245,11 @@ std::optional<QString> readWorkbookBank(const QString &path,
             break;
         row.append("\r\n", 2);
         if (!anyText) {
+            heldChars += utf16Length(row.constData(), size_t(row.size()));
+            if (bank.size() + heldChars > maxChars) {
+                tooLarge(r);
+                break;
+            }
             if (blankRuns.empty() || blankRuns.back().first != row)
                 blankRuns.push_back({row, 0});
             ++blankRuns.back().second;
@@ -231,19 +257,19 @@ std::optional<QString> readWorkbookBank(const QString &path,
             continue;
         }
         // Blank rows between questions stay, spaces and all.
-        for (const auto &[text, count] : blankRuns) {
+        for (const auto &[blank, count] : blankRuns) {
             for (int k = 0; k < count; ++k) {
-                bytes.append(text);
+                appendDecoded(blank);
                 if (afterRow)
                     afterRow(r - blankRows);
                 --blankRows;
             }
         }
         blankRuns.clear();
-        bytes.append(row);
-        if (bytes.size() > kMaxBankBytes) {
-            n.outcome = WorkbookNotes::Outcome::TooLarge;
-            n.stoppedAtRow = r + 1;
+        heldChars = 0;
+        appendDecoded(row);
+        if (bank.size() > maxChars) {
+            tooLarge(r);
             break;
         }
         if (afterRow)
@@ -254,5 +280,7 @@ std::optional<QString> readWorkbookBank(const QString &path,
     t->createObject();
     if (n.unreadable())
         return QString();
-    return decodeGb18030(bytes);
+    // What growing left over is given back: the text is kept for the rest of the show.
+    bank.squeeze();
+    return bank;
 }

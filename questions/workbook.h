@@ -13,11 +13,17 @@
 // library search. The environment variable QUIZMARA_TABULIX, when set, names the library
 // file to use instead (tests point it at a build's library or at a missing file).
 
-// What a bank can hold: a cell as much as a spreadsheet cell (32,767 UTF-16 characters),
-// the whole bank 64 MiB of text. A file past either is no bank and is refused before it
-// costs more.
+// What a bank can hold: a cell as much as a spreadsheet cell (32,767 UTF-16 characters).
+// A text or CSV bank file holds at most 64 MiB; it is read whole before it is decoded.
+// A workbook bank may be a whole sheet of 1,048,576 rows of questions, and its text is
+// held for the rest of the show as UTF-16, 2 bytes a character, beside the table's 64
+// bytes a row: at most 150 million characters, 300 MB of text, lets a full sheet through
+// at 143 characters a row (an ordinary question with its options takes about 80) and
+// bounds what a file of shared strings repeated in every cell can cost. A bank past any
+// of these is no bank and is refused before it costs more.
 constexpr int kMaxBankCellChars = 32767;
 constexpr qint64 kMaxBankBytes = qint64(64) << 20;
+constexpr qint64 kMaxWorkbookBankChars = 150'000'000;
 
 // What the library said about the reading of a workbook bank, beyond its text.
 struct WorkbookNotes {
@@ -59,6 +65,8 @@ struct WorkbookNotes {
 // Nothing when the library or one of its functions cannot be bound. A file the library
 // cannot read gives the library's own message and an empty text; `notes` (when given)
 // tell that and a reading that stopped partway from a workbook read whole.
+// `maxChars` bounds the bank's text (tests lower it to see both sides of the bound).
 std::optional<QString> readWorkbookBank(const QString &path,
                                         const std::function<void(int row)> &afterRow,
-                                        WorkbookNotes *notes = nullptr);
+                                        WorkbookNotes *notes = nullptr,
+                                        qint64 maxChars = kMaxWorkbookBankChars);

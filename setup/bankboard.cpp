@@ -3,6 +3,7 @@
 #include "common/textfile.h"
 #include "questions/bankcheck.h"
 #include "questions/bankfile.h"
+#include "questions/questionlistmodel.h"
 #include "questions/workbook.h"
 #include "setup/settingsscreen.h"
 #include "setup/templatehelp.h"
@@ -16,7 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 
 namespace
@@ -81,9 +82,9 @@ void BankBoard::connectControls()
     hidden("Command22", tr("可抽"));
 
     // A click on a question line shows its options and answer in the preview fields.
-    if (QListWidget *list = questionList()) {
-        connect(list, &QListWidget::itemClicked, this, [this, list](QListWidgetItem *item) {
-            const int row = list->row(item);
+    if (QListView *list = questionListView()) {
+        connect(list, &QListView::clicked, this, [this](const QModelIndex &index) {
+            const int row = index.row();
             const std::pair<const char *, int> preview[] = {{"Text1", 0},  {"Text2", 1},
                                                             {"Text3", 2},  {"Text4", 3},
                                                             {"Text10", 4}, {"Text5", 5}};
@@ -107,9 +108,15 @@ QLineEdit *BankBoard::field(const char *name) const
     return m_screen.findChild<QLineEdit *>(QLatin1String(name));
 }
 
-QListWidget *BankBoard::questionList() const
+QListView *BankBoard::questionListView() const
 {
-    return m_screen.findChild<QListWidget *>(QStringLiteral("List1"));
+    return m_screen.findChild<QListView *>(QStringLiteral("List1"));
+}
+
+QuestionListModel *BankBoard::questionList() const
+{
+    QListView *view = questionListView();
+    return view ? dynamic_cast<QuestionListModel *>(view->model()) : nullptr;
 }
 
 void BankBoard::setStatus(const QString &text)
@@ -137,10 +144,12 @@ std::optional<QString> BankBoard::loadBankFile(const QString &path, BankFileRead
 {
     QLabel *status = m_screen.findChild<QLabel *>(QStringLiteral("Label15"));
     BankFileRead &read = *info;
-    read = readBankFile(path, [status](int row) {
+    // Looked up once: a sheet may have a million rows.
+    const QString progress = tr("状态：正在合并第：%1行");
+    read = readBankFile(path, [status, &progress](int row) {
         // One update and one event pass per row: the window stays alive on long banks.
         if (status)
-            status->setText(tr("状态：正在合并第：%1行").arg(row));
+            status->setText(progress.arg(row));
         QCoreApplication::processEvents();
     });
     if (read.text)
@@ -155,10 +164,8 @@ bool BankBoard::fillQuestionTable(const QString &text)
         return false;
     }
     m_contest.show().setBankTable(buildQuestionTable(text));
-    if (QListWidget *list = questionList()) {
-        list->clear();
-        list->addItems(questionListEntries(m_contest.show().bankTable()));
-    }
+    if (QuestionListModel *list = questionList())
+        list->setTable(m_contest.show().bankTable());
     warnOfBankErrors();
     return true;
 }
@@ -308,13 +315,13 @@ QString bankErrorsText(int errors, const BankProblem &first)
 
 int BankBoard::listedQuestions() const
 {
-    QListWidget *list = questionList();
-    return list ? list->count() : 0;
+    QuestionListModel *list = questionList();
+    return list ? list->rowCount() : 0;
 }
 
 void BankBoard::clearQuestionList()
 {
-    if (QListWidget *list = questionList())
+    if (QuestionListModel *list = questionList())
         list->clear();
 }
 

@@ -10,7 +10,8 @@
 
 class Contest;
 class QLabel;
-class QListWidget;
+class QListView;
+class QuestionListModel;
 class QLineEdit;
 class SettingsScreen;
 class TemplateHelpScreen;
@@ -66,7 +67,8 @@ private:
     void warnOfBankErrors();
 
     QLineEdit *field(const char *name) const;
-    QListWidget *questionList() const;
+    QListView *questionListView() const;
+    QuestionListModel *questionList() const;
 
     Contest &m_contest;
     SettingsScreen &m_screen;

@@ -3,6 +3,7 @@
 #include "common/artwork.h"
 #include "common/pictures.h"
 #include "common/textfile.h"
+#include "questions/questionlistmodel.h"
 #include "setup/bankboard.h"
 #include "setup/phonegroup.h"
 #include "setup/settingsvalues.h"
@@ -18,7 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -32,10 +33,15 @@ namespace
 
 // The question list can be scrolled further right than its lines need, so that long
 // questions can be read to their end whatever the item widths say.
-class ExtentList : public QListWidget
+// The question list: its lines come from the bank's table as they are shown
+// (questions/questionlistmodel.h), not from a million list items made beforehand.
+class ExtentList : public QListView
 {
 public:
-    using QListWidget::QListWidget;
+    explicit ExtentList(QWidget *parent) : QListView(parent)
+    {
+        setModel(new QuestionListModel(this));
+    }
     void setHorizontalExtent(int pixels)
     {
         m_extent = pixels;
@@ -46,7 +52,7 @@ public:
 protected:
     void updateGeometries() override
     {
-        QListWidget::updateGeometries();
+        QListView::updateGeometries();
         QScrollBar *bar = horizontalScrollBar();
         const int needed = m_extent - viewport()->width();
         if (needed > bar->maximum())

@@ -99,8 +99,8 @@
         <translation>The file is too large (over 64 MB) to be a question bank</translation>
     </message>
     <message>
-        <source>第%1行的文字太多，不像是题库（一格最多32767个字，整个题库最多64MB）</source>
-        <translation>Row %1 holds too much text for a question bank (at most 32767 characters a cell, 64 MB for the whole bank)</translation>
+        <source>第%1行的文字太多，不像是题库（一格最多32767个字，整个题库最多1.5亿个字）</source>
+        <translation>Row %1 holds too much text for a question bank (at most 32767 characters a cell, 150 million characters for the whole bank)</translation>
     </message>
     <message>
         <source>工作簿设置了打开密码：请在Excel或WPS中删去密码，保存后再检查</source>
@@ -182,8 +182,8 @@
         <translation>Note: “%1” is not a readable Excel workbook. Open it in Excel or WPS, save it as “Excel Workbook (*.xlsx)” or “Excel 97-2003 Workbook (*.xls)”, then open it again.</translation>
     </message>
     <message>
-        <source>提示：“%1”第%2行的文字太多，不像是题库（一格最多32767个字，整个题库最多64MB文字）。请删去多余的内容，另存后再打开。</source>
-        <translation>Note: row %2 of “%1” holds too much text for a question bank (at most 32767 characters a cell, 64 MB of text for the whole bank). Remove what does not belong, save it again, then open it.</translation>
+        <source>提示：“%1”第%2行的文字太多，不像是题库（一格最多32767个字，整个题库最多1.5亿个字）。请删去多余的内容，另存后再打开。</source>
+        <translation>Note: row %2 of “%1” holds too much text for a question bank (at most 32767 characters a cell, 150 million characters for the whole bank). Remove what does not belong, save it again, then open it.</translation>
     </message>
     <message>
         <source>提示：“%1”太大（超过64MB），不像是题库。请删去多余的内容后再打开。</source>

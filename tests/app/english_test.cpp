@@ -22,7 +22,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -89,9 +89,9 @@ void collect(QWidget *w, const QString &where, QStringList &out)
         if (auto *tabs = qobject_cast<QTabWidget *>(c))
             for (int i = 0; i < tabs->count(); ++i)
                 add(c, tabs->tabText(i));
-        if (auto *list = qobject_cast<QListWidget *>(c))
-            for (int i = 0; i < list->count(); ++i)
-                add(c, list->item(i)->text());
+        if (auto *list = qobject_cast<QListView *>(c))
+            for (int i = 0; i < list->model()->rowCount(); ++i)
+                add(c, list->model()->index(i, 0).data().toString());
         for (QAction *a : c->actions())
             add(a, a->text());
     }

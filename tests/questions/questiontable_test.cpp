@@ -1,12 +1,17 @@
 #include "common/installdir.h"
+#include "common/legacycodec.h"
 #include "common/textfile.h"
 #include "questions/bankfile.h"
 #include "questions/csvbank.h"
+#include "questions/gb18030rows.h"
 #include "questions/markers.h"
+#include "questions/questionlistmodel.h"
 #include "questions/questiontable.h"
 #include "tests/support/fakes.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -120,6 +125,34 @@ TEST(QuestionTable, ListEntriesAndCellsOutsideTheTable)
     EXPECT_TRUE(t.cell(-1, 0).isEmpty());
     EXPECT_TRUE(t.cell(2, 0).isEmpty());
     EXPECT_TRUE(t.cell(0, 9).isEmpty());
+    // A field is the cell without the filler's spaces after it.
+    EXPECT_EQ(t.field(0, 6), u"题目内容");
+    EXPECT_EQ(t.field(0, 0), u"选项A");
+    EXPECT_TRUE(t.field(1, 6).isEmpty() && t.field(0, 7).isEmpty() && t.field(2, 0).isEmpty());
+}
+
+// The list's lines, made as the list asks for them, are the entries; the model shows the
+// table it was given even after the show's own copy is gone, until it is cleared.
+TEST(QuestionTable, TheQuestionListShowsTheEntriesOfTheTableItWasGiven)
+{
+    QuestionListModel model;
+    EXPECT_EQ(model.rowCount(), 0);
+    QStringList entries;
+    {
+        const QuestionTable t = buildQuestionTable(
+            QStringLiteral("北京\t上海\t\t\t\tA\t首都是？\r\n\t\t\t\t\t长江\t换行\n之后\r\n"));
+        entries = questionListEntries(t);
+        ASSERT_EQ(entries.size(), 3);
+        model.setTable(t);
+    }
+    QStringList shown;
+    for (int r = 0; r < model.rowCount(); ++r)
+        shown << model.index(r, 0).data().toString();
+    EXPECT_EQ(shown, entries);
+    EXPECT_EQ(shown.value(1), QStringLiteral("第2题：换行\n之后 "));
+    EXPECT_FALSE(model.index(3, 0).data().isValid());
+    model.clear();
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 TEST(BankFile, KindByNameAndUnreadableFiles)
@@ -312,4 +345,83 @@ TEST(TextBank, OnlyAQuoteAtTheStartOfAFieldQuotes)
     for (const auto &c : cases)
         EXPECT_EQ(tabTextToBankText(QString::fromUtf16(c.text)), QString::fromUtf16(c.bank))
             << c.name;
+}
+
+// The bank's rows decoded one by one onto one text give what decoding the whole gives:
+// every two-byte pair, four-byte characters, and bytes that are no character, in rows
+// of random mixes.
+TEST(BankText, RowsDecodeAsTheWholeDoes)
+{
+    QList<QByteArray> pieces = {"a", "\t", " ", "1912", "\x80", "\xFF", "\x81\x7F", "\x81",
+                                encodeGb18030(u"¥"), encodeGb18030(QString::fromUcs4(U"\U00020000")),
+                                encodeGb18030(u"€"), encodeGb18030(u"\uE5E5"), "\x84\x31\xA5\x30"};
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail)
+            pieces.append(QByteArray{char(lead), char(trail)});
+    // Each pair in a row of its own, then random rows.
+    QList<QByteArray> rows;
+    for (const QByteArray &p : pieces)
+        rows.append(p + "\r\n");
+    quint32 seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int r = 0; r < 3000; ++r) {
+        QByteArray row;
+        for (int k = int(next() % 12); k > 0; --k)
+            row += pieces[qsizetype(next() % quint32(pieces.size()))];
+        rows.append(row + "\r\n");
+    }
+    Gb18030Rows decoder;
+    QString byRows;
+    QByteArray whole;
+    for (const QByteArray &row : rows) {
+        decoder.append(byRows, row);
+        whole += row;
+    }
+    const QString expected = decodeGb18030(whole);
+    ASSERT_EQ(byRows.size(), expected.size());
+    EXPECT_TRUE(byRows == expected);
+    // A few that must come out as characters, not replacements.
+    EXPECT_TRUE(expected.contains(QString::fromUcs4(U"\U00020000")));
+    EXPECT_TRUE(expected.contains(u"¥") && expected.contains(u"€"));
+}
+
+// Every cell of every bank among the fixtures is what the bank format says: the row with
+// the filler " \t  \t" and seven times " \t" appended, split at TAB; column 8 is never
+// written. The table keeps spans of the text, so this is the check on all of them.
+TEST(QuestionTable, EveryFixtureBankReadsAsItsRowsSplitWithTheFiller)
+{
+    QString source = qEnvironmentVariable("QUIZMARA_SOURCE_DIR");
+    if (source.isEmpty())
+        source = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
+    const QString filler = QStringLiteral(" \t  \t") + QStringLiteral(" \t").repeated(7);
+    int banks = 0;
+    QDirIterator it(source + QStringLiteral("/tests/fixtures"), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains(QRegularExpression(QStringLiteral("\\.(xls|xlsx|xlsm|csv|txt)$"),
+                                              QRegularExpression::CaseInsensitiveOption)))
+            continue;
+        const BankFileRead read = readBankFile(path);
+        if (!read.text || read.text->isEmpty() || read.unreadableWorkbook)
+            continue;
+        SCOPED_TRACE(qPrintable(path));
+        ++banks;
+        const QuestionTable table = buildQuestionTable(*read.text);
+        const std::vector<QStringView> rows = splitBankRows(*read.text);
+        ASSERT_EQ(table.rowCount(), int(rows.size()));
+        int wrong = 0;
+        for (int r = 0; r < table.rowCount(); ++r) {
+            const QStringList fields = (rows[size_t(r)].toString() + filler).split(QLatin1Char('\t'));
+            for (int c = 0; c < QuestionTable::ColumnCount; ++c) {
+                const QString expected = c < 8 ? fields.value(c) : QString();
+                if (table.cell(r, c) != expected && wrong++ < 3)
+                    ADD_FAILURE() << "row " << r << " column " << c << ": "
+                                  << qPrintable(table.cell(r, c)) << " != " << qPrintable(expected);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // The workbooks of every writer, text and CSV banks.
+    EXPECT_GT(banks, 30);
 }

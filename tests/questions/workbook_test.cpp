@@ -1,3 +1,4 @@
+#include "common/legacycodec.h"
 #include "questions/bankfile.h"
 #include "questions/questiontable.h"
 #include "questions/workbook.h"
@@ -14,10 +15,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -85,6 +89,80 @@ protected:
 private:
     QLabel *m_label;
 };
+
+// A workbook package of stored (uncompressed) parts, as small as the library reads: the
+// first sheet is `sheet`, the shared strings `strings`.
+QByteArray storedWorkbook(const QByteArray &sheet, const QByteArray &strings)
+{
+    auto crc32 = [](const QByteArray &d) {
+        static const std::vector<quint32> table = [] {
+            std::vector<quint32> t(256);
+            for (quint32 i = 0; i < 256; ++i) {
+                quint32 c = i;
+                for (int k = 0; k < 8; ++k)
+                    c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+                t[i] = c;
+            }
+            return t;
+        }();
+        quint32 c = 0xFFFFFFFFu;
+        for (const char b : d)
+            c = table[(c ^ quint8(b)) & 0xFF] ^ (c >> 8);
+        return c ^ 0xFFFFFFFFu;
+    };
+    auto le = [](QByteArray &o, quint64 v, int n) {
+        for (int i = 0; i < n; ++i)
+            o.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const std::pair<QByteArray, QByteArray> parts[] = {
+        {"_rels/.rels", "<Relationships><Relationship Id=\"r\" Type=\"x/officeDocument\" "
+                        "Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<workbook><sheets><sheet name=\"s\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"x/sharedStrings\" Target=\"sst.xml\"/></Relationships>"},
+        {"xl/sheet1.xml", sheet},
+        {"xl/sst.xml", strings},
+    };
+    QByteArray file, central;
+    for (const auto &[name, data] : parts) {
+        const quint32 offset = quint32(file.size());
+        const quint32 crc = crc32(data);
+        for (QByteArray *o : {&file, &central}) {
+            const bool c = o == &central;
+            le(*o, c ? 0x02014b50 : 0x04034b50, 4);
+            if (c)
+                le(*o, 20, 2);
+            le(*o, 20, 2); // version needed
+            le(*o, 0, 2);  // flags
+            le(*o, 0, 2);  // stored
+            le(*o, 0, 4);  // time and date
+            le(*o, crc, 4);
+            le(*o, quint64(data.size()), 4);
+            le(*o, quint64(data.size()), 4);
+            le(*o, quint64(name.size()), 2);
+            le(*o, 0, 2);
+            if (c) {
+                le(*o, 0, 6); // comment length, disk, internal attributes
+                le(*o, 0, 4); // external attributes
+                le(*o, offset, 4);
+            }
+            o->append(name);
+        }
+        file.append(data);
+    }
+    const quint32 centralAt = quint32(file.size());
+    file.append(central);
+    le(file, 0x06054b50, 4);
+    le(file, 0, 4);
+    le(file, std::size(parts), 2);
+    le(file, std::size(parts), 2);
+    le(file, quint64(central.size()), 4);
+    le(file, centralAt, 4);
+    le(file, 0, 2);
+    return file;
+}
 
 } // namespace
 
@@ -347,4 +425,123 @@ TEST(WorkbookImport, DamagedAndProtectedWorkbooksSayWhatIsWrong)
         EXPECT_EQ(install.prompter.messages.value(0), c.message);
         EXPECT_EQ(board.questionTable().rowCount(), c.tableRows);
     }
+}
+
+// A bank's text is bounded, and a workbook past the bound is refused naming the row
+// where it passed it; right at the bound it reads whole. Blank rows held back until a
+// question follows count toward the bound too.
+TEST(WorkbookImport, TheBankBoundIsPassedAtTheRowItNames)
+{
+    const QString xls = fixture(QStringLiteral("xls/bank-zh.xls"));
+    const QString spaceFarDown = fixture(QStringLiteral("xlsx-extra/space-in-h1048576.xlsx"));
+    ASSERT_TRUE(QFile::exists(xls) && QFile::exists(spaceFarDown));
+    const QString bank = expectedBankText(fixture(QStringLiteral("xls/bank-zh.json")));
+    ASSERT_EQ(bank.count(QStringLiteral("\r\n")), 31);
+    // The characters of the bank's first `rows` rows.
+    auto through = [&bank](int rows) {
+        qsizetype at = 0;
+        for (int r = 0; r < rows; ++r)
+            at = bank.indexOf(QStringLiteral("\r\n"), at) + 2;
+        return qint64(at);
+    };
+    const std::optional<QString> far = readWorkbookBank(spaceFarDown, {});
+    ASSERT_TRUE(far && !far->isEmpty());
+    const int farRows = int(far->count(QStringLiteral("\r\n")));
+    // Each empty row below the questions is seven empty fields: six TABs and CR LF; the
+    // last, the space in H, two more. All are held until the sheet ends.
+    const qint64 blankRow = 8;
+    const qint64 heldToTheEnd = (1048576 - farRows - 1) * blankRow + 10;
+    const struct {
+        const char *name;
+        QString file;
+        qint64 bound;
+        int refusedAt; // 0: read whole
+    } cases[] = {
+        {"right at the bound", xls, bank.size(), 0},
+        {"one character past it, in the last row", xls, bank.size() - 1, 31},
+        {"passed in row 11", xls, through(10), 11},
+        {"passed in row 11 by its last character", xls, through(11) - 1, 11},
+        {"the first row", xls, 0, 1},
+        {"held blank rows fit", spaceFarDown, far->size() + heldToTheEnd, 0},
+        {"held blank rows pass it in the last row", spaceFarDown, far->size() + heldToTheEnd - 1,
+         1048576},
+        {"held blank rows pass it partway", spaceFarDown, far->size() + 100 * blankRow - 1,
+         farRows + 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkbookNotes notes;
+        const std::optional<QString> text = readWorkbookBank(c.file, {}, &notes, c.bound);
+        ASSERT_TRUE(text);
+        if (c.refusedAt == 0) {
+            EXPECT_EQ(notes.outcome, WorkbookNotes::Outcome::Whole);
+            EXPECT_EQ(*text, c.file == xls ? bank : *far);
+        } else {
+            EXPECT_EQ(notes.outcome, WorkbookNotes::Outcome::TooLarge);
+            EXPECT_EQ(notes.stoppedAtRow, c.refusedAt);
+            EXPECT_TRUE(text->isEmpty());
+        }
+    }
+}
+
+// A host's whole sheet of ordinary questions, 1,048,576 rows, reaches the table under the
+// bound in force (its text is past 64 MiB in the legacy code page); the same sheet with
+// the bound one character lower is refused naming its last row.
+TEST(WorkbookImport, AWholeSheetOfQuestionsIsABank)
+{
+    constexpr int kRows = 1048576;
+    const QString questions[] = {
+        QStringLiteral("下列哪一项是中国古代四大发明之一，并且最早出现在哪个朝代？请选择正确答案"),
+        QStringLiteral("长江是中国第一长河，它发源于青藏高原，最后流入哪一个海呢？请选择正确答案"),
+    };
+    ASSERT_EQ(questions[0].size(), 36);
+    ASSERT_EQ(questions[1].size(), 36);
+    QByteArray strings = "<sst>";
+    for (const QString &q : questions)
+        strings += "<si><t>" + q.toUtf8() + "</t></si>";
+    strings += "</sst>";
+    QByteArray sheet = "<worksheet><sheetData>";
+    sheet.reserve(qsizetype(kRows) * 48);
+    for (int r = 1; r <= kRows; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        sheet += "<row r=\"" + n + "\"><c r=\"G" + n + "\" t=\"s\"><v>" +
+                 QByteArray::number(r % 2) + "</v></c></row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("whole-sheet.xlsx"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray file = storedWorkbook(sheet, strings);
+        ASSERT_EQ(f.write(file), file.size());
+    }
+    sheet.clear();
+
+    const qint64 rowChars = 6 + 36 + 2; // six empty fields, the question, CR LF
+    WorkbookNotes notes;
+    std::optional<QString> text = readWorkbookBank(path, {}, &notes);
+    ASSERT_TRUE(text);
+    ASSERT_EQ(notes.outcome, WorkbookNotes::Outcome::Whole);
+    ASSERT_EQ(text->size(), rowChars * kRows);
+    // Past the old bound of 64 MiB of legacy text: 80 bytes for the question alone.
+    EXPECT_GT(qint64(encodeGb18030(questions[1]).size() + 8) * kRows, qint64(64) << 20);
+    {
+        const QuestionTable table = buildQuestionTable(*text);
+        ASSERT_EQ(table.rowCount(), kRows + 1); // and the empty row after the last line end
+        for (const int r : {0, 1, 500000, kRows - 1}) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(table.cell(r, 6), questions[(r + 1) % 2] + QLatin1Char(' '));
+            EXPECT_EQ(table.cell(r, 0), QString());
+        }
+    }
+    const qint64 whole = text->size();
+    text.reset();
+
+    text = readWorkbookBank(path, {}, &notes, whole - 1);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(notes.outcome, WorkbookNotes::Outcome::TooLarge);
+    EXPECT_EQ(notes.stoppedAtRow, kRows);
+    EXPECT_TRUE(text->isEmpty());
 }

@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -33,9 +33,9 @@ protected:
     QStringList listLines()
     {
         QStringList out;
-        auto *list = settings.findChild<QListWidget *>(QStringLiteral("List1"));
-        for (int i = 0; i < list->count(); ++i)
-            out.append(list->item(i)->text());
+        auto *list = settings.findChild<QListView *>(QStringLiteral("List1"));
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            out.append(list->model()->index(i, 0).data().toString());
         return out;
     }
     // Puts a bank file outside the install folder and answers the open dialog with it.
@@ -80,13 +80,13 @@ TEST_F(Bank, OpenBankFillsTheListFromTheChosenFile)
     EXPECT_EQ(settings.findChild<QLabel *>(QStringLiteral("Label15"))->text(),
               QStringLiteral("状态：题库打开"));
     // A click on a line previews its options and answer.
-    auto *list = settings.findChild<QListWidget *>(QStringLiteral("List1"));
-    emit list->itemClicked(list->item(0));
+    auto *list = settings.findChild<QListView *>(QStringLiteral("List1"));
+    emit list->clicked(list->model()->index(0, 0));
     EXPECT_EQ(field("Text1"), QStringLiteral("北京"));
     EXPECT_EQ(field("Text2"), QStringLiteral("上海"));
     EXPECT_EQ(field("Text3"), QString());
     EXPECT_EQ(field("Text5"), QStringLiteral("A"));
-    emit list->itemClicked(list->item(1));
+    emit list->clicked(list->model()->index(1, 0));
     EXPECT_EQ(field("Text1"), QStringLiteral(""));
     EXPECT_EQ(field("Text10"), QStringLiteral(""));
     EXPECT_EQ(field("Text5"), QStringLiteral("长江"));
