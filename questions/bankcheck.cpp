@@ -16,11 +16,6 @@ namespace
 
 const QString kOptionLetters = QStringLiteral("ABCDE");
 
-QString trimmedCell(const QuestionTable &table, int row, int column)
-{
-    return table.cell(row, column).trimmed();
-}
-
 // An answer made only of Latin letters (with optional separators) names options: "A",
 // "AC", "a、c". Anything else (a word, a number) is a written answer.
 std::optional<QString> answerLetters(const QString &answer)
@@ -112,27 +107,44 @@ int BankCheck::errorCount() const
     return n;
 }
 
-std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const PageFit &fits)
+namespace
+{
+
+// The checks of every row, and how many rows hold a question. Each cell is fetched once
+// per row: the checks look at most of them more than once.
+std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fits,
+                                   int *questions)
 {
     std::vector<BankProblem> problems;
     QHash<QString, int> seen; // question text -> first row
-    // Trailing rows without any text (the line end after the last question) are not
-    // questions with something missing.
-    int last = table.rowCount() - 1;
-    auto blankRow = [&table](int r) {
+    seen.reserve(table.rowCount());
+    QString cells[7];
+    auto fetch = [&](int r) {
         for (int c = 0; c < 7; ++c)
-            if (!trimmedCell(table, r, c).isEmpty())
+            cells[c] = table.cell(r, c);
+    };
+    auto blank = [&cells] {
+        for (const QString &cell : cells)
+            if (!QStringView(cell).trimmed().isEmpty())
                 return false;
         return true;
     };
-    while (last >= 0 && blankRow(last))
+    // Trailing rows without any text (the line end after the last question) are not
+    // questions with something missing.
+    int last = table.rowCount() - 1;
+    while (last >= 0) {
+        fetch(last);
+        if (!blank())
+            break;
         --last;
+    }
+    int count = 0;
     for (int r = 0; r <= last; ++r) {
         const int row = r + 1;
-        const QString question = trimmedCell(table, r, 6);
-        const QString answer = trimmedCell(table, r, 5);
+        fetch(r);
+        const QString question = cells[6].trimmed();
         if (question.isEmpty()) {
-            if (!blankRow(r))
+            if (!blank())
                 problems.push_back(
                     {row, true, QCoreApplication::translate("BankCheck", "没有题目（G列为空）")});
             else
@@ -141,13 +153,16 @@ std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const Pa
                      QCoreApplication::translate("BankCheck", "空行：这个题板按钮没有题目")});
             continue;
         }
+        ++count;
+        const QString answer = cells[5].trimmed();
         if (answer.isEmpty())
             problems.push_back(
                 {row, true, QCoreApplication::translate("BankCheck", "没有正确答案（F列为空）")});
         QStringList options;
+        options.reserve(5);
         bool anyOption = false;
         for (int c = 0; c < 5; ++c) {
-            options.append(trimmedCell(table, r, c));
+            options.append(cells[c].trimmed());
             anyOption = anyOption || !options.back().isEmpty();
         }
         if (const std::optional<QString> letters = answerLetters(answer)) {
@@ -175,13 +190,22 @@ std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const Pa
                                     .arg(first.value())});
         else
             seen.insert(question, row);
-        if (fits && !fits(table.cell(r, 6), options, table.cell(r, 5)))
+        if (fits && !fits(cells[6], options, cells[5]))
             problems.push_back({row, false,
                                 QCoreApplication::translate(
                                     "BankCheck", "题目太长：在题目页上用现在的题目字号放不下，"
                                                  "会自动缩小字号")});
     }
+    if (questions)
+        *questions = count;
     return problems;
+}
+
+} // namespace
+
+std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const PageFit &fits)
+{
+    return checkRows(table, fits, nullptr);
 }
 
 BankCheck checkBankFile(const QString &path, const PageFit &fits)
@@ -245,9 +269,7 @@ BankCheck checkBankFile(const QString &path, const PageFit &fits)
         return check;
     }
     check.table = buildQuestionTable(*read.text);
-    for (int r = 0; r < check.table.rowCount(); ++r)
-        check.questions += trimmedCell(check.table, r, 6).isEmpty() ? 0 : 1;
-    check.problems = checkQuestionTable(check.table, fits);
+    check.problems = checkRows(check.table, fits, &check.questions);
     // What the workbook library said comes first: a bank read partway is missing questions.
     std::vector<BankProblem> found;
     if (read.workbook.outcome == WorkbookNotes::Outcome::Stopped)
