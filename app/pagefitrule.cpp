@@ -41,15 +41,13 @@ PageFitRule::PageFitRule(const QFont &font, QSize box)
     }
 }
 
-const PageFitRule::Width &PageFitRule::width(char16_t ch)
+const PageFitRule::Width &PageFitRule::measure(char16_t ch)
 {
     Width &w = m_widths[ch];
-    if (w.advance < 0) {
-        const QString s(1, QChar(ch));
-        w.advance = float(QFontMetricsF(m_font).horizontalAdvance(s));
-        // A character drawn from another font may make its line taller.
-        w.plain = laidOutRect(m_font, QSize(1 << 24, 1 << 24), s).height() == m_lineHeight;
-    }
+    const QString s(1, QChar(ch));
+    w.advance = float(QFontMetricsF(m_font).horizontalAdvance(s));
+    // A character drawn from another font may make its line taller.
+    w.plain = laidOutRect(m_font, QSize(1 << 24, 1 << 24), s).height() == m_lineHeight;
     return w;
 }
 

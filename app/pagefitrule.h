@@ -33,7 +33,12 @@ private:
         int lines = 0;
         qreal widest = 0;
     };
-    const Width &width(char16_t ch);
+    const Width &width(char16_t ch)
+    {
+        const Width &w = m_widths[ch];
+        return w.advance >= 0 ? w : measure(ch);
+    }
+    const Width &measure(char16_t ch);
     Paragraph layOut(QStringView paragraph);
     int wrappedLinesAtMost(const char16_t *begin, const char16_t *end);
     // The sure answer from the widths: 1 fits, 0 does not, -1 too close to tell.
