@@ -27,7 +27,8 @@ public:
 private:
     struct Width {
         float advance = -1; // -1: not measured yet
-        bool plain = false; // a line holding it is as tall as any other line
+        bool plain = false; // a line holding it is as tall as any other line, and it is no
+                            // control or odd break that only the layout handles
     };
     struct Paragraph {
         int lines = 0;

@@ -119,6 +119,8 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
     QHash<QString, int> seen; // question text -> first row
     seen.reserve(table.rowCount());
     QString cells[7];
+    QStringList options;
+    options.reserve(5);
     auto fetch = [&](int r) {
         for (int c = 0; c < 7; ++c)
             cells[c] = table.cell(r, c);
@@ -158,8 +160,7 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
         if (answer.isEmpty())
             problems.push_back(
                 {row, true, QCoreApplication::translate("BankCheck", "没有正确答案（F列为空）")});
-        QStringList options;
-        options.reserve(5);
+        options.clear(); // keeps its room for the next row
         bool anyOption = false;
         for (int c = 0; c < 5; ++c) {
             options.append(cells[c].trimmed());
