@@ -176,6 +176,9 @@ MainScreen::MainScreen(Contest &contest) : m_contest(contest)
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setStyleSheet(QStringLiteral("color: #ffe14d; font-size: 28px; font-weight: bold;"));
     m_label1->move(40, 40);
+    // Not measured here: the first resize hides it before anything is painted, and
+    // measuring loads its bold face, which the first screen does not need. Qt sizes it
+    // to its caption when it is first shown.
     auto makeSizingLabel = [canvas](const char *name, const QString &caption) {
         auto *l = new QLabel(caption, canvas);
         l->setObjectName(QString::fromLatin1(name));
@@ -484,12 +487,6 @@ void MainScreen::kindPickerClicked(int picture)
 
 void MainScreen::setLoadingLabelVisible(bool visible)
 {
-    if (visible && !m_label1Sized) {
-        // Sized when first needed: the first resize hides it before anything is painted,
-        // and measuring it loads its bold face, which start-up does not need.
-        m_label1->adjustSize();
-        m_label1Sized = true;
-    }
     m_label1->setVisible(visible);
     if (visible)
         m_label1->raise();

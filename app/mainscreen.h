@@ -122,7 +122,6 @@ private:
     std::unique_ptr<ButtonArray> m_command1, m_command2, m_command6, m_command7, m_command8;
     PictureButton *m_kind[4] = {};
     QLabel *m_label1 = nullptr;
-    bool m_label1Sized = false;
     QLabel *m_label2 = nullptr, *m_label3 = nullptr, *m_label4 = nullptr;
     FolderListing *m_file1 = nullptr, *m_file2 = nullptr, *m_file3 = nullptr, *m_file4 = nullptr;
     QListWidget *m_list1 = nullptr;
