@@ -116,8 +116,11 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
                                    int *questions)
 {
     std::vector<BankProblem> problems;
-    QHash<QString, int> seen; // question text -> first row
-    seen.reserve(table.rowCount());
+    // Repeated questions, found without keeping a copy of every question: the first row
+    // of each question text by the text's hash, the text fetched again only when its hash
+    // comes back (another text may share it).
+    QMultiHash<size_t, int> firstByHash;
+    firstByHash.reserve(table.rowCount());
     QString cells[7];
     QStringList options;
     options.reserve(5);
@@ -144,7 +147,7 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
     for (int r = 0; r <= last; ++r) {
         const int row = r + 1;
         fetch(r);
-        const QString question = cells[6].trimmed();
+        const QStringView question = QStringView(cells[6]).trimmed();
         if (question.isEmpty()) {
             if (!blank())
                 problems.push_back(
@@ -184,13 +187,22 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
                      QCoreApplication::translate("BankCheck", "答案“%1”中的%2不是这道题的选项")
                          .arg(answer, missing)});
         }
-        const auto first = seen.constFind(question);
-        if (first != seen.constEnd())
+        int first = 0;
+        const size_t hash = qHash(question);
+        for (auto h = firstByHash.constFind(hash); h != firstByHash.constEnd() && h.key() == hash;
+             ++h) {
+            const QString earlier = table.cell(h.value() - 1, 6);
+            if (QStringView(earlier).trimmed() == question) {
+                first = h.value();
+                break;
+            }
+        }
+        if (first == 0)
+            firstByHash.insert(hash, row);
+        else
             problems.push_back({row, false,
                                 QCoreApplication::translate("BankCheck", "与第%1行的题目重复")
-                                    .arg(first.value())});
-        else
-            seen.insert(question, row);
+                                    .arg(first)});
         if (fits && !fits(cells[6], options, cells[5]))
             problems.push_back({row, false,
                                 QCoreApplication::translate(
