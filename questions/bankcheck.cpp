@@ -11,6 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace
 {
 
@@ -116,11 +120,15 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
                                    int *questions)
 {
     std::vector<BankProblem> problems;
-    // Repeated questions, found without keeping a copy of every question: the first row
-    // of each question text by the text's hash, the text fetched again only when its hash
-    // comes back (another text may share it).
-    QMultiHash<size_t, int> firstByHash;
-    firstByHash.reserve(table.rowCount());
+    // Repeated questions, found without keeping a copy of every question: the first row of
+    // each question text in an open-addressed table by the text's hash (row 0: a free
+    // slot), at most half full. A lookup walks from the hash's slot to a free one; where a
+    // hash matches, the earlier row's text is fetched again, as another text may share it.
+    size_t slotCount = 2;
+    while (slotCount < 2 * size_t(std::max(0, table.rowCount())))
+        slotCount *= 2;
+    std::vector<std::pair<size_t, int>> firstByHash(slotCount, {0, 0});
+    const size_t mask = slotCount - 1;
     QString cells[7];
     QStringList options;
     options.reserve(5);
@@ -189,16 +197,17 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
         }
         int first = 0;
         const size_t hash = qHash(question);
-        for (auto h = firstByHash.constFind(hash); h != firstByHash.constEnd() && h.key() == hash;
-             ++h) {
-            const QString earlier = table.cell(h.value() - 1, 6);
-            if (QStringView(earlier).trimmed() == question) {
-                first = h.value();
+        size_t slot = hash & mask;
+        for (; firstByHash[slot].second != 0; slot = (slot + 1) & mask) {
+            const auto [slotHash, slotRow] = firstByHash[slot];
+            if (slotHash == hash &&
+                QStringView(table.cell(slotRow - 1, 6)).trimmed() == question) {
+                first = slotRow;
                 break;
             }
         }
         if (first == 0)
-            firstByHash.insert(hash, row);
+            firstByHash[slot] = {hash, row};
         else
             problems.push_back({row, false,
                                 QCoreApplication::translate("BankCheck", "与第%1行的题目重复")
