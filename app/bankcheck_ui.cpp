@@ -132,8 +132,12 @@ PageFit pageFitAt(const QFont &font, QSize page)
     const QSize label(int(page.width() * 0.9), int(page.height() * 0.9));
     // One rule for the whole bank: it learns the characters' widths once.
     auto rule = std::make_shared<PageFitRule>(font, label);
-    return [rule](const QString &question, const QStringList &options, const QString &answer) {
-        return rule->fits(questionPageText(question, options) + answerLine(answer));
+    const QString labelFormat = answerLabelFormat();
+    return [rule, labelFormat](const QString &question, const QStringList &options,
+                               const QString &answer) {
+        QString text = questionPageText(question, options);
+        text += answerLine(answer, labelFormat);
+        return rule->fits(text);
     };
 }
 

@@ -62,6 +62,7 @@ public:
         if (!m_renderer && m_picture.cacheKey() == picture.cacheKey())
             return; // the same picture again (every resize sets it): keep its scaled copy
         m_renderer = nullptr;
+        m_drawn = QImage();
         m_picture = picture;
         m_scaled = QPixmap();
         update();
@@ -72,6 +73,7 @@ public:
         if (m_renderer)
             return;
         m_renderer = std::move(renderer);
+        m_drawn = QImage();
         m_picture = QImage();
         m_scaled = QPixmap();
         update();
@@ -82,9 +84,10 @@ protected:
     {
         QPainter p(this);
         if (m_renderer) {
-            if (m_scaled.size() != size())
-                m_scaled = QPixmap::fromImage(m_renderer(size()));
-            p.drawPixmap(0, 0, m_scaled);
+            // Drawn as it comes: a pixmap made of it would be one more copy of the window.
+            if (m_drawn.size() != size())
+                m_drawn = m_renderer(size());
+            p.drawImage(0, 0, m_drawn);
             return;
         }
         if (m_picture.isNull()) {
@@ -100,6 +103,7 @@ protected:
 private:
     QImage m_picture;
     std::function<QImage(const QSize &)> m_renderer;
+    QImage m_drawn; // the renderer's picture at the current size
     QPixmap m_scaled;
 };
 
@@ -172,7 +176,9 @@ MainScreen::MainScreen(Contest &contest) : m_contest(contest)
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setStyleSheet(QStringLiteral("color: #ffe14d; font-size: 28px; font-weight: bold;"));
     m_label1->move(40, 40);
-    m_label1->adjustSize();
+    // Not measured here: the first resize hides it before anything is painted, and
+    // measuring loads its bold face, which the first screen does not need. Qt sizes it
+    // to its caption when it is first shown.
     auto makeSizingLabel = [canvas](const char *name, const QString &caption) {
         auto *l = new QLabel(caption, canvas);
         l->setObjectName(QString::fromLatin1(name));

@@ -41,15 +41,21 @@ PageFitRule::PageFitRule(const QFont &font, QSize box)
     }
 }
 
-const PageFitRule::Width &PageFitRule::width(char16_t ch)
+const PageFitRule::Width &PageFitRule::measure(char16_t ch)
 {
     Width &w = m_widths[ch];
-    if (w.advance < 0) {
-        const QString s(1, QChar(ch));
-        w.advance = float(QFontMetricsF(m_font).horizontalAdvance(s));
-        // A character drawn from another font may make its line taller.
-        w.plain = laidOutRect(m_font, QSize(1 << 24, 1 << 24), s).height() == m_lineHeight;
+    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || (ch >= 0xD800 && ch < 0xE000) ||
+        ch == 0x2028 || ch == 0x2029 || ch == 0x00AD || ch == 0x200B) {
+        // Controls, surrogates, odd breaks: the whole layout knows them. Never plain, so
+        // a text holding one goes to the layout.
+        w.advance = 0;
+        w.plain = false;
+        return w;
     }
+    const QString s(1, QChar(ch));
+    w.advance = float(QFontMetricsF(m_font).horizontalAdvance(s));
+    // A character drawn from another font may make its line taller.
+    w.plain = laidOutRect(m_font, QSize(1 << 24, 1 << 24), s).height() == m_lineHeight;
     return w;
 }
 
@@ -163,9 +169,8 @@ int PageFitRule::judge(const QString &text)
         const char16_t *q = p;
         for (; q != end && *q != u'\r'; ++q) {
             const char16_t c = *q;
-            if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c < 0xE000) ||
-                c == 0x2028 || c == 0x2029 || c == 0x00AD || c == 0x200B)
-                return -1; // controls, surrogates, odd breaks: the whole layout knows them
+            // Not plain: a character that may make its line taller, or one the whole
+            // layout must see (controls, surrogates, odd breaks).
             const Width &w = width(c);
             if (!w.plain)
                 return -1;

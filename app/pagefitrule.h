@@ -27,13 +27,19 @@ public:
 private:
     struct Width {
         float advance = -1; // -1: not measured yet
-        bool plain = false; // a line holding it is as tall as any other line
+        bool plain = false; // a line holding it is as tall as any other line, and it is no
+                            // control or odd break that only the layout handles
     };
     struct Paragraph {
         int lines = 0;
         qreal widest = 0;
     };
-    const Width &width(char16_t ch);
+    const Width &width(char16_t ch)
+    {
+        const Width &w = m_widths[ch];
+        return w.advance >= 0 ? w : measure(ch);
+    }
+    const Width &measure(char16_t ch);
     Paragraph layOut(QStringView paragraph);
     int wrappedLinesAtMost(const char16_t *begin, const char16_t *end);
     // The sure answer from the widths: 1 fits, 0 does not, -1 too close to tell.

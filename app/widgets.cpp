@@ -225,6 +225,7 @@ void PictureButton::setPicture(const QImage &picture)
 void PictureButton::setRenderer(std::function<QImage(const QSize &)> renderer)
 {
     m_renderer = std::move(renderer);
+    m_drawn = QImage();
     m_scaled = QPixmap();
     update();
 }
@@ -233,9 +234,10 @@ void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     if (m_renderer) {
-        if (m_scaled.size() != size() && !size().isEmpty())
-            m_scaled = QPixmap::fromImage(m_renderer(size()));
-        p.drawPixmap(0, 0, m_scaled);
+        // Drawn as it comes, without a pixmap copy of it.
+        if (m_drawn.size() != size() && !size().isEmpty())
+            m_drawn = m_renderer(size());
+        p.drawImage(0, 0, m_drawn);
         return;
     }
     const QPixmap pix = scaledTo(m_picture, size(), m_scaled);

@@ -79,4 +79,5 @@ private:
     QImage m_picture;
     QPixmap m_scaled;
     std::function<QImage(const QSize &)> m_renderer;
+    QImage m_drawn; // the renderer's picture at the current size
 };

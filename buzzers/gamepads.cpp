@@ -1,6 +1,7 @@
 #include "buzzers/gamepads.h"
 
 #include <QCoreApplication>
+#include <QLibrary>
 #include <QMetaObject>
 #include <QSignalBlocker>
 
@@ -33,6 +34,60 @@ constexpr Sint16 kTriggerDown = 16384;
 constexpr Sint16 kTriggerUp = 8192;
 
 constexpr int kMaxButton = 63; // held buttons are bits of a quint64
+
+// SDL is loaded when the pads are first started, not with the program: it brings some
+// thirty libraries (sound servers, X11, Wayland) that every start-up would load otherwise.
+#define QUIZMARA_SDL_CALLS(X)                                                                   \
+    X(SetHint) X(InitSubSystem) X(QuitSubSystem) X(GetError) X(PumpEvents) X(PeepEvents)      \
+    X(GameControllerOpen) X(GameControllerClose) X(GameControllerGetJoystick)                 \
+    X(GameControllerGetSerial) X(GameControllerName) X(JoystickInstanceID)                    \
+    X(JoystickGetGUID) X(JoystickGetGUIDString)
+
+struct SdlCalls {
+#define QUIZMARA_SDL_POINTER(name) decltype(&SDL_##name) name = nullptr;
+    QUIZMARA_SDL_CALLS(QUIZMARA_SDL_POINTER)
+#undef QUIZMARA_SDL_POINTER
+};
+
+SdlCalls loadedSdl;
+
+const SdlCalls &sdl() { return loadedSdl; }
+
+// Loads SDL once; false, with the loader's reason, when it cannot be loaded or lacks a call.
+bool loadSdl(QString *why)
+{
+    static std::once_flag once;
+    static bool loaded = false;
+    static QString error;
+    std::call_once(once, [] {
+#if defined(Q_OS_WIN)
+        QLibrary library(QStringLiteral("SDL2"));
+#else
+        QLibrary library(QStringLiteral("SDL2-2.0"), 0);
+#endif
+        // Kept loaded for the rest of the run: a QLibrary going unloads nothing.
+        if (!library.load()) {
+            error = library.errorString();
+            return;
+        }
+        SdlCalls calls;
+        bool all = true;
+#define QUIZMARA_SDL_RESOLVE(name)                                                              \
+    calls.name = reinterpret_cast<decltype(calls.name)>(library.resolve("SDL_" #name));         \
+    all = all && calls.name;
+        QUIZMARA_SDL_CALLS(QUIZMARA_SDL_RESOLVE)
+#undef QUIZMARA_SDL_RESOLVE
+        if (!all) {
+            error = library.errorString();
+            return;
+        }
+        loadedSdl = calls;
+        loaded = true;
+    });
+    if (!loaded && why)
+        *why = error;
+    return loaded;
+}
 
 } // namespace
 
@@ -79,15 +134,15 @@ struct Gamepads::Engine {
 void Gamepads::Engine::run()
 {
     // The program keeps its own Ctrl+C; the pads speak whether or not SDL has a window.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    const bool ok = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl().SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const bool ok = sdl().InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     {
         std::lock_guard lock(mutex);
         initDone = true;
         initOk = ok;
         if (!ok)
-            initError = QString::fromUtf8(SDL_GetError());
+            initError = QString::fromUtf8(sdl().GetError());
     }
     wake.notify_all();
     if (!ok) {
@@ -98,7 +153,7 @@ void Gamepads::Engine::run()
     std::unique_lock lock(mutex);
     while (!stopping) {
         lock.unlock();
-        SDL_PumpEvents();
+        sdl().PumpEvents();
         // Every event of this pump happened before this moment and after the previous pump.
         drain(nowNs());
         const auto pause = open.empty() ? kIdlePump : kPadPump;
@@ -108,16 +163,16 @@ void Gamepads::Engine::run()
     lock.unlock();
 
     for (auto &[which, pad] : open)
-        SDL_GameControllerClose(pad.controller);
+        sdl().GameControllerClose(pad.controller);
     open.clear();
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    sdl().QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void Gamepads::Engine::drain(qint64 seenNs)
 {
     SDL_Event events[32];
     int n;
-    while ((n = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+    while ((n = sdl().PeepEvents(events, 32, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
         for (const SDL_Event &e : std::span(events, n)) {
             switch (e.type) {
             case SDL_CONTROLLERDEVICEADDED:
@@ -153,21 +208,21 @@ void Gamepads::Engine::drain(qint64 seenNs)
 
 void Gamepads::Engine::add(int deviceIndex)
 {
-    SDL_GameController *controller = SDL_GameControllerOpen(deviceIndex);
+    SDL_GameController *controller = sdl().GameControllerOpen(deviceIndex);
     if (!controller)
         return;
-    SDL_Joystick *joystick = SDL_GameControllerGetJoystick(controller);
-    const SDL_JoystickID which = SDL_JoystickInstanceID(joystick);
+    SDL_Joystick *joystick = sdl().GameControllerGetJoystick(controller);
+    const SDL_JoystickID which = sdl().JoystickInstanceID(joystick);
     if (open.count(which)) { // already ours: give back the extra reference
-        SDL_GameControllerClose(controller);
+        sdl().GameControllerClose(controller);
         return;
     }
     char guid[33];
-    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(joystick), guid, sizeof guid);
+    sdl().JoystickGetGUIDString(sdl().JoystickGetGUID(joystick), guid, sizeof guid);
     Open pad;
     pad.controller = controller;
     pad.key = QString::fromLatin1(guid);
-    const QString serial = QString::fromUtf8(SDL_GameControllerGetSerial(controller)).trimmed();
+    const QString serial = QString::fromUtf8(sdl().GameControllerGetSerial(controller)).trimmed();
     if (!serial.isEmpty())
         pad.key += QLatin1Char('-') + serial;
     const auto taken = [&](int ordinal) {
@@ -179,7 +234,7 @@ void Gamepads::Engine::add(int deviceIndex)
     while (taken(pad.ordinal))
         ++pad.ordinal;
     pad.pad.id = pad.ordinal == 1 ? pad.key : pad.key + QStringLiteral("#%1").arg(pad.ordinal);
-    pad.pad.name = QString::fromUtf8(SDL_GameControllerName(controller)).trimmed();
+    pad.pad.name = QString::fromUtf8(sdl().GameControllerName(controller)).trimmed();
     if (pad.pad.name.isEmpty())
         pad.pad.name = QCoreApplication::translate("Gamepads", "游戏手柄");
     if (pad.ordinal > 1)
@@ -196,7 +251,7 @@ void Gamepads::Engine::remove(SDL_JoystickID which)
     for (int button = 0; button <= kMaxButton; ++button)
         if (it->second.held & (quint64(1) << button))
             release(which, button);
-    SDL_GameControllerClose(it->second.controller);
+    sdl().GameControllerClose(it->second.controller);
     open.erase(it);
     publishPads();
 }
@@ -258,6 +313,8 @@ bool Gamepads::start(QString *why)
             *why = reason;
         return false;
     };
+    if (QString error; !loadSdl(&error))
+        return fail(QCoreApplication::translate("Gamepads", "无法启动游戏手柄：%1").arg(error));
     bool expected = false;
     if (!sdlTaken.compare_exchange_strong(expected, true))
         return fail(QCoreApplication::translate("Gamepads", "游戏手柄已由程序的另一处使用。"));

@@ -603,6 +603,23 @@ struct CacheHeader {
     quint32 version, format, width, height, bytesPerLine;
 };
 
+// A drawing without a see-through pixel (the backgrounds) in the opaque format, whose
+// pixels are the same words: drawn by copying, not blended, and without the scan for
+// see-through pixels that a pixmap made from it would start with.
+QImage opaqueAsRgb32(QImage image)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return image;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return image;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
 } // namespace
 
 QString artworkCacheFile(Artwork which, const QSize &size, const QString &folder)
@@ -634,7 +651,11 @@ QImage cachedArtwork(Artwork which, const QSize &size, const QString &folder)
     if (in.open(QIODevice::ReadOnly) && in.size() >= qint64(sizeof(CacheHeader))) {
         CacheHeader head;
         in.read(reinterpret_cast<char *>(&head), sizeof head);
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        // Kept in either form opaqueAsRgb32 leaves a drawing in.
+        const QImage::Format format = head.format == quint32(QImage::Format_RGB32)
+                                          ? QImage::Format_RGB32
+                                          : QImage::Format_ARGB32_Premultiplied;
+        QImage image(size, format);
         const qint64 bytes = qint64(image.bytesPerLine()) * image.height();
         if (std::memcmp(head.magic, kCacheMagic, sizeof kCacheMagic) == 0 &&
             head.version == kDrawingVersion && head.format == quint32(image.format()) &&
@@ -644,7 +665,7 @@ QImage cachedArtwork(Artwork which, const QSize &size, const QString &folder)
             in.read(reinterpret_cast<char *>(image.bits()), bytes) == bytes)
             return image;
     }
-    QImage image = renderArtwork(which, size);
+    QImage image = opaqueAsRgb32(renderArtwork(which, size));
     CacheHeader head;
     std::memcpy(head.magic, kCacheMagic, sizeof kCacheMagic);
     head.version = kDrawingVersion;

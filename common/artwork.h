@@ -26,7 +26,8 @@ QImage builtinPicture(Artwork which);
 // renderArtwork's picture, kept in `folder` (the data folder's artwork cache) once drawn, so
 // that the next start reads it back instead of drawing it again. A picture is kept per
 // size; one kept for another drawing, language or font is not used. Where the folder cannot
-// be written, the picture is simply drawn each time.
+// be written, the picture is simply drawn each time. A picture without a see-through pixel
+// (the backgrounds) comes in Format_RGB32, its pixels the same as drawn.
 QImage cachedArtwork(Artwork which, const QSize &size, const QString &folder);
 
 // The file cachedArtwork keeps the picture in.

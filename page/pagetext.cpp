@@ -10,14 +10,44 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 QString questionPageText(const QString &question, const QStringList &optionsAToE)
 {
-    QString text = question;
-    for (int i = 0; i < 5; ++i)
-        text += kCrLf + optionsAToE.value(i);
-    text = trimSpaces(text);
-    // Missing options leave empty lines; a run of line breaks becomes one.
-    const QString doubled = kCrLf + kCrLf;
-    while (text.contains(doubled))
-        text.replace(doubled, kCrLf);
+    // One buffer, trimmed and collapsed in place: the bank check builds this text for
+    // every row of a bank.
+    qsizetype size = question.size() + 5 * kCrLf.size();
+    for (int i = 0; i < 5 && i < optionsAToE.size(); ++i)
+        size += optionsAToE.at(i).size();
+    QString text;
+    text.reserve(size);
+    text += question;
+    for (int i = 0; i < 5; ++i) {
+        text += kCrLf;
+        if (i < optionsAToE.size())
+            text += optionsAToE.at(i);
+    }
+    // Spaces around the whole text go; then a run of line breaks becomes one. CR LF pairs
+    // never overlap, so a run is a sequence of adjacent pairs, and dropping a pair beside
+    // another makes no new one.
+    QChar *d = text.data();
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && d[begin] == u' ')
+        ++begin;
+    while (end > begin && d[end - 1] == u' ')
+        --end;
+    qsizetype out = 0;
+    bool afterBreak = false;
+    for (qsizetype i = begin; i < end;) {
+        if (d[i] == u'\r' && i + 1 < end && d[i + 1] == u'\n') {
+            if (!afterBreak) {
+                d[out++] = u'\r';
+                d[out++] = u'\n';
+            }
+            afterBreak = true;
+            i += 2;
+        } else {
+            d[out++] = d[i++];
+            afterBreak = false;
+        }
+    }
+    text.truncate(out);
     return text;
 }
 

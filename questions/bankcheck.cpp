@@ -11,16 +11,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace
 {
 
 const QString kOptionLetters = QStringLiteral("ABCDE");
-
-// A view of the bank text: a check of a million rows copies none of them.
-QStringView trimmedCell(const QuestionTable &table, int row, int column)
-{
-    return table.field(row, column).trimmed();
-}
 
 // An answer made only of Latin letters (with optional separators) names options: "A",
 // "AC", "a、c". Anything else (a word, a number) is a written answer.
@@ -113,28 +111,54 @@ int BankCheck::errorCount() const
     return n;
 }
 
-std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const PageFit &fits)
+namespace
+{
+
+// The checks of every row, and how many rows hold a question. Each cell is fetched once
+// per row: the checks look at most of them more than once.
+std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fits,
+                                   int *questions)
 {
     std::vector<BankProblem> problems;
-    QHash<QStringView, int> seen; // question text -> first row
-    seen.reserve(table.rowCount()); // grown once, not step by step over a million rows
-    // Trailing rows without any text (the line end after the last question) are not
-    // questions with something missing.
-    int last = table.rowCount() - 1;
-    auto blankRow = [&table](int r) {
+    // Repeated questions, found without keeping a copy of every question: the first row of
+    // each question text in an open-addressed table by the text's hash (row 0: a free
+    // slot), at most half full. A lookup walks from the hash's slot to a free one; where a
+    // hash matches, the earlier row's text is fetched again, as another text may share it.
+    size_t slotCount = 2;
+    while (slotCount < 2 * size_t(std::max(0, table.rowCount())))
+        slotCount *= 2;
+    std::vector<std::pair<size_t, int>> firstByHash(slotCount, {0, 0});
+    const size_t mask = slotCount - 1;
+    // Views of the bank text: a check of a million rows copies none of them.
+    QStringView cells[7];
+    QStringList options;
+    options.reserve(5);
+    auto fetch = [&](int r) {
         for (int c = 0; c < 7; ++c)
-            if (!trimmedCell(table, r, c).isEmpty())
+            cells[c] = table.field(r, c).trimmed();
+    };
+    auto blank = [&cells] {
+        for (const QStringView cell : cells)
+            if (!cell.isEmpty())
                 return false;
         return true;
     };
-    while (last >= 0 && blankRow(last))
+    // Trailing rows without any text (the line end after the last question) are not
+    // questions with something missing.
+    int last = table.rowCount() - 1;
+    while (last >= 0) {
+        fetch(last);
+        if (!blank())
+            break;
         --last;
+    }
+    int count = 0;
     for (int r = 0; r <= last; ++r) {
         const int row = r + 1;
-        const QStringView question = trimmedCell(table, r, 6);
-        const QStringView answer = trimmedCell(table, r, 5);
+        fetch(r);
+        const QStringView question = cells[6];
         if (question.isEmpty()) {
-            if (!blankRow(r))
+            if (!blank())
                 problems.push_back(
                     {row, true, QCoreApplication::translate("BankCheck", "没有题目（G列为空）")});
             else
@@ -143,20 +167,19 @@ std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const Pa
                      QCoreApplication::translate("BankCheck", "空行：这个题板按钮没有题目")});
             continue;
         }
+        ++count;
+        const QStringView answer = cells[5];
         if (answer.isEmpty())
             problems.push_back(
                 {row, true, QCoreApplication::translate("BankCheck", "没有正确答案（F列为空）")});
-        QStringView options[5];
         bool anyOption = false;
-        for (int c = 0; c < 5; ++c) {
-            options[c] = trimmedCell(table, r, c);
-            anyOption = anyOption || !options[c].isEmpty();
-        }
+        for (int c = 0; c < 5; ++c)
+            anyOption = anyOption || !cells[c].isEmpty();
         if (const std::optional<QString> letters = answerLetters(answer)) {
             QString missing;
             for (const QChar l : *letters) {
                 const qsizetype i = kOptionLetters.indexOf(l);
-                if (i < 0 || options[i].isEmpty())
+                if (i < 0 || cells[i].isEmpty())
                     missing.append(l);
             }
             if (!anyOption)
@@ -170,23 +193,44 @@ std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const Pa
                      QCoreApplication::translate("BankCheck", "答案“%1”中的%2不是这道题的选项")
                          .arg(answer, missing)});
         }
-        const auto first = seen.constFind(question);
-        if (first != seen.constEnd())
+        int first = 0;
+        const size_t hash = qHash(question);
+        size_t slot = hash & mask;
+        for (; firstByHash[slot].second != 0; slot = (slot + 1) & mask) {
+            const auto [slotHash, slotRow] = firstByHash[slot];
+            if (slotHash == hash &&
+                table.field(slotRow - 1, 6).trimmed() == question) {
+                first = slotRow;
+                break;
+            }
+        }
+        if (first == 0)
+            firstByHash[slot] = {hash, row};
+        else
             problems.push_back({row, false,
                                 QCoreApplication::translate("BankCheck", "与第%1行的题目重复")
-                                    .arg(first.value())});
-        else
-            seen.insert(question, row);
-        if (fits && !fits(table.cell(r, 6),
-                          {options[0].toString(), options[1].toString(), options[2].toString(),
-                           options[3].toString(), options[4].toString()},
-                          table.cell(r, 5)))
+                                    .arg(first)});
+        if (fits) {
+            options.clear(); // keeps its room for the next row
+            for (int c = 0; c < 5; ++c)
+                options.append(cells[c].toString());
+        }
+        if (fits && !fits(table.cell(r, 6), options, table.cell(r, 5)))
             problems.push_back({row, false,
                                 QCoreApplication::translate(
                                     "BankCheck", "题目太长：在题目页上用现在的题目字号放不下，"
                                                  "会自动缩小字号")});
     }
+    if (questions)
+        *questions = count;
     return problems;
+}
+
+} // namespace
+
+std::vector<BankProblem> checkQuestionTable(const QuestionTable &table, const PageFit &fits)
+{
+    return checkRows(table, fits, nullptr);
 }
 
 BankCheck checkBankFile(const QString &path, const PageFit &fits)
@@ -250,9 +294,7 @@ BankCheck checkBankFile(const QString &path, const PageFit &fits)
         return check;
     }
     check.table = buildQuestionTable(*read.text);
-    for (int r = 0; r < check.table.rowCount(); ++r)
-        check.questions += trimmedCell(check.table, r, 6).isEmpty() ? 0 : 1;
-    check.problems = checkQuestionTable(check.table, fits);
+    check.problems = checkRows(check.table, fits, &check.questions);
     // What the workbook library said comes first: a bank read partway is missing questions.
     std::vector<BankProblem> found;
     if (read.workbook.outcome == WorkbookNotes::Outcome::Stopped)

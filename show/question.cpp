@@ -69,9 +69,14 @@ QString OpenQuestion::stationName(int station) const
     return namedStation(station, m_namer);
 }
 
+QString answerLabelFormat()
+{
+    return OpenQuestion::tr("正确答案：%1");
+}
+
 QString labelledAnswer(const QString &answer)
 {
-    return OpenQuestion::tr("正确答案：%1").arg(answer);
+    return answerLabelFormat().arg(answer);
 }
 
 QString answerLabel()
@@ -81,7 +86,12 @@ QString answerLabel()
 
 QString answerLine(const QString &answer)
 {
-    return QStringLiteral("\r\n") + labelledAnswer(trimSpaces(answer));
+    return answerLine(answer, answerLabelFormat());
+}
+
+QString answerLine(const QString &answer, const QString &labelFormat)
+{
+    return QStringLiteral("\r\n") + labelFormat.arg(trimSpaces(answer));
 }
 
 int remainingHundredths(double answerSeconds, double elapsedSeconds)

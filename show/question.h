@@ -24,6 +24,10 @@ QString labelledAnswer(const QString &answer);
 QString answerLabel();
 // The line appended under the options on reveal: CR LF, answerLabel() and the answer.
 QString answerLine(const QString &answer);
+// The label with %1 for the answer, looked up once where many answers are labelled (the
+// bank check): answerLine(answer, answerLabelFormat()) is answerLine(answer).
+QString answerLabelFormat();
+QString answerLine(const QString &answer, const QString &labelFormat);
 
 // Countdown display. The remaining time is cut down (never rounded up) to hundredths.
 int remainingHundredths(double answerSeconds, double elapsedSeconds);

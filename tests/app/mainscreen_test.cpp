@@ -86,7 +86,13 @@ TEST(MainScreenStartUp, CaptionThenOpenCueAndKindPickerAfterTheTimer)
     // costly to build, waits until something needs it.
     EXPECT_TRUE(install.contest().show().settingsLoaded());
     EXPECT_FALSE(install.contest().hasSettings());
-    EXPECT_TRUE(main.findChild<QWidget *>(QStringLiteral("Label1"))->isHidden());
+    QWidget *loading = main.findChild<QWidget *>(QStringLiteral("Label1"));
+    EXPECT_TRUE(loading->isHidden());
+    // Shown again (a bank loading), it comes sized to its caption, in its place.
+    main.setLoadingLabelVisible(true);
+    EXPECT_FALSE(loading->isHidden());
+    EXPECT_EQ(loading->size(), loading->sizeHint());
+    EXPECT_EQ(loading->pos(), QPoint(40, 40));
 }
 
 TEST(MainScreenStartUp, SavedMuteCaptionSilencesTheOpenCue)

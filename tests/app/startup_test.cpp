@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 
@@ -127,4 +129,34 @@ TEST(ArtworkCache, DrawnOnceThenReadBackPerSize)
     // No folder to keep it in: drawn all the same.
     EXPECT_EQ(cachedArtwork(Artwork::KindText, size, QStringLiteral("/proc/no-such-folder")),
               drawn);
+}
+
+// A background has no see-through pixel: it comes drawn and read back in the opaque
+// format, with the very pixel words of the drawing; a button with see-through corners
+// keeps its alpha.
+TEST(ArtworkCache, OpaqueDrawingsKeptInTheOpaqueFormatWithTheSamePixels)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data/artwork-cache"));
+    const QSize size(640, 360);
+    const QImage drawn = renderArtwork(Artwork::MainBackground, size);
+    ASSERT_EQ(drawn.format(), QImage::Format_ARGB32_Premultiplied);
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "read back" : "drawn");
+        EXPECT_EQ(QFile::exists(artworkCacheFile(Artwork::MainBackground, size, folder)), kept);
+        const QImage got = cachedArtwork(Artwork::MainBackground, size, folder);
+        EXPECT_EQ(got.format(), QImage::Format_RGB32);
+        ASSERT_EQ(got.size(), size);
+        for (int y = 0; y < size.height(); ++y)
+            ASSERT_EQ(std::memcmp(got.constScanLine(y), drawn.constScanLine(y),
+                                  size_t(size.width()) * 4),
+                      0)
+                << "line " << y;
+    }
+    const QSize button(350, 100);
+    for (int pass = 0; pass < 2; ++pass) {
+        const QImage kind = cachedArtwork(Artwork::KindText, button, folder);
+        EXPECT_EQ(kind.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(kind, renderArtwork(Artwork::KindText, button));
+    }
 }

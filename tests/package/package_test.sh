@@ -104,7 +104,7 @@ rm -rf "$tree"
 depends=$(dpkg-deb -f "$DEB" Depends)
 echo "Depends: $depends"
 [ -n "$depends" ] || fail "no Depends"
-for d in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libsqlite3-0 libc6 \
+for d in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 libsqlite3-0 libc6 libsdl2-2.0-0 \
   fonts-noto-cjk gstreamer1.0-plugins-good; do
   grep -qE "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d"
 done

@@ -64,6 +64,35 @@ TEST(QuestionPageText, LineBreaksInsideTheQuestionCollapseAndSpacesOnlyAreTrimme
     EXPECT_EQ(answerLine(QStringLiteral("  ")), crlf("\n正确答案："));
 }
 
+// Only whole CR LF pairs count as line breaks: a run of them across cells becomes one,
+// while a lone CR or LF at a cell's edge stays and makes no pair with its neighbour's.
+TEST(QuestionPageText, RunsOfBreaksAcrossCellsAndLoneCrOrLf)
+{
+    const struct {
+        const char *name;
+        QString question;
+        QStringList options;
+        QString expected;
+    } cases[] = {
+        {"lone CR and LF around a break", QStringLiteral("上\r"),
+         {QStringLiteral("\n下"), QString(), QStringLiteral("B")},
+         QStringLiteral("上\r\r\n\n下\r\nB\r\n")},
+        {"breaks inside cells join the run",
+         QStringLiteral("问\r\n"), {QStringLiteral("\r\nA\r\n\r\n"), QStringLiteral("\r\nB")},
+         QStringLiteral("问\r\nA\r\nB\r\n")},
+        {"spaces around the text go, inner ones stay", QStringLiteral("  问 "),
+         {QStringLiteral(" A "), QString(), QString(), QString(), QStringLiteral("  ")},
+         QStringLiteral("问 \r\n A \r\n")},
+        {"nothing but breaks", QString(), {}, QStringLiteral("\r\n")},
+        {"a space between breaks keeps both", QStringLiteral("问"),
+         {QStringLiteral(" "), QStringLiteral("B")}, QStringLiteral("问\r\n \r\nB\r\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(questionPageText(c.question, c.options), c.expected);
+    }
+}
+
 TEST(CountdownDisplay, RemainingTimeIsCutDownToHundredthsWithTwoDecimals)
 {
     struct Case {

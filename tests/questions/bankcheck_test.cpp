@@ -71,6 +71,10 @@ TEST(BankCheck, ProblemsOfQuestionsAsATable)
         {"the same question twice",
          u"甲\t\t\t\t\tA\t问一\r\n乙\t\t\t\t\tA\t问一\r\n",
          {{2, false, u"第1行"}}},
+        {"a question three times, once with spaces around it: each names the first row",
+         u"甲\t\t\t\t\tA\t问一\r\n乙\t\t\t\t\tA\t问二\r\n丙\t\t\t\t\tA\t 问一 \r\n"
+         u"丁\t\t\t\t\tA\t问一\r\n",
+         {{3, false, u"第1行"}, {4, false, u"第1行"}}},
         {"a blank row between questions",
          u"甲\t\t\t\t\tA\t问一\r\n\t\t\t\t\t\t\r\n乙\t\t\t\t\tA\t问二\r\n\r\n\r\n",
          {{2, false, u"空行"}}},
