@@ -251,10 +251,92 @@ struct CellXml {
     size_t startEnd = 0, end = 0; // offsets past its start tag and past the cell
 };
 
+// The form nearly every writer gives a cell, <c r="A1" s="1" t="s"><v>12</v></c>
+// or <c .../>: one space before each attribute, names of letters only, double
+// quotes. Read in one pass without QuickTag; anything else says no, and
+// quickCell reads it, so what this takes it reads as quickCell would.
+bool plainCell(std::string_view s, CellXml &c, size_t &len)
+{
+    const char *b = s.data(), *e = b + s.size(), *p = b + 2;
+    if (s.size() < 4 || b[0] != '<' || b[1] != 'c' || (b[2] != ' ' && b[2] != '>'))
+        return false;
+    std::string_view r, st, type = "n";
+    bool gotR = false, gotS = false, gotT = false, empty = false;
+    // QuickTag holds at most this many attributes: past it, the tag is the general reader's.
+    unsigned attrs = 0;
+    for (;;) {
+        if (p >= e)
+            return false;
+        if (*p == '>') {
+            ++p;
+            break;
+        }
+        if (*p == '/') {
+            if (p + 1 >= e || p[1] != '>')
+                return false;
+            p += 2;
+            empty = true;
+            break;
+        }
+        if (*p != ' ' || ++attrs > QuickTag::kMax / 2)
+            return false;
+        const char *name = ++p;
+        while (p < e && uint8_t((*p | 0x20) - 'a') < 26)
+            ++p;
+        if (p == name || e - p < 2 || p[0] != '=' || p[1] != '"')
+            return false;
+        size_t nameLen = size_t(p - name);
+        const char *value = p += 2;
+        while (p < e && *p != '"' && *p != '<' && *p != '&')
+            ++p;
+        if (p >= e || *p != '"')
+            return false;
+        std::string_view v(value, size_t(p - value));
+        ++p;
+        if (nameLen == 1) {
+            // The first of each name counts, as QuickTag::get answers.
+            if (*name == 'r' && !gotR)
+                r = v, gotR = true;
+            else if (*name == 's' && !gotS)
+                st = v, gotS = true;
+            else if (*name == 't' && !gotT)
+                type = v, gotT = true;
+        }
+    }
+    size_t startEnd = size_t(p - b);
+    bool hasV = false;
+    std::string_view text;
+    if (!empty) {
+        if (e - p >= 3 && p[0] == '<' && p[1] == 'v' && p[2] == '>') {
+            const char *t = p += 3;
+            while (p < e && *p != '<' && *p != '&')
+                ++p;
+            if (e - p < 4 || p[0] != '<' || p[1] != '/' || p[2] != 'v' || p[3] != '>')
+                return false;
+            text = std::string_view(t, size_t(p - t));
+            hasV = true;
+            p += 4;
+        }
+        if (e - p < 4 || p[0] != '<' || p[1] != '/' || p[2] != 'c' || p[3] != '>')
+            return false;
+        p += 4;
+    }
+    c.r = r;
+    c.s = st;
+    c.type = type;
+    c.v = text;
+    c.hasV = hasV;
+    c.startEnd = startEnd;
+    len = size_t(p - b);
+    return true;
+}
+
 // <c ...>, an optional <v>, </c> at the start of s (or <c .../>), into a c
 // whose formula and inline-string fields are unset.
 bool quickCell(std::string_view s, CellXml &c, size_t &len)
 {
+    if (plainCell(s, c, len))
+        return true;
     QuickTag t;
     if (!quickTag(s, 0, "c", t))
         return false;
