@@ -632,6 +632,7 @@ bool readSharedStrings(XmlReader &x, size_t size, Workbook &wb, std::vector<uint
     // The texts are shorter than their XML, and an item takes 16 bytes of it
     // at least (<si><t></t></si>): room for all without regrowing.
     wb.strings.reserve(size / 16, size);
+    wb.strings.adviseLargePages();
     out.reserve(size / 16);
     XmlReader::Event e;
     for (;;) {
@@ -678,6 +679,7 @@ bool readSheet(XmlReader &x, size_t size, const SheetInputs &in, Workbook &wb, S
     // A cell takes some 20 to 60 bytes of XML; reserving for the short end
     // of typical banks saves regrowing the cell vector many times.
     sh.cells.reserve(size / 32);
+    sh.cells.adviseLargePages();
     std::map<uint32_t, SharedFormula> shared;
     // Every cell of a shared formula gets its own text, so a long master and
     // many short followers could expand far past the part's size.
@@ -816,8 +818,10 @@ bool readSheet(XmlReader &x, size_t size, const SheetInputs &in, Workbook &wb, S
         } else {
             // The first cell past row 65,536 (or column IV): the rest of the
             // part is most likely more of them.
-            if (!sh.beyondBiff8)
+            if (!sh.beyondBiff8) {
                 sh.cells.reserveFar((size - std::min(size, c.end)) / 32 + 1);
+                sh.cells.adviseLargePages();
+            }
             sh.cells.putFar(col, row, cell);
             sh.beyondBiff8 = true;
         }
