@@ -257,9 +257,10 @@ struct CellXml {
 // quickCell reads it, so what this takes it reads as quickCell would.
 bool plainCell(std::string_view s, CellXml &c, size_t &len)
 {
-    const char *b = s.data(), *e = b + s.size(), *p = b + 2;
-    if (s.size() < 4 || b[0] != '<' || b[1] != 'c' || (b[2] != ' ' && b[2] != '>'))
+    // (An empty view may have no data at all: nothing is computed from it.)
+    if (s.size() < 4 || s[0] != '<' || s[1] != 'c' || (s[2] != ' ' && s[2] != '>'))
         return false;
+    const char *b = s.data(), *e = b + s.size(), *p = b + 2;
     std::string_view r, st, type = "n";
     bool gotR = false, gotS = false, gotT = false, empty = false;
     // QuickTag holds at most this many attributes: past it, the tag is the general reader's.
