@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/calendar.h"
 #include "xlsx/parts.h"
 #include "xlsx/xml.h"
@@ -231,9 +235,39 @@ bool quickTextElement(std::string_view s, size_t at, std::string_view name,
     return true;
 }
 
+// Where the first '<' or '&' from `from` on lies in s, or s.size().
+size_t markupAt(std::string_view s, size_t from)
+{
+    const size_t n = s.size();
+#if defined(__SSE2__)
+    // Texts are mostly Chinese, long enough to look sixteen bytes at a time.
+    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
+    while (n - from >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.data() + from));
+        const unsigned hit = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp))));
+        if (hit)
+            return from + size_t(__builtin_ctz(hit));
+        from += 16;
+    }
+#endif
+    while (from < n && s[from] != '<' && s[from] != '&')
+        ++from;
+    return from;
+}
+
 // <si><t>text</t></si> at the start of s: its text and length.
 bool quickSharedString(std::string_view s, std::string_view &text, size_t &len)
 {
+    // The plain form straight; <t/>, attributes, runs and the rest through quickTextElement.
+    if (s.size() > 7 && s.compare(0, 7, "<si><t>") == 0) {
+        size_t lt = markupAt(s, 7);
+        if (s.size() - lt >= 9 && s.compare(lt, 9, "</t></si>") == 0) {
+            text = s.substr(7, lt - 7);
+            len = lt + 9;
+            return true;
+        }
+    }
     size_t p = 0;
     if (!s.starts_with("<si>") || !quickTextElement(s, 4, "t", text, p) ||
         s.compare(p, 5, "</si>") != 0)
