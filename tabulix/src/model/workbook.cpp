@@ -141,11 +141,6 @@ void CellStore::flush() const {
     side_.clear();
 }
 
-void CellStore::appendRaw(const Cell& c) {
-    if (!cells_.empty() && cells_.back().key >= c.key) unsorted_ = true;
-    cells_.push_back(c);
-}
-
 void CellStore::finishLoad() {
     sortFar();
     if (!unsorted_) return;

@@ -258,7 +258,10 @@ public:
     Cell& upsert(uint32_t col, uint32_t row);
     // Loader path: cells appended in any order, duplicates allowed (last wins
     // after finishLoad()).
-    void appendRaw(const Cell& c);
+    void appendRaw(const Cell& c) {
+        if (!cells_.empty() && cells_.back().key >= c.key) unsorted_ = true;
+        cells_.push_back(c);
+    }
     void finishLoad();
     // A cell past BIFF8's grid (from .xlsx): found by find(), left out of
     // all() and size(), which only cover what BIFF8 can hold.

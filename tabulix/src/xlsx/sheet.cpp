@@ -20,7 +20,13 @@ namespace tabulix::xlsx
 namespace
 {
 
-bool toUint(std::string_view s, uint64_t &v)
+[[gnu::noinline]] bool longToUint(std::string_view s, uint64_t &v)
+{
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+inline bool toUint(std::string_view s, uint64_t &v)
 {
     // Indices and rows are short: up to 19 digits cannot overflow.
     if (!s.empty() && s.size() <= 19) {
@@ -34,8 +40,7 @@ bool toUint(std::string_view s, uint64_t &v)
         v = r;
         return true;
     }
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+    return longToUint(s, v);
 }
 
 std::string_view trim(std::string_view s)
