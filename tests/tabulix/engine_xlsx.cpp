@@ -726,6 +726,10 @@ TEST(XlsxQuickPath, SharedStringsReadAsTheGeneralReaderReadsThem)
          "<sst><si><t>a&lt;b&#20013;</t></si><si><t><![CDATA[<c>]]></t></si><si><t>_x0041__xD83D__xDE00_</t></si></sst>"},
         {"namespace prefixes and blanks",
          "<x:sst xmlns:x=\"m\"><x:si><x:t>p</x:t></x:si>\n  <si>\n <t>w</t>\n</si><si ><t>z</t ></si></x:sst>"},
+        {"long texts with an entity or a run far into them",
+         "<sst><si><t>一二三四五六七八九十&amp;一二三四五六七八九十</t></si>"
+         "<si><t>一二三四五六七八九十一二三四五六七八九十</t><r><t>x</t></r></si>"
+         "<si><t>一二三四五六七八九十一二三四五六七八九十</t></si></sst>"},
         {"an item not closed", "<sst><si><t>a</t></si><si><t>b</si></sst>"},
         {"cut short", "<sst><si><t>a</t></si><si><t>b</t>"},
     };
