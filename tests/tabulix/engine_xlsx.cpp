@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 
+#include "io/utf.h"
 #include "model/workbook.h"
 #include "xlsx/package.h"
 #include "xlsx/parts.h"
@@ -456,6 +457,48 @@ TEST(XlsxPackage, SharedFormulaExpansionIsBounded)
 }
 
 
+// The part check's sixteen-bytes-at-a-time answer equals the character-wise
+// one: every kind of fault, and sound characters of every length, put at every
+// place of a vector-sized block of markup and Chinese text, plus random bytes.
+TEST(XlsxUtf8Check, FindsWhatTheCharacterWiseCheckFinds)
+{
+    const std::string text = "<si><t>\xE9\xA2\x98\xE7\x9B\xAE\xE9\x80\x89\xE9\xA1\xB9"
+                             "\xEF\xBC\x8C\xE6\xAD\xA3\xE7\xA1\xAE\xE7\xAD\x94\xE6\xA1\x88"
+                             "\xE4\xB8\x80\xE4\xBA\x8C</t></si>";
+    const char *pieces[] = {
+        "\x80",             "\xBF",         "\xC0\x80",     "\xC1\xBF",     "\xC3\xA9",
+        "\xC3",             "\xE0\x80\x80", "\xE0\xA0\x80", "\xED\xA0\x80", "\xED\x9F\xBF",
+        "\xE4\xB8",         "\xE4\x41\x42", "\xE4\xB8\xC0", "\xEF\xBF\xBF", "\xF0\x9F\x98\x80",
+        "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xF5\x80\x80\x80",
+        "\xFF",             "\xE9\xA2\x98\xE9", "A"};
+    int faults = 0;
+    auto same = [&](const std::string &s, const std::string &what) {
+        const size_t want = invalidUtf8At(s);
+        faults += want != std::string::npos;
+        EXPECT_EQ(firstNonUtf8(s), want) << what;
+    };
+    const std::string base = text + text + text;
+    for (const char *piece : pieces)
+        for (size_t at = 0; at <= 48; ++at) {
+            std::string s = base;
+            s.insert(at, piece);
+            same(s, "piece " + std::to_string(&piece - pieces) + " at " + std::to_string(at));
+            // And cut short at every length round it.
+            for (size_t len = at; len < at + 6 && len <= s.size(); ++len)
+                same(s.substr(0, len), "piece " + std::to_string(&piece - pieces) + " at " +
+                                           std::to_string(at) + ", first " + std::to_string(len));
+        }
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 2000; ++round) {
+        std::string s = base;
+        for (int k = next() % 3; k >= 0; --k)
+            s[next() % s.size()] = char(next());
+        same(s, "random round " + std::to_string(round));
+    }
+    EXPECT_GT(faults, 1000); // the cases do hold faults
+}
+
 // ---- the quick path and streamed parts against the general reader -------------
 
 // A document handed over in pieces: the first `first` bytes, then `piece`
@@ -683,6 +726,10 @@ TEST(XlsxQuickPath, SharedStringsReadAsTheGeneralReaderReadsThem)
          "<sst><si><t>a&lt;b&#20013;</t></si><si><t><![CDATA[<c>]]></t></si><si><t>_x0041__xD83D__xDE00_</t></si></sst>"},
         {"namespace prefixes and blanks",
          "<x:sst xmlns:x=\"m\"><x:si><x:t>p</x:t></x:si>\n  <si>\n <t>w</t>\n</si><si ><t>z</t ></si></x:sst>"},
+        {"long texts with an entity or a run far into them",
+         "<sst><si><t>一二三四五六七八九十&amp;一二三四五六七八九十</t></si>"
+         "<si><t>一二三四五六七八九十一二三四五六七八九十</t><r><t>x</t></r></si>"
+         "<si><t>一二三四五六七八九十一二三四五六七八九十</t></si></sst>"},
         {"an item not closed", "<sst><si><t>a</t></si><si><t>b</si></sst>"},
         {"cut short", "<sst><si><t>a</t></si><si><t>b</t>"},
     };

@@ -6,9 +6,35 @@
 #include "biff/formula.h"
 #include "model/numfmt.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace tabulix {
 
+namespace {
+
+// Large pages for the whole 2 MiB pages inside [p, p + bytes); a hint only.
+void adviseLarge(const void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kLarge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+}  // namespace
+
 // ---- StringPool -------------------------------------------------------------
+
+void StringPool::adviseLargePages() const {
+    adviseLarge(data_.data(), data_.capacity());
+    adviseLarge(offsets_.data(), offsets_.capacity() * sizeof(uint32_t));
+}
 
 uint32_t StringPool::add(std::string_view utf8) {
     offsets_.push_back(static_cast<uint32_t>(data_.size()));
@@ -115,11 +141,6 @@ void CellStore::flush() const {
     side_.clear();
 }
 
-void CellStore::appendRaw(const Cell& c) {
-    if (!cells_.empty() && cells_.back().key >= c.key) unsorted_ = true;
-    cells_.push_back(c);
-}
-
 void CellStore::finishLoad() {
     sortFar();
     if (!unsorted_) return;
@@ -167,6 +188,11 @@ void CellStore::sortFar() const {
     sortKeepingLast(farRows_, [](const Cell& c) { return c.key; });
     sortKeepingLast(farWide_, [](const WideCell& w) { return w.key; });
     farUnsorted_ = false;
+}
+
+void CellStore::adviseLargePages() const {
+    adviseLarge(cells_.data(), cells_.capacity() * sizeof(Cell));
+    adviseLarge(farRows_.data(), farRows_.capacity() * sizeof(Cell));
 }
 
 void CellStore::clear() {

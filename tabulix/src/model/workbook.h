@@ -34,6 +34,10 @@ public:
     uint32_t size() const { return static_cast<uint32_t>(offsets_.size()); }
     void clear();
     void reserve(size_t strings, size_t bytes);
+    // For a loader about to fill what reserve() set aside: that memory in
+    // large pages where the system has them, so filling it takes a few
+    // hundred page faults instead of thousands.
+    void adviseLargePages() const;
     // Texts are only ever appended, so an index names the same text until the
     // pool is cleared; the stamp changes then (and in every copy), so what is
     // kept per index elsewhere can tell it no longer applies.
@@ -254,7 +258,10 @@ public:
     Cell& upsert(uint32_t col, uint32_t row);
     // Loader path: cells appended in any order, duplicates allowed (last wins
     // after finishLoad()).
-    void appendRaw(const Cell& c);
+    void appendRaw(const Cell& c) {
+        if (!cells_.empty() && cells_.back().key >= c.key) unsorted_ = true;
+        cells_.push_back(c);
+    }
     void finishLoad();
     // A cell past BIFF8's grid (from .xlsx): found by find(), left out of
     // all() and size(), which only cover what BIFF8 can hold.
@@ -263,6 +270,8 @@ public:
     // Room for about n cells past BIFF8's grid, so a big sheet's cells are
     // not copied over and over (and held twice) as their vector grows.
     void reserveFar(size_t n) { farRows_.reserve(n); }
+    // As StringPool::adviseLargePages, for what the two reserves set aside.
+    void adviseLargePages() const;
     size_t capacity() const { return cells_.capacity() + side_.capacity(); }
     void clear();
     size_t size() const;

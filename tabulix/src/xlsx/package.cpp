@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "io/utf.h"
 #include "xlsx/parts.h"
 #include "xlsx/xml.h"
@@ -10,6 +14,66 @@
 
 namespace tabulix::xlsx
 {
+
+size_t firstNonUtf8(std::string_view s)
+{
+#if defined(__SSE2__)
+    const auto *p = reinterpret_cast<const uint8_t *>(s.data());
+    const size_t n = s.size();
+    size_t i = 0;
+    // Markup is ASCII, and Chinese text is three-byte characters whose lead
+    // byte (E1-EC, EE, EF) puts no narrower range on the second byte: up to
+    // five of those in a row are checked at once. Anything else is one character
+    // at a time, judged by invalidUtf8At itself.
+    const __m128i contBelow = _mm_set1_epi8(char(0xC0)), leadAbove = _mm_set1_epi8(char(0xE0)),
+                  leadBelow = _mm_set1_epi8(char(0xF0)), surrogateLead = _mm_set1_epi8(char(0xED));
+    while (i < n) {
+        if (n - i >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const unsigned high = unsigned(_mm_movemask_epi8(v));
+            if (high == 0) {
+                i += 16;
+                continue;
+            }
+            if ((high & 1) == 0) {
+                i += size_t(__builtin_ctz(high));
+                continue;
+            }
+            // Signed compares: 80-BF are below C0, E1-EF between E0 and F0.
+            const unsigned cont = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, contBelow)));
+            const __m128i lead = _mm_andnot_si128(
+                _mm_cmpeq_epi8(v, surrogateLead),
+                _mm_and_si128(_mm_cmpgt_epi8(v, leadAbove), _mm_cmplt_epi8(v, leadBelow)));
+            const unsigned leads = unsigned(_mm_movemask_epi8(lead));
+            // The first byte that breaks lead, continuation, continuation...:
+            // the characters before it are sound.
+            const unsigned broken = ((leads ^ 0x1249) | (cont ^ 0x6DB6)) & 0x7FFF;
+            const size_t chars = broken ? size_t(__builtin_ctz(broken)) / 3 : 5;
+            if (chars) {
+                i += 3 * chars;
+                continue;
+            }
+        }
+        const uint8_t b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b >= 0xE1 && b <= 0xEF && b != 0xED && n - i >= 3 && (p[i + 1] & 0xC0) == 0x80 &&
+            (p[i + 2] & 0xC0) == 0x80) {
+            i += 3;
+            continue;
+        }
+        // A character is at most four bytes: is the one at i sound?
+        if (invalidUtf8At(s.substr(i, std::min<size_t>(4, n - i))) == 0)
+            return i;
+        i += b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    }
+    return std::string_view::npos;
+#else
+    return invalidUtf8At(s);
+#endif
+}
 
 namespace
 {
@@ -120,7 +184,7 @@ public:
         }
         std::string_view fresh = std::string_view(out).substr(from);
         size_t cut = zip.done() ? fresh.size() : completeUpTo(fresh);
-        if (size_t at = invalidUtf8At(fresh.substr(0, cut)); at != std::string::npos) {
+        if (size_t at = firstNonUtf8(fresh.substr(0, cut)); at != std::string::npos) {
             utf8Error_ = notUtf8(part_, checked_ + at);
             return false;
         }
@@ -143,7 +207,7 @@ public:
             if (utf8Error_.empty()) {
                 std::string_view fresh = sink;
                 size_t cut = zip.done() ? fresh.size() : completeUpTo(fresh);
-                if (size_t at = invalidUtf8At(fresh.substr(0, cut)); at != std::string::npos)
+                if (size_t at = firstNonUtf8(fresh.substr(0, cut)); at != std::string::npos)
                     utf8Error_ = notUtf8(part_, checked_ + at);
                 tail_.assign(fresh.substr(cut));
                 checked_ += cut;
@@ -212,7 +276,7 @@ LoadStatus readPackage(std::span<const uint8_t> data, Workbook &wb, std::string 
         // XML text is UTF-8 here (no part declares anything else); text in
         // another encoding, such as GBK from a home-made exporter, would
         // reach the cells as garbage, so the part is refused instead.
-        if (size_t at = invalidUtf8At(out); at != std::string::npos) {
+        if (size_t at = firstNonUtf8(out); at != std::string::npos) {
             if (detail)
                 *detail = notUtf8(name, at);
             return false;

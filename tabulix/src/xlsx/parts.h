@@ -46,6 +46,9 @@ bool readSheet(XmlReader &x, size_t size, const SheetInputs &in, Workbook &wb, S
 
 // ---- helpers shared by the readers and tested on their own ----------------
 
+// Where s stops being UTF-8 (npos: nowhere), as invalidUtf8At answers, but
+// sixteen bytes at a time through markup and runs of three-byte characters.
+size_t firstNonUtf8(std::string_view s);
 // "A1" ... "XFD1048576" (with optional '$') to 0-based column and row.
 bool parseCellRef(std::string_view ref, uint32_t &col, uint32_t &row);
 // A formula's text with every relative reference moved by (dc, dr), as a

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/calendar.h"
 #include "xlsx/parts.h"
 #include "xlsx/xml.h"
@@ -16,7 +20,13 @@ namespace tabulix::xlsx
 namespace
 {
 
-bool toUint(std::string_view s, uint64_t &v)
+[[gnu::noinline]] bool longToUint(std::string_view s, uint64_t &v)
+{
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+inline bool toUint(std::string_view s, uint64_t &v)
 {
     // Indices and rows are short: up to 19 digits cannot overflow.
     if (!s.empty() && s.size() <= 19) {
@@ -30,8 +40,7 @@ bool toUint(std::string_view s, uint64_t &v)
         v = r;
         return true;
     }
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+    return longToUint(s, v);
 }
 
 std::string_view trim(std::string_view s)
@@ -231,9 +240,39 @@ bool quickTextElement(std::string_view s, size_t at, std::string_view name,
     return true;
 }
 
+// Where the first '<' or '&' from `from` on lies in s, or s.size().
+size_t markupAt(std::string_view s, size_t from)
+{
+    const size_t n = s.size();
+#if defined(__SSE2__)
+    // Texts are mostly Chinese, long enough to look sixteen bytes at a time.
+    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
+    while (n - from >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.data() + from));
+        const unsigned hit = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp))));
+        if (hit)
+            return from + size_t(__builtin_ctz(hit));
+        from += 16;
+    }
+#endif
+    while (from < n && s[from] != '<' && s[from] != '&')
+        ++from;
+    return from;
+}
+
 // <si><t>text</t></si> at the start of s: its text and length.
 bool quickSharedString(std::string_view s, std::string_view &text, size_t &len)
 {
+    // The plain form straight; <t/>, attributes, runs and the rest through quickTextElement.
+    if (s.size() > 7 && s.compare(0, 7, "<si><t>") == 0) {
+        size_t lt = markupAt(s, 7);
+        if (s.size() - lt >= 9 && s.compare(lt, 9, "</t></si>") == 0) {
+            text = s.substr(7, lt - 7);
+            len = lt + 9;
+            return true;
+        }
+    }
     size_t p = 0;
     if (!s.starts_with("<si>") || !quickTextElement(s, 4, "t", text, p) ||
         s.compare(p, 5, "</si>") != 0)
@@ -251,10 +290,93 @@ struct CellXml {
     size_t startEnd = 0, end = 0; // offsets past its start tag and past the cell
 };
 
+// The form nearly every writer gives a cell, <c r="A1" s="1" t="s"><v>12</v></c>
+// or <c .../>: one space before each attribute, names of letters only, double
+// quotes. Read in one pass without QuickTag; anything else says no, and
+// quickCell reads it, so what this takes it reads as quickCell would.
+bool plainCell(std::string_view s, CellXml &c, size_t &len)
+{
+    // (An empty view may have no data at all: nothing is computed from it.)
+    if (s.size() < 4 || s[0] != '<' || s[1] != 'c' || (s[2] != ' ' && s[2] != '>'))
+        return false;
+    const char *b = s.data(), *e = b + s.size(), *p = b + 2;
+    std::string_view r, st, type = "n";
+    bool gotR = false, gotS = false, gotT = false, empty = false;
+    // QuickTag holds at most this many attributes: past it, the tag is the general reader's.
+    unsigned attrs = 0;
+    for (;;) {
+        if (p >= e)
+            return false;
+        if (*p == '>') {
+            ++p;
+            break;
+        }
+        if (*p == '/') {
+            if (p + 1 >= e || p[1] != '>')
+                return false;
+            p += 2;
+            empty = true;
+            break;
+        }
+        if (*p != ' ' || ++attrs > QuickTag::kMax / 2)
+            return false;
+        const char *name = ++p;
+        while (p < e && uint8_t((*p | 0x20) - 'a') < 26)
+            ++p;
+        if (p == name || e - p < 2 || p[0] != '=' || p[1] != '"')
+            return false;
+        size_t nameLen = size_t(p - name);
+        const char *value = p += 2;
+        while (p < e && *p != '"' && *p != '<' && *p != '&')
+            ++p;
+        if (p >= e || *p != '"')
+            return false;
+        std::string_view v(value, size_t(p - value));
+        ++p;
+        if (nameLen == 1) {
+            // The first of each name counts, as QuickTag::get answers.
+            if (*name == 'r' && !gotR)
+                r = v, gotR = true;
+            else if (*name == 's' && !gotS)
+                st = v, gotS = true;
+            else if (*name == 't' && !gotT)
+                type = v, gotT = true;
+        }
+    }
+    size_t startEnd = size_t(p - b);
+    bool hasV = false;
+    std::string_view text;
+    if (!empty) {
+        if (e - p >= 3 && p[0] == '<' && p[1] == 'v' && p[2] == '>') {
+            const char *t = p += 3;
+            while (p < e && *p != '<' && *p != '&')
+                ++p;
+            if (e - p < 4 || p[0] != '<' || p[1] != '/' || p[2] != 'v' || p[3] != '>')
+                return false;
+            text = std::string_view(t, size_t(p - t));
+            hasV = true;
+            p += 4;
+        }
+        if (e - p < 4 || p[0] != '<' || p[1] != '/' || p[2] != 'c' || p[3] != '>')
+            return false;
+        p += 4;
+    }
+    c.r = r;
+    c.s = st;
+    c.type = type;
+    c.v = text;
+    c.hasV = hasV;
+    c.startEnd = startEnd;
+    len = size_t(p - b);
+    return true;
+}
+
 // <c ...>, an optional <v>, </c> at the start of s (or <c .../>), into a c
 // whose formula and inline-string fields are unset.
 bool quickCell(std::string_view s, CellXml &c, size_t &len)
 {
+    if (plainCell(s, c, len))
+        return true;
     QuickTag t;
     if (!quickTag(s, 0, "c", t))
         return false;
@@ -550,6 +672,7 @@ bool readSharedStrings(XmlReader &x, size_t size, Workbook &wb, std::vector<uint
     // The texts are shorter than their XML, and an item takes 16 bytes of it
     // at least (<si><t></t></si>): room for all without regrowing.
     wb.strings.reserve(size / 16, size);
+    wb.strings.adviseLargePages();
     out.reserve(size / 16);
     XmlReader::Event e;
     for (;;) {
@@ -596,6 +719,7 @@ bool readSheet(XmlReader &x, size_t size, const SheetInputs &in, Workbook &wb, S
     // A cell takes some 20 to 60 bytes of XML; reserving for the short end
     // of typical banks saves regrowing the cell vector many times.
     sh.cells.reserve(size / 32);
+    sh.cells.adviseLargePages();
     std::map<uint32_t, SharedFormula> shared;
     // Every cell of a shared formula gets its own text, so a long master and
     // many short followers could expand far past the part's size.
@@ -734,8 +858,10 @@ bool readSheet(XmlReader &x, size_t size, const SheetInputs &in, Workbook &wb, S
         } else {
             // The first cell past row 65,536 (or column IV): the rest of the
             // part is most likely more of them.
-            if (!sh.beyondBiff8)
+            if (!sh.beyondBiff8) {
                 sh.cells.reserveFar((size - std::min(size, c.end)) / 32 + 1);
+                sh.cells.adviseLargePages();
+            }
             sh.cells.putFar(col, row, cell);
             sh.beyondBiff8 = true;
         }
