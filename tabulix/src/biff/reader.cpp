@@ -204,6 +204,7 @@ bool Loader::sst(const Record& r) {
     // worth reserving whatever the header claims; UTF-16 text grows by half
     // in UTF-8.
     wb_.strings.reserve(std::min<size_t>(unique, bytes / 3), bytes + bytes / 2);
+    wb_.strings.preferLargePages();
     sstBase_ = wb_.strings.size();
     for (uint32_t i = 0; i < unique; ++i) {
         if (c.atEnd())
@@ -675,6 +676,7 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
                     uint64_t bound = (limit > rr_.pos() ? limit - rr_.pos() : 0) / 10;
                     dimsCells = static_cast<size_t>(std::min<uint64_t>(rows * cols, bound));
                     sh.cells.reserve(dimsCells);
+                    sh.cells.preferLargePages();
                 }
                 break;
             case rec::WINDOW2: sh.window2.assign(r.data.begin(), r.data.end()); break;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "biff/formula.h"
 #include "model/numfmt.h"
@@ -40,6 +44,23 @@ void StringPool::reserve(size_t strings, size_t bytes) {
     offsets_.reserve(offsets_.size() + strings);
     data_.reserve(data_.size() + bytes);
 }
+
+namespace {
+// Whole large pages of [from, to) marked for the system to back with large pages.
+void adviseLargePages(const void* fromPtr, const void* toPtr) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    auto from = reinterpret_cast<uintptr_t>(fromPtr), to = reinterpret_cast<uintptr_t>(toPtr);
+    uintptr_t begin = (from + kLarge - 1) & ~(kLarge - 1), end = to & ~(kLarge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)fromPtr;
+    (void)toPtr;
+#endif
+}
+}  // namespace
+
+void StringPool::preferLargePages() { adviseLargePages(data_.data() + data_.size(), data_.data() + data_.capacity()); }
 
 // ---- CellStore --------------------------------------------------------------
 
@@ -119,6 +140,8 @@ void CellStore::appendRaw(const Cell& c) {
     if (!cells_.empty() && cells_.back().key >= c.key) unsorted_ = true;
     cells_.push_back(c);
 }
+
+void CellStore::preferLargePages() { adviseLargePages(cells_.data() + cells_.size(), cells_.data() + cells_.capacity()); }
 
 void CellStore::finishLoad() {
     sortFar();

@@ -34,6 +34,8 @@ public:
     uint32_t size() const { return static_cast<uint32_t>(offsets_.size()); }
     void clear();
     void reserve(size_t strings, size_t bytes);
+    // As CellStore::preferLargePages, for the reserved room of the texts.
+    void preferLargePages();
     // Texts are only ever appended, so an index names the same text until the
     // pool is cleared; the stamp changes then (and in every copy), so what is
     // kept per index elsewhere can tell it no longer applies.
@@ -260,6 +262,11 @@ public:
     // all() and size(), which only cover what BIFF8 can hold.
     void putFar(uint32_t col, uint32_t row, const Cell& c);
     void reserve(size_t n) { cells_.reserve(n); }
+    // Asks the system to back the reserved room with large pages where it
+    // can: a big sheet's cells then fault in a few times instead of once per
+    // 4 KiB. Only whole large pages inside the reserve, so the resident size
+    // stays within it.
+    void preferLargePages();
     // Room for about n cells past BIFF8's grid, so a big sheet's cells are
     // not copied over and over (and held twice) as their vector grows.
     void reserveFar(size_t n) { farRows_.reserve(n); }
