@@ -73,6 +73,32 @@ TEST(Utf8Check, FindsTheFirstByteOfABadSequence)
         EXPECT_EQ(tabulix::invalidUtf8At(c.text), c.at) << c.text;
 }
 
+// First reads and converted cell texts are written over room kept from the
+// texts before them: a shorter text after a longer one ends where it ends.
+TEST(LegacyText, ShorterTextsAfterLongerOnesEndWhereTheyEnd)
+{
+    struct Case {
+        std::string utf8, gb;
+    };
+    const Case cases[] = {
+        {std::string(300, 'a') + "\xE4\xB8\xAD", std::string(300, 'a') + "\xD6\xD0"},
+        {"\xE5\x9B\xBD\xE4\xB8\xAD", "\xB9\xFA\xD6\xD0"},
+        {"x\xE4\xB8\xAD", "x\xD6\xD0"},
+        {"", ""},
+    };
+    tabulix::StringPool pool;
+    for (const Case &c : cases)
+        pool.add(c.utf8);
+    tabulix::capi::LegacyTextCache cache;
+    for (uint32_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(std::string(cache.get(pool, i)), cases[i].gb) << i; // each a first read
+    for (const Case &c : cases) {
+        std::string text = c.utf8;
+        tabulix::capi::makeLegacy(text);
+        EXPECT_EQ(text, c.gb);
+    }
+}
+
 // The kept legacy texts answer for the pool they were made from: once that
 // pool is cleared, copied or replaced, an index names another text.
 TEST(LegacyTextCache, KeptTextsAnswerForTheirPoolOnly)

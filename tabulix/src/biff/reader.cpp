@@ -79,7 +79,7 @@ private:
     bool name(const Record& r);
 
     bool sheet(Sheet& sh, const BoundSheet& bs, size_t limit);
-    void reserveFormulas(Sheet& sh, size_t pos, size_t limit);
+    void reserveTables(Sheet& sh, size_t pos, size_t limit);
     bool cellRecord(Sheet& sh, const Record& r);
     bool formula(Sheet& sh, const Record& r);
     void addCell(Sheet& sh, const Record& r, uint16_t row, uint16_t col, uint16_t xf, CellKind kind, double num,
@@ -204,6 +204,7 @@ bool Loader::sst(const Record& r) {
     // worth reserving whatever the header claims; UTF-16 text grows by half
     // in UTF-8.
     wb_.strings.reserve(std::min<size_t>(unique, bytes / 3), bytes + bytes / 2);
+    wb_.strings.adviseLargePages();
     sstBase_ = wb_.strings.size();
     for (uint32_t i = 0; i < unique; ++i) {
         if (c.atEnd())
@@ -504,12 +505,12 @@ bool Loader::cellRecord(Sheet& sh, const Record& r) {
     }
 }
 
-// Room for the sheet's formulas, counted from the record headers between
-// its start and limit: growing the tables one formula at a time copied them
+// Room for the sheet's formulas and ROW records, counted from the record
+// headers between its start and limit: growing the tables one at a time copied them
 // over and over on sheets of tens of thousands of formulas. Headers only; the
 // records themselves are checked when they are read.
-void Loader::reserveFormulas(Sheet& sh, size_t pos, size_t limit) {
-    size_t count = 0, bytes = 0;
+void Loader::reserveTables(Sheet& sh, size_t pos, size_t limit) {
+    size_t count = 0, bytes = 0, rows = 0;
     limit = std::min(limit, stream_.size());
     while (pos + 4 <= limit) {
         uint16_t id = readU16(stream_.data() + pos);
@@ -518,10 +519,14 @@ void Loader::reserveFormulas(Sheet& sh, size_t pos, size_t limit) {
             ++count;
             bytes += len - 22;
         }
+        rows += id == rec::ROW;
         pos += 4 + len;
     }
     sh.formulas.reserve(sh.formulas.size() + count);
     sh.formulaBytes.reserve(sh.formulaBytes.size() + bytes);
+    // A bank has a ROW record for every row: their table grown one at a time
+    // was copied as it doubled.
+    sh.rowInfos.reserve(sh.rowInfos.size() + rows);
 }
 
 bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
@@ -540,7 +545,7 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
     // the sheet's own bytes could encode (a cell record takes 10 bytes or
     // more), so all sheets together reserve in proportion to the stream.
     size_t dimsCells = 0;
-    reserveFormulas(sh, rr_.pos(), limit);
+    reserveTables(sh, rr_.pos(), limit);
     while (depth > 0) {
         if (rr_.pos() > limit) {
             sh.cells.finishLoad();
@@ -675,6 +680,7 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
                     uint64_t bound = (limit > rr_.pos() ? limit - rr_.pos() : 0) / 10;
                     dimsCells = static_cast<size_t>(std::min<uint64_t>(rows * cols, bound));
                     sh.cells.reserve(dimsCells);
+                    sh.cells.adviseLargePages();
                 }
                 break;
             case rec::WINDOW2: sh.window2.assign(r.data.begin(), r.data.end()); break;

@@ -348,10 +348,21 @@ void makeLegacy(std::string &text)
 {
     if (isAscii(text))
         return;
+#ifdef _WIN32
     std::string utf8;
     utf8.swap(text);
     text.reserve(utf8.size());
     appendLegacy(utf8, text);
+#else
+    // Converted into room that is kept from call to call and copied back, so
+    // the text keeps its own room too: no allocation and no clearing of four
+    // bytes a byte for every formula or date that is not ASCII.
+    static std::string room;
+    if (room.size() < text.size() * 4)
+        room.resize(text.size() * 4);
+    char *end = putLegacy(text, room.data());
+    text.assign(room.data(), size_t(end - room.data()));
+#endif
 }
 
 std::string toLegacy(std::string_view utf8)
@@ -427,9 +438,19 @@ const char *LegacyTextCache::get(const StringPool &pool, uint32_t index)
         // Read once so far: converted where it is handed out, not kept. A
         // question's own text is read once, its answer options over and over.
         text = kReadOnce;
+        std::string_view utf8 = pool.get(index);
+#ifdef _WIN32
         once_.clear();
-        appendLegacy(pool.get(index), once_);
+        appendLegacy(utf8, once_);
         last_ = once_.c_str();
+#else
+        // Written straight into room kept for first reads: it only grows, so
+        // nothing is cleared before the text is written over it.
+        if (once_.size() < utf8.size() * 4 + 1)
+            once_.resize(utf8.size() * 4 + 1);
+        *putLegacy(utf8, once_.data()) = '\0';
+        last_ = once_.data();
+#endif
         return last_;
     }
     if (text == kReadOnce) {

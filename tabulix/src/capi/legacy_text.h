@@ -45,7 +45,7 @@ private:
     uint64_t stamp_ = 0;
     // By pool index: null until read, kReadOnce after the first read, then the kept text.
     std::vector<const char *> texts_;
-    std::string once_; // the text of a first read
+    std::string once_; // room for the text of a first read, which ends at its own terminator
     struct FreeBlock {
         void operator()(char *p) const;
     };

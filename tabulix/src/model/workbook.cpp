@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "biff/formula.h"
 #include "model/numfmt.h"
@@ -66,6 +70,7 @@ void StringPool::reserve(size_t strings, size_t bytes) {
     offsets_.reserve(offsets_.size() + strings);
     data_.reserve(data_.size() + bytes);
 }
+
 
 // ---- CellStore --------------------------------------------------------------
 
