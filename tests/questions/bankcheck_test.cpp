@@ -68,6 +68,10 @@ TEST(BankCheck, ProblemsOfQuestionsAsATable)
         {"lower case and separators name options", u"甲\t乙\t丙\t\t\ta、c\t问一\r\n", {}},
         {"letters without options", u"\t\t\t\t\tA\t问一\r\n", {{1, false, u"没有选项"}}},
         {"a written answer", u"\t\t\t\t\t3\t一加二？\r\n\t\t\t\t\tDNA\t遗传物质的缩写？\r\n", {}},
+        {"five letters name options, six are a word",
+         u"甲\t乙\t丙\t\t\ta,b,c,d,e\t问一\r\n\t\t\t\t\tABCDEA\t问二\r\n"
+         u"\t\t\t\t\tabcdef\t问三\r\n",
+         {{1, true, u"中的DE不是"}}},
         {"the same question twice",
          u"甲\t\t\t\t\tA\t问一\r\n乙\t\t\t\t\tA\t问一\r\n",
          {{2, false, u"第1行"}}},
