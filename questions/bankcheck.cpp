@@ -167,9 +167,25 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
             break;
         --last;
     }
+    // The table is far larger than the caches and each question lands in it at random:
+    // the hashes are taken some rows ahead and their slots fetched early, so the wait for
+    // one slot overlaps the work on the rows before it.
+    constexpr int kAhead = 16;
+    size_t hashAhead[kAhead];
+    auto lookAhead = [&](int r) {
+        if (r > last)
+            return;
+        const size_t h = qHash(table.field(r, 6).trimmed());
+        hashAhead[r % kAhead] = h;
+        __builtin_prefetch(&firstByHash[h & mask]);
+    };
+    for (int r = 0; r < kAhead; ++r)
+        lookAhead(r);
     int count = 0;
     for (int r = 0; r <= last; ++r) {
         const int row = r + 1;
+        const size_t fullHash = hashAhead[r % kAhead];
+        lookAhead(r + kAhead);
         fetch(r);
         const QStringView question = cells[6];
         if (question.isEmpty()) {
@@ -209,7 +225,6 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
                          .arg(answer, missing)});
         }
         int first = 0;
-        const size_t fullHash = qHash(question);
         const quint32 hash = quint32(fullHash);
         size_t slot = fullHash & mask;
         for (; firstByHash[slot].second != 0; slot = (slot + 1) & mask) {

@@ -97,6 +97,41 @@ TEST(BankCheck, ProblemsOfQuestionsAsATable)
     }
 }
 
+// Repeats over a bank of some hundred rows, against the plain rule (each repeat names the
+// first row of its text): blank rows, questions with spaces around them and the rows
+// after the last question among them.
+TEST(BankCheck, RepeatsAcrossALongBankNameTheirFirstRow)
+{
+    QString bank;
+    std::vector<std::pair<int, int>> expected; // (row, first row of its text)
+    QHash<QString, int> firstOf;
+    const int rows = 600;
+    for (int row = 1; row <= rows; ++row) {
+        if (row % 97 == 0) {
+            bank += QStringLiteral("\t\t\t\t\t\t\r\n"); // a blank row
+            continue;
+        }
+        const QString q = QStringLiteral("问%1").arg((row * 37) % 211);
+        bank += QStringLiteral("甲\t\t\t\t\tA\t") + (row % 5 ? q : u' ' + q + u' ') +
+                QStringLiteral("\r\n");
+        if (const auto it = firstOf.constFind(q); it != firstOf.constEnd())
+            expected.push_back({row, *it});
+        else
+            firstOf.insert(q, row);
+    }
+    bank += QStringLiteral("\r\n\r\n");
+    std::vector<std::pair<int, int>> got;
+    for (const BankProblem &p : checkQuestionTable(buildQuestionTable(bank))) {
+        if (p.message.contains(QStringLiteral("空行")))
+            continue;
+        const int at = p.message.indexOf(QStringLiteral("第"));
+        ASSERT_GE(at, 0) << p.message.toStdString();
+        got.push_back({p.row, p.message.mid(at + 1).section(QStringLiteral("行"), 0, 0).toInt()});
+    }
+    EXPECT_GT(expected.size(), 300u);
+    EXPECT_EQ(got, expected);
+}
+
 TEST(BankCheck, AQuestionTooLongForThePageIsAWarning)
 {
     const QuestionTable table = buildQuestionTable(
