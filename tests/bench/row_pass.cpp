@@ -4,15 +4,13 @@
 // rows reaches the board. Each part alone and both together, rounds interleaved.
 //   bench_row_pass [ROWS] [ROUNDS]
 // Run pinned (taskset -c N): prints the median seconds of each.
-#include "app/mainscreen.h"
 #include "setup/settingsscreen.h"
 #include "stage/contest.h"
 
-#include "tests/bench/support/quiet_seams.h"
+#include "tests/bench/support/shown_contest.h"
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -28,18 +26,9 @@ int main(int argc, char **argv)
     installFontSubstitutions();
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1048576;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    QTemporaryDir dir;
-    bench::makeInstallFolders(dir.path());
-    bench::NoPrompter prompter;
-    bench::ZeroClock clock;
-    bench::FixedRandom random;
-    bench::NoShell shell;
-    bench::SilentWave wave;
     {
-        Contest contest(dir.path(), Contest::Seams{prompter, clock, random, shell, wave});
-        MainScreen &main = contest.mainScreen();
-        main.resize(1920, 1080);
-        main.show();
+        bench::ShownContest shown;
+        Contest &contest = *shown.contest;
         QLabel *status = contest.settings().findChild<QLabel *>(QStringLiteral("Label15"));
         if (!status)
             return 1;
