@@ -22,25 +22,39 @@ const QString kOptionLetters = QStringLiteral("ABCDE");
 
 // An answer made only of Latin letters (with optional separators) names options: "A",
 // "AC", "a、c". Anything else (a word, a number) is a written answer.
-std::optional<QString> answerLetters(QStringView answer)
+// The letters (upper case) of an answer that names options; at most five. Kept in place:
+// the check asks it of every question of a bank of a million rows.
+struct AnswerLetters {
+    char16_t letter[5];
+    int count = 0;
+    const char16_t *begin() const { return letter; }
+    const char16_t *end() const { return letter + count; }
+};
+
+std::optional<AnswerLetters> answerLetters(QStringView answer)
 {
-    QString letters;
+    AnswerLetters letters;
     for (const QChar ch : answer) {
         if (ch.isSpace() || ch == QLatin1Char(',') || ch == QChar(0x3001) || ch == QChar(0xFF0C))
             continue;
+        char16_t l;
         if (ch.unicode() >= 'A' && ch.unicode() <= 'Z')
-            letters.append(ch);
+            l = ch.unicode();
         else if (ch.unicode() >= 'a' && ch.unicode() <= 'z')
-            letters.append(ch.toUpper());
+            l = char16_t(ch.unicode() - 'a' + 'A');
         else
             return std::nullopt;
+        // More than five letters is a word, whatever follows.
+        if (letters.count == 5)
+            return std::nullopt;
+        letters.letter[letters.count++] = l;
     }
-    if (letters.isEmpty() || letters.size() > 5)
+    if (letters.count == 0)
         return std::nullopt;
     // One letter is always an option's; several only when all are A to E ("DNA" is a word).
-    if (letters.size() > 1) {
-        for (const QChar l : letters)
-            if (l > QLatin1Char('E'))
+    if (letters.count > 1) {
+        for (const char16_t l : letters)
+            if (l > u'E')
                 return std::nullopt;
     }
     return letters;
@@ -127,7 +141,8 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
     size_t slotCount = 2;
     while (slotCount < 2 * size_t(std::max(0, table.rowCount())))
         slotCount *= 2;
-    std::vector<std::pair<size_t, int>> firstByHash(slotCount, {0, 0});
+    // Half the hash is kept: 8 bytes a slot, and a rare false match costs one comparison.
+    std::vector<std::pair<quint32, int>> firstByHash(slotCount, {0, 0});
     const size_t mask = slotCount - 1;
     // Views of the bank text: a check of a million rows copies none of them.
     QStringView cells[7];
@@ -152,9 +167,25 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
             break;
         --last;
     }
+    // The table is far larger than the caches and each question lands in it at random:
+    // the hashes are taken some rows ahead and their slots fetched early, so the wait for
+    // one slot overlaps the work on the rows before it.
+    constexpr int kAhead = 16;
+    size_t hashAhead[kAhead];
+    auto lookAhead = [&](int r) {
+        if (r > last)
+            return;
+        const size_t h = qHash(table.field(r, 6).trimmed());
+        hashAhead[r % kAhead] = h;
+        __builtin_prefetch(&firstByHash[h & mask]);
+    };
+    for (int r = 0; r < kAhead; ++r)
+        lookAhead(r);
     int count = 0;
     for (int r = 0; r <= last; ++r) {
         const int row = r + 1;
+        const size_t fullHash = hashAhead[r % kAhead];
+        lookAhead(r + kAhead);
         fetch(r);
         const QStringView question = cells[6];
         if (question.isEmpty()) {
@@ -175,12 +206,12 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
         bool anyOption = false;
         for (int c = 0; c < 5; ++c)
             anyOption = anyOption || !cells[c].isEmpty();
-        if (const std::optional<QString> letters = answerLetters(answer)) {
+        if (const std::optional<AnswerLetters> letters = answerLetters(answer)) {
             QString missing;
-            for (const QChar l : *letters) {
-                const qsizetype i = kOptionLetters.indexOf(l);
+            for (const char16_t l : *letters) {
+                const qsizetype i = kOptionLetters.indexOf(QChar(l));
                 if (i < 0 || cells[i].isEmpty())
-                    missing.append(l);
+                    missing.append(QChar(l));
             }
             if (!anyOption)
                 problems.push_back({row, false,
@@ -194,8 +225,8 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
                          .arg(answer, missing)});
         }
         int first = 0;
-        const size_t hash = qHash(question);
-        size_t slot = hash & mask;
+        const quint32 hash = quint32(fullHash);
+        size_t slot = fullHash & mask;
         for (; firstByHash[slot].second != 0; slot = (slot + 1) & mask) {
             const auto [slotHash, slotRow] = firstByHash[slot];
             if (slotHash == hash &&

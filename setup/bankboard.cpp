@@ -20,6 +20,8 @@
 #include <QListView>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -144,12 +146,34 @@ std::optional<QString> BankBoard::loadBankFile(const QString &path, BankFileRead
 {
     QLabel *status = m_screen.findChild<QLabel *>(QStringLiteral("Label15"));
     BankFileRead &read = *info;
-    // Looked up once: a sheet may have a million rows.
+    // Looked up once: a sheet may have a million rows. The text around the row number is
+    // cut once too, so each row's line is one allocation and its digits, as arg() gives
+    // them; a translation with other markers is left to arg().
     const QString progress = tr("状态：正在合并第：%1行");
-    read = readBankFile(path, [status, &progress](int row) {
+    const qsizetype at = progress.indexOf(QLatin1String("%1"));
+    const bool plainMarker = at >= 0 && progress.count(QLatin1Char('%')) == 1 &&
+                             !(at + 2 < progress.size() && progress.at(at + 2).isDigit());
+    const QStringView before = QStringView(progress).left(plainMarker ? at : 0);
+    const QStringView after = QStringView(progress).mid(plainMarker ? at + 2 : 0);
+    auto progressLine = [&](int row) {
+        if (!plainMarker || row < 0)
+            return progress.arg(row);
+        char16_t digits[10];
+        int n = 0;
+        for (unsigned v = unsigned(row); n == 0 || v != 0; v /= 10)
+            digits[n++] = char16_t(u'0' + v % 10);
+        QString line(before.size() + n + after.size(), Qt::Uninitialized);
+        QChar *p = line.data();
+        p = std::copy(before.begin(), before.end(), p);
+        while (n > 0)
+            *p++ = QChar(digits[--n]);
+        std::copy(after.begin(), after.end(), p);
+        return line;
+    };
+    read = readBankFile(path, [status, &progressLine](int row) {
         // One update and one event pass per row: the window stays alive on long banks.
         if (status)
-            status->setText(progress.arg(row));
+            status->setText(progressLine(row));
         QCoreApplication::processEvents();
     });
     if (read.text)

@@ -78,6 +78,8 @@ public:
         m_label->setAutoFillBackground(true);
         m_label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         m_label->setIndent(4);
+        // Its texts are plain: not scanned for markup at each of the import's row updates.
+        m_label->setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override { return {200, m_label->sizeHint().height()}; }

@@ -8,11 +8,10 @@
 #include "show/show.h"
 #include "stage/contest.h"
 
-#include "tests/bench/support/quiet_seams.h"
+#include "tests/bench/support/shown_contest.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -29,20 +28,14 @@ int main(int argc, char **argv)
     const QFileInfo bank(QString::fromLocal8Bit(argv[1]));
     int rows = 0;
     {
-        QTemporaryDir dir;
-        bench::makeInstallFolders(dir.path());
         const QString name = bank.fileName();
-        if (!QFile::link(bank.absoluteFilePath(), dir.filePath(QStringLiteral("文字题/") + name)))
+        bench::ShownContest shown([&](const QString &folder) {
+            return QFile::link(bank.absoluteFilePath(),
+                               folder + QStringLiteral("/文字题/") + name);
+        });
+        if (!shown.contest)
             return 2;
-        bench::NoPrompter prompter;
-        bench::ZeroClock clock;
-        bench::FixedRandom random;
-        bench::NoShell shell;
-        bench::SilentWave wave;
-        Contest contest(dir.path(), Contest::Seams{prompter, clock, random, shell, wave});
-        MainScreen &main = contest.mainScreen();
-        main.resize(1920, 1080);
-        main.show();
+        Contest &contest = *shown.contest;
         if (!TextBoard::of(contest).pickBank(name))
             return 1;
         QCoreApplication::processEvents();

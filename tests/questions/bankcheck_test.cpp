@@ -68,6 +68,10 @@ TEST(BankCheck, ProblemsOfQuestionsAsATable)
         {"lower case and separators name options", u"甲\t乙\t丙\t\t\ta、c\t问一\r\n", {}},
         {"letters without options", u"\t\t\t\t\tA\t问一\r\n", {{1, false, u"没有选项"}}},
         {"a written answer", u"\t\t\t\t\t3\t一加二？\r\n\t\t\t\t\tDNA\t遗传物质的缩写？\r\n", {}},
+        {"five letters name options, six are a word",
+         u"甲\t乙\t丙\t\t\ta,b,c,d,e\t问一\r\n\t\t\t\t\tABCDEA\t问二\r\n"
+         u"\t\t\t\t\tabcdef\t问三\r\n",
+         {{1, true, u"中的DE不是"}}},
         {"the same question twice",
          u"甲\t\t\t\t\tA\t问一\r\n乙\t\t\t\t\tA\t问一\r\n",
          {{2, false, u"第1行"}}},
@@ -91,6 +95,41 @@ TEST(BankCheck, ProblemsOfQuestionsAsATable)
                 << got[i].message.toStdString();
         }
     }
+}
+
+// Repeats over a bank of some hundred rows, against the plain rule (each repeat names the
+// first row of its text): blank rows, questions with spaces around them and the rows
+// after the last question among them.
+TEST(BankCheck, RepeatsAcrossALongBankNameTheirFirstRow)
+{
+    QString bank;
+    std::vector<std::pair<int, int>> expected; // (row, first row of its text)
+    QHash<QString, int> firstOf;
+    const int rows = 600;
+    for (int row = 1; row <= rows; ++row) {
+        if (row % 97 == 0) {
+            bank += QStringLiteral("\t\t\t\t\t\t\r\n"); // a blank row
+            continue;
+        }
+        const QString q = QStringLiteral("问%1").arg((row * 37) % 211);
+        bank += QStringLiteral("甲\t\t\t\t\tA\t") + (row % 5 ? q : u' ' + q + u' ') +
+                QStringLiteral("\r\n");
+        if (const auto it = firstOf.constFind(q); it != firstOf.constEnd())
+            expected.push_back({row, *it});
+        else
+            firstOf.insert(q, row);
+    }
+    bank += QStringLiteral("\r\n\r\n");
+    std::vector<std::pair<int, int>> got;
+    for (const BankProblem &p : checkQuestionTable(buildQuestionTable(bank))) {
+        if (p.message.contains(QStringLiteral("空行")))
+            continue;
+        const int at = p.message.indexOf(QStringLiteral("第"));
+        ASSERT_GE(at, 0) << p.message.toStdString();
+        got.push_back({p.row, p.message.mid(at + 1).section(QStringLiteral("行"), 0, 0).toInt()});
+    }
+    EXPECT_GT(expected.size(), 300u);
+    EXPECT_EQ(got, expected);
 }
 
 TEST(BankCheck, AQuestionTooLongForThePageIsAWarning)

@@ -1,0 +1,66 @@
+// What the import's per-row rule costs by itself: for every row of a 1,048,576-row sheet,
+// one status update (the settings screen's Label15, with the import's own text) and one
+// event pass, with no workbook read at all. The floor under which no bank of that many
+// rows reaches the board. Each part alone and both together, rounds interleaved.
+//   bench_row_pass [ROWS] [ROUNDS]
+// Run pinned (taskset -c N): prints the median seconds of each.
+#include "setup/settingsscreen.h"
+#include "stage/contest.h"
+
+#include "tests/bench/support/shown_contest.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installFontSubstitutions();
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1048576;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    {
+        bench::ShownContest shown;
+        Contest &contest = *shown.contest;
+        QLabel *status = contest.settings().findChild<QLabel *>(QStringLiteral("Label15"));
+        if (!status)
+            return 1;
+        const QString progress = QCoreApplication::translate("BankBoard", "状态：正在合并第：%1行");
+        QCoreApplication::processEvents();
+        struct Part {
+            const char *name;
+            bool text, pass;
+            std::vector<double> seconds;
+        } parts[] = {{"status update", true, false, {}},
+                     {"event pass", false, true, {}},
+                     {"both (the rule)", true, true, {}}};
+        for (int round = 0; round < rounds; ++round) {
+            for (Part &p : parts) {
+                const auto start = std::chrono::steady_clock::now();
+                for (int r = 0; r < rows; ++r) {
+                    if (p.text)
+                        status->setText(progress.arg(r));
+                    if (p.pass)
+                        QCoreApplication::processEvents();
+                }
+                p.seconds.push_back(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                        .count());
+            }
+        }
+        for (Part &p : parts) {
+            std::sort(p.seconds.begin(), p.seconds.end());
+            std::printf("%-16s %d rows: median %.3f s (%.0f ns a row)\n", p.name, rows,
+                        p.seconds[p.seconds.size() / 2],
+                        p.seconds[p.seconds.size() / 2] * 1e9 / rows);
+        }
+    }
+    return 0;
+}
