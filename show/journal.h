@@ -136,6 +136,8 @@ private:
     // One event's transaction; SQLITE_DONE when it is in.
     int write(Pending &event);
     int insert(const Pending &event);
+    // The show's own row, written before its first event.
+    int writeShowRow();
     // Writer thread to interface thread.
     void stalled(const QString &reason);
     void resumed(int written);
@@ -167,6 +169,8 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<Pending> m_queue;
+    bool m_showRowDue = false; // the show's row is not written yet
+    QString m_showStarted;
     bool m_writing = false;
     bool m_stalled = false;
     bool m_retry = false;
