@@ -43,7 +43,9 @@ public:
     enum class Durability { PowerCut, ProgramKill };
     void setDurability(Durability durability) { m_durability = durability; }
 
-    // Opens (creating if needed) and starts a new show row; false when the journal cannot
+    // Opens (creating if needed) and starts a new show, whose row the writer thread puts in
+    // before its first event (open() commits nothing but a new file's tables); false when
+    // the journal cannot
     // be used (then off; reason() in Chinese, failed() emitted once). A damaged file, or
     // one that is no journal, is renamed aside with the date in its name and a fresh
     // journal started: open() is true, and failed() still tells the host, once, where the
