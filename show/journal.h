@@ -45,12 +45,11 @@ public:
 
     // Opens (creating if needed) and starts a new show, whose row the writer thread puts in
     // before its first event (open() commits nothing but a new file's tables); false when
-    // the journal cannot
-    // be used (then off; reason() in Chinese, failed() emitted once). A damaged file, or
-    // one that is no journal, is renamed aside with the date in its name and a fresh
-    // journal started: open() is true, and failed() still tells the host, once, where the
-    // old file went. A file from a newer program or one another running copy holds is
-    // left untouched, and the journal stays off.
+    // the journal cannot be used (then off; reason() in Chinese, failed() emitted once). A
+    // damaged file, or one that is no journal, is renamed aside with the date in its name
+    // and a fresh journal started: open() is true, and failed() still tells the host, once,
+    // where the old file went. A file from a newer program or one another running copy
+    // holds is left untouched, and the journal stays off.
     bool open();
     bool isOn() const { return m_db != nullptr; }
     // open() found the file held by another running copy of the program.
