@@ -2,7 +2,6 @@
 #include "app/banklist.h"
 #include "app/commandline.h"
 #include "app/fileboards.h"
-#include "app/lazyiconstyle.h"
 #include "app/mainscreen.h"
 #include "app/padbuzzers.h"
 #include "app/pagedemo.h"
@@ -346,7 +345,6 @@ int main(int argc, char **argv)
         return runReportCommand(root, parser.value(report), parser.value(journalShow),
                                 parser.isSet(journalAll));
 
-    QApplication::setStyle(new LazyIconStyle);
     QtPrompter prompter;
     SteadyClock clock;
     TimeSeededRandom random;
