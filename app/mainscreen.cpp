@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -507,9 +508,11 @@ QImage MainScreen::backgroundPicture()
     }
     // Until the settings screen is made (not at start: it is costly to build), the host's
     // picture file is read here as that screen reads it.
+    // No file, no picture: asking the reader would load every image-format plugin first.
     if (!m_startBackgroundRead) {
-        m_startBackground =
-            loadPictureByContent(m_contest.dir().path(QStringLiteral("image/主背景图.jpg")));
+        const QString file = m_contest.dir().path(QStringLiteral("image/主背景图.jpg"));
+        if (QFileInfo::exists(file))
+            m_startBackground = loadPictureByContent(file);
         m_startBackgroundRead = true;
     }
     return m_startBackground;

@@ -407,11 +407,16 @@ Journal::Attempt Journal::tryOpen()
         }
     }
     {
-        Statement start(m_db, "INSERT INTO shows(started) VALUES (?)");
-        bindText(start.get(), 1, wallNow());
-        if (start.step() != SQLITE_DONE)
-            return trouble(start.rc());
-        m_showId = sqlite3_last_insert_rowid(m_db);
+        // The new show's row is the writer thread's first write: its commit waits for the
+        // disk (and a fresh write-ahead log for its header and folder as well), which would
+        // hold up the first screen. The lock already keeps every other copy out, so the id
+        // the row gets is known now.
+        Statement last(m_db, "SELECT coalesce(max(id), 0) + 1 FROM shows");
+        if (last.step() != SQLITE_ROW)
+            return trouble(last.rc());
+        m_showId = last.integer(0);
+        m_showStarted = wallNow();
+        m_showRowDue = true;
     }
     {
         // Events get their numbers as they are appended, before they are written.
@@ -503,8 +508,10 @@ bool Journal::flush()
     std::unique_lock lock(m_mutex);
     if (!m_writer.joinable())
         return m_queue.empty();
-    m_idle.wait(lock, [this] { return m_dead || (!m_writing && (m_queue.empty() || m_stalled)); });
-    return m_queue.empty() && !m_dead;
+    m_idle.wait(lock, [this] {
+        return m_dead || (!m_writing && ((m_queue.empty() && !m_showRowDue) || m_stalled));
+    });
+    return m_queue.empty() && !m_showRowDue && !m_dead;
 }
 
 int Journal::pending() const
@@ -540,14 +547,15 @@ void Journal::writerLoop()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        if (m_queue.empty()) {
+        const bool showRow = m_showRowDue;
+        if (m_queue.empty() && !showRow) {
             m_idle.notify_all();
             if (m_stop)
                 return;
             m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
             continue;
         }
-        Pending &event = m_queue.front();
+        Pending *event = showRow ? nullptr : &m_queue.front();
         m_writing = true;
         lock.unlock();
         // Written to a file that is gone (deleted, or renamed while open), events would
@@ -558,7 +566,7 @@ void Journal::writerLoop()
             sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
             moved;
         const bool cut = !gone && truncated();
-        const int rc = gone || cut ? SQLITE_OK : write(event);
+        const int rc = gone || cut ? SQLITE_OK : showRow ? writeShowRow() : write(*event);
         if (rc == SQLITE_DONE)
             m_largestSize = qMax(m_largestSize, QFileInfo(m_file).size());
         lock.lock();
@@ -571,6 +579,16 @@ void Journal::writerLoop()
             QMetaObject::invokeMethod(
                 this, [this] { restartInNewFile(); }, Qt::QueuedConnection);
             return;
+        }
+        if (rc == SQLITE_DONE && showRow) {
+            m_showRowDue = false;
+            if (m_stalled && m_queue.empty()) {
+                m_stalled = false;
+                const int held = m_heldSince;
+                QMetaObject::invokeMethod(
+                    this, [this, held] { resumed(held); }, Qt::QueuedConnection);
+            }
+            continue;
         }
         if (rc == SQLITE_DONE) {
             m_queue.pop_front();
@@ -627,6 +645,14 @@ int Journal::insert(const Pending &event)
     const int rc = sqlite3_step(m_insert);
     sqlite3_reset(m_insert);
     return rc;
+}
+
+int Journal::writeShowRow()
+{
+    Statement start(m_db, "INSERT INTO shows(id, started) VALUES (?, ?)");
+    sqlite3_bind_int64(start.get(), 1, m_showId);
+    bindText(start.get(), 2, m_showStarted);
+    return start.step();
 }
 
 int Journal::write(Pending &event)
@@ -714,14 +740,21 @@ void Journal::endShow()
     // What the writer still holds goes first, in order, on this thread.
     stopWriter();
     int rc = SQLITE_OK;
-    while (!m_queue.empty()) {
+    if (m_showRowDue) {
+        rc = writeShowRow();
+        if (rc == SQLITE_DONE) {
+            m_showRowDue = false;
+            rc = SQLITE_OK;
+        }
+    }
+    while (!m_showRowDue && !m_queue.empty()) {
         rc = insert(m_queue.front());
         if (rc != SQLITE_DONE)
             break;
         m_queue.pop_front();
     }
     const QString wall = wallNow();
-    if (m_queue.empty() && exec(m_db, "BEGIN IMMEDIATE", &rc)) {
+    if (!m_showRowDue && m_queue.empty() && exec(m_db, "BEGIN IMMEDIATE", &rc)) {
         rc = insert({m_nextSeq, wall, m_monotonicMs(), QStringLiteral("show_ended"), "{}"});
         if (rc == SQLITE_DONE) {
             ++m_nextSeq;

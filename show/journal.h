@@ -43,12 +43,13 @@ public:
     enum class Durability { PowerCut, ProgramKill };
     void setDurability(Durability durability) { m_durability = durability; }
 
-    // Opens (creating if needed) and starts a new show row; false when the journal cannot
-    // be used (then off; reason() in Chinese, failed() emitted once). A damaged file, or
-    // one that is no journal, is renamed aside with the date in its name and a fresh
-    // journal started: open() is true, and failed() still tells the host, once, where the
-    // old file went. A file from a newer program or one another running copy holds is
-    // left untouched, and the journal stays off.
+    // Opens (creating if needed) and starts a new show, whose row the writer thread puts in
+    // before its first event (open() commits nothing but a new file's tables); false when
+    // the journal cannot be used (then off; reason() in Chinese, failed() emitted once). A
+    // damaged file, or one that is no journal, is renamed aside with the date in its name
+    // and a fresh journal started: open() is true, and failed() still tells the host, once,
+    // where the old file went. A file from a newer program or one another running copy
+    // holds is left untouched, and the journal stays off.
     bool open();
     bool isOn() const { return m_db != nullptr; }
     // open() found the file held by another running copy of the program.
@@ -136,6 +137,8 @@ private:
     // One event's transaction; SQLITE_DONE when it is in.
     int write(Pending &event);
     int insert(const Pending &event);
+    // The show's own row, written before its first event.
+    int writeShowRow();
     // Writer thread to interface thread.
     void stalled(const QString &reason);
     void resumed(int written);
@@ -167,6 +170,8 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<Pending> m_queue;
+    bool m_showRowDue = false; // the show's row is not written yet
+    QString m_showStarted;
     bool m_writing = false;
     bool m_stalled = false;
     bool m_retry = false;
