@@ -32,11 +32,7 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 
 struct Setup {
     QTemporaryDir dir;
-    NoPrompter prompter;
-    ZeroClock clock;
-    FixedRandom random;
-    NoShell shell;
-    SilentWave wave;
+    QuietSeams seams;
     std::unique_ptr<Contest> contest;
 
     Setup()
@@ -56,7 +52,7 @@ struct Setup {
         writeTextFile(dir.filePath(QStringLiteral("文字题/大题库.txt.已答")), marker);
 
         contest = std::make_unique<Contest>(dir.path(),
-                                            Contest::Seams{prompter, clock, random, shell, wave});
+                                            seams.as<Contest::Seams>());
         showBigBoard(*contest);
     }
 };

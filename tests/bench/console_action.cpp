@@ -39,11 +39,7 @@ using Steady = std::chrono::steady_clock;
 
 struct Setup {
     QTemporaryDir dir;
-    NoPrompter prompter;
-    ZeroClock clock;
-    FixedRandom random;
-    NoShell shell;
-    SilentWave wave;
+    QuietSeams seams;
     std::unique_ptr<Contest> contest;
     PresenterConsole *console = nullptr;
 
@@ -52,7 +48,7 @@ struct Setup {
         makeInstallFolders(dir.path());
         writeBigBank(dir.path());
         contest = std::make_unique<Contest>(dir.path(),
-                                            Contest::Seams{prompter, clock, random, shell, wave});
+                                            seams.as<Contest::Seams>());
         showBigBoard(*contest);
         TileClick::of(*contest).setAnimated(false);
         PresenterConsole::setOn(*contest, true, false);

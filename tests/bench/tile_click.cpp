@@ -36,11 +36,7 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 
 struct Setup {
     QTemporaryDir dir;
-    NoPrompter prompter;
-    ZeroClock clock;
-    FixedRandom random;
-    NoShell shell;
-    SilentWave wave;
+    QuietSeams seams;
     std::unique_ptr<Contest> contest;
 
     Setup()
@@ -48,7 +44,7 @@ struct Setup {
         makeInstallFolders(dir.path());
         writeBigBank(dir.path());
         contest = std::make_unique<Contest>(dir.path(),
-                                            Contest::Seams{prompter, clock, random, shell, wave});
+                                            seams.as<Contest::Seams>());
         showBigBoard(*contest);
     }
 

@@ -55,6 +55,18 @@ public:
     void stop() override {}
 };
 
+// The five quiet seams together, for a contest's set-up: `Contest(folder,
+// seams.as<Contest::Seams>())`.
+struct QuietSeams {
+    NoPrompter prompter;
+    ZeroClock clock;
+    FixedRandom random;
+    NoShell shell;
+    SilentWave wave;
+
+    template <class Seams> Seams as() { return Seams{prompter, clock, random, shell, wave}; }
+};
+
 inline void makeInstallFolders(const QString &root)
 {
     for (const char *sub : {"data", "image", "sound", "文字题", "图片题", "音视频题", "自定义题"})

@@ -21,18 +21,14 @@ struct ShownContest {
         makeInstallFolders(dir.path());
         if (prepare && !prepare(dir.path()))
             return;
-        contest.emplace(dir.path(), Contest::Seams{prompter, clock, random, shell, wave});
+        contest.emplace(dir.path(), seams.as<Contest::Seams>());
         MainScreen &main = contest->mainScreen();
         main.resize(1920, 1080);
         main.show();
     }
 
     QTemporaryDir dir;
-    NoPrompter prompter;
-    ZeroClock clock;
-    FixedRandom random;
-    NoShell shell;
-    SilentWave wave;
+    QuietSeams seams;
     std::optional<Contest> contest; // empty when `prepare` failed
 };
 
