@@ -72,6 +72,35 @@ TEST(EngineCellText, NumbersFollowTheRulesInOrder) {
     EXPECT_EQ(cellText(wb, sh, 0, 4), "45356") << "General in slot 164 is not a date";
 }
 
+// The answers for slots 164/165 worked out at load must follow later changes
+// of the codes in either direction, and a cleared slot falls back to built-in.
+TEST(EngineCellText, SlotAnswersFollowEditsOfTheFormats) {
+    Workbook wb;
+    initNewWorkbook(wb);
+    Sheet& sh = wb.sheets[0];
+    wb.formats[164] = "General";
+    wb.formats[165] = "yyyy-mm-dd";
+    setCellNumber(sh, 0, 0, 45356);
+    setCellXf(sh, 0, 0, xfWithFormat(wb, 164));
+    setCellNumber(sh, 0, 1, 45356);
+    setCellXf(sh, 0, 1, xfWithFormat(wb, 165));
+    noteDateSlots(wb);
+    EXPECT_EQ(cellText(wb, sh, 0, 0), "45356");
+    EXPECT_EQ(cellText(wb, sh, 0, 1), "2024/3/5 0:00:00");
+
+    wb.formats[164] = "yyyy-mm-dd";
+    wb.formats[165] = "General";
+    EXPECT_EQ(cellText(wb, sh, 0, 0), "2024/3/5 0:00:00") << "slot 164 became a date";
+    EXPECT_EQ(cellText(wb, sh, 0, 1), "45356") << "slot 165 stopped being a date";
+
+    noteDateSlots(wb);
+    wb.formats.clear();
+    EXPECT_EQ(cellText(wb, sh, 0, 0), "45356") << "no code in slot 164";
+    Workbook copy = wb;
+    copy.formats[165] = "h:mm";
+    EXPECT_EQ(cellText(copy, copy.sheets[0], 0, 1), "2024/3/5 0:00:00") << "a copy edited after the load";
+}
+
 TEST(EngineCellText, OtherKindsAndTheRuleOrderForFormulas) {
     Workbook wb;
     initNewWorkbook(wb);

@@ -13,7 +13,8 @@
 
 namespace tabulix {
 
-LoadStatus loadWorkbookFromMemory(std::span<const uint8_t> data, Workbook& wb, std::string* detail) {
+namespace {
+LoadStatus readAny(std::span<const uint8_t> data, Workbook& wb, std::string* detail) {
     // Office Open XML packages are zip files, recognised by content whatever their name.
     if (xlsx::looksLikeZip(data)) return xlsx::readPackage(data, wb, detail);
     std::span<const uint8_t> stream;
@@ -22,6 +23,13 @@ LoadStatus loadWorkbookFromMemory(std::span<const uint8_t> data, Workbook& wb, s
     if (st == cfb::Status::Encrypted) return LoadStatus::Encrypted;
     if (st != cfb::Status::Ok) return LoadStatus::NotWorkbook;
     return biff::readWorkbook(stream, wb, detail);
+}
+}  // namespace
+
+LoadStatus loadWorkbookFromMemory(std::span<const uint8_t> data, Workbook& wb, std::string* detail) {
+    LoadStatus st = readAny(data, wb, detail);
+    noteDateSlots(wb);
+    return st;
 }
 
 LoadStatus loadWorkbook(const std::string& path, Workbook& wb, std::string* detail) {

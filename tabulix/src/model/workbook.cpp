@@ -300,9 +300,22 @@ bool isDateFormatIndex(const Workbook& wb, uint16_t f) {
     // count only when their code really is a date or time format.
     if (f == 164 || f == 165) {
         auto it = wb.formats.find(f);
-        return isDateTimeFormat(it != wb.formats.end() ? std::string_view(it->second) : builtinFormatCode(f));
+        std::string_view code = it != wb.formats.end() ? std::string_view(it->second) : builtinFormatCode(f);
+        const Workbook::DateSlot& slot = wb.dateSlots[f - 164];
+        if (slot.known && slot.code == code) return slot.date;
+        return isDateTimeFormat(code);
     }
     return false;
+}
+
+void noteDateSlots(Workbook& wb) {
+    for (uint16_t f : {uint16_t{164}, uint16_t{165}}) {
+        Workbook::DateSlot& slot = wb.dateSlots[f - 164];
+        auto it = wb.formats.find(f);
+        slot.code = it != wb.formats.end() ? std::string_view(it->second) : builtinFormatCode(f);
+        slot.date = isDateTimeFormat(slot.code);
+        slot.known = true;
+    }
 }
 
 uint32_t colorRgb(const Workbook& wb, uint16_t colorIndex) {

@@ -354,6 +354,17 @@ struct Workbook {
     // Lookups by value behind findOrAddFont / findOrAddXf.
     TableIndex<Font, FontHash> fontIndex;
     TableIndex<Xf, XfHash> xfIndex;
+    // isDateFormatIndex's answer for the custom slots 164 and 165, worked out
+    // once after a load (noteDateSlots) instead of scanning the code for every
+    // number read. Each answer keeps the code it came from and is used only
+    // while the slot still holds that code, so later edits of formats cannot
+    // make it stale.
+    struct DateSlot {
+        bool known = false;
+        bool date = false;
+        std::string code;
+    };
+    std::array<DateSlot, 2> dateSlots;
 };
 
 // ---- construction and clearing ------------------------------------------
@@ -375,6 +386,8 @@ const Xf& xfAt(const Workbook& wb, uint16_t xfIndex);         // XF 15 (or a def
 std::string formatCode(const Workbook& wb, uint16_t formatIndex);
 // True when GetCellText's date rule applies to this format index.
 bool isDateFormatIndex(const Workbook& wb, uint16_t formatIndex);
+// Works out the answers for slots 164/165 from the current formats (after a load).
+void noteDateSlots(Workbook& wb);
 // RGB of a colour index (0..7 fixed colours, 8..63 palette); 0 for others.
 uint32_t colorRgb(const Workbook& wb, uint16_t colorIndex);
 
