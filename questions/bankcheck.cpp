@@ -21,9 +21,9 @@ namespace
 const QString kOptionLetters = QStringLiteral("ABCDE");
 
 // An answer made only of Latin letters (with optional separators) names options: "A",
-// "AC", "a、c". Anything else (a word, a number) is a written answer.
-// The letters (upper case) of an answer that names options; at most five. Kept in place:
-// the check asks it of every question of a bank of a million rows.
+// "AC", "a、c". Anything else (a word, a number) is a written answer. Its letters (upper
+// case, at most five) are kept in place: the check asks this of every question of a bank
+// of a million rows.
 struct AnswerLetters {
     char16_t letter[5];
     int count = 0;
@@ -245,12 +245,12 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
             options.clear(); // keeps its room for the next row
             for (int c = 0; c < 5; ++c)
                 options.append(cells[c].toString());
+            if (!fits(table.cell(r, 6), options, table.cell(r, 5)))
+                problems.push_back({row, false,
+                                    QCoreApplication::translate(
+                                        "BankCheck", "题目太长：在题目页上用现在的题目字号放不下，"
+                                                     "会自动缩小字号")});
         }
-        if (fits && !fits(table.cell(r, 6), options, table.cell(r, 5)))
-            problems.push_back({row, false,
-                                QCoreApplication::translate(
-                                    "BankCheck", "题目太长：在题目页上用现在的题目字号放不下，"
-                                                 "会自动缩小字号")});
     }
     if (questions)
         *questions = count;
