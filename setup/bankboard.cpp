@@ -20,7 +20,6 @@
 #include <QListView>
 #include <QPushButton>
 
-#include <algorithm>
 
 namespace
 {
@@ -147,8 +146,8 @@ std::optional<QString> BankBoard::loadBankFile(const QString &path, BankFileRead
     QLabel *status = m_screen.findChild<QLabel *>(QStringLiteral("Label15"));
     BankFileRead &read = *info;
     // Looked up once: a sheet may have a million rows. The text around the row number is
-    // cut once too, so each row's line is one allocation and its digits, as arg() gives
-    // them; a translation with other markers is left to arg().
+    // cut once too, so a row's line is the two pieces and its digits; a translation with
+    // other markers is left to arg().
     const QString progress = tr("状态：正在合并第：%1行");
     const qsizetype at = progress.indexOf(QLatin1String("%1"));
     const bool plainMarker = at >= 0 && progress.count(QLatin1Char('%')) == 1 &&
@@ -156,18 +155,12 @@ std::optional<QString> BankBoard::loadBankFile(const QString &path, BankFileRead
     const QStringView before = QStringView(progress).left(plainMarker ? at : 0);
     const QStringView after = QStringView(progress).mid(plainMarker ? at + 2 : 0);
     auto progressLine = [&](int row) {
-        if (!plainMarker || row < 0)
+        if (!plainMarker)
             return progress.arg(row);
-        char16_t digits[10];
-        int n = 0;
-        for (unsigned v = unsigned(row); n == 0 || v != 0; v /= 10)
-            digits[n++] = char16_t(u'0' + v % 10);
-        QString line(before.size() + n + after.size(), Qt::Uninitialized);
-        QChar *p = line.data();
-        p = std::copy(before.begin(), before.end(), p);
-        while (n > 0)
-            *p++ = QChar(digits[--n]);
-        std::copy(after.begin(), after.end(), p);
+        const QString digits = QString::number(row);
+        QString line;
+        line.reserve(before.size() + digits.size() + after.size());
+        line.append(before).append(digits).append(after);
         return line;
     };
     read = readBankFile(path, [status, &progressLine](int row) {
