@@ -183,14 +183,11 @@ uint32_t gbTwoByte(unsigned char lead, unsigned char trail)
     return slot;
 }
 
-// GB18030 byte count of a packed sequence: one ASCII byte, or a lead byte
-// followed by a trail byte (two bytes) or by a digit (four).
+// GB18030 byte count of a packed sequence: no sequence holds a zero byte, so
+// the highest byte in use gives it (one, two or four), with no branch.
 inline size_t gbLength(uint32_t packed)
 {
-    if (packed < 0x80)
-        return 1;
-    uint32_t second = (packed >> 8) & 0xFF;
-    return second >= 0x30 && second <= 0x39 ? 4 : 2;
+    return 1 + size_t(packed > 0xFF) + 2 * size_t(packed > 0xFFFF);
 }
 
 // Stores a packed sequence's four bytes at once and moves past its length.
@@ -218,8 +215,25 @@ char *putLegacy(std::string_view utf8, char *o)
     size_t n = utf8.size(), i = 0;
     const uint32_t *table = gbTable();
     while (i < n) {
-        // Chinese text: runs of three-byte sequences, each a lookup in the
-        // table and one store, with nothing else to decide on the way.
+        // Chinese text: two three-byte sequences checked with one load and
+        // compare, then a lookup and a store each. A character not looked up
+        // yet goes through the loop below, which fills the table.
+        if constexpr (std::endian::native == std::endian::little) {
+            while (i + 8 <= n) {
+                uint64_t w;
+                std::memcpy(&w, s + i, 8);
+                if ((w & 0xC0C0F0C0C0F0ull) != 0x8080E08080E0ull)
+                    break;
+                uint32_t cp0 = uint32_t(((w & 0x0F) << 12) | (((w >> 8) & 0x3F) << 6) | ((w >> 16) & 0x3F));
+                uint32_t cp1 = uint32_t((((w >> 24) & 0x0F) << 12) | (((w >> 32) & 0x3F) << 6) | ((w >> 40) & 0x3F));
+                uint32_t p0 = table[cp0], p1 = table[cp1];
+                if (!p0 || !p1)
+                    break;
+                o = putPacked(o, p0);
+                o = putPacked(o, p1);
+                i += 6;
+            }
+        }
         while (i + 3 <= n && (s[i] & 0xF0) == 0xE0 && (s[i + 1] & 0xC0) == 0x80 &&
                (s[i + 2] & 0xC0) == 0x80) {
             uint32_t cp = ((s[i] & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);

@@ -1,11 +1,16 @@
 // UTF-16 / Latin-1 to UTF-8 conversion for strings stored in binary files.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tabulix {
 
@@ -53,37 +58,73 @@ inline void appendUtf16le(std::string& out, const uint8_t* p, size_t n, uint32_t
         }
     };
     uint32_t high = pendingHigh ? *pendingHigh : 0;
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t u = static_cast<uint32_t>(p[2 * i] | (p[2 * i + 1] << 8));
-        // Chinese text and ASCII, with no surrogate pending: most of every table.
-        if (!high) {
-            if (u < 0x80) {
-                *w++ = static_cast<char>(u);
+    size_t i = 0;
+    for (;;) {
+#if defined(__SSE2__)
+        // Eight units at a time while they are all ASCII or all outside the
+        // two-byte and surrogate ranges (a Chinese text's bulk): no branch
+        // per unit. A block that is neither goes through the loop below.
+        while (!high && i + 8 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i nonAscii = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, zero)) == 0xFFFF) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_packus_epi16(v, v));
+                w += 8;
+                i += 8;
                 continue;
             }
-            if (u >= 0x800 && (u < 0xD800 || u >= 0xE000)) {
-                w[0] = static_cast<char>(0xE0 | (u >> 12));
-                w[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-                w[2] = static_cast<char>(0x80 | (u & 0x3F));
+            const __m128i top = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800)));
+            const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(top, zero),
+                                               _mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800))));
+            if (_mm_movemask_epi8(other) != 0) break;
+            // Three bytes each, written four at a time: the room has the slack.
+            for (size_t k = 0; k < 8; ++k) {
+                const uint32_t u = static_cast<uint32_t>(p[2 * (i + k)] | (p[2 * (i + k) + 1] << 8));
+                const uint32_t bytes = (0xE0 | (u >> 12)) | ((0x80 | ((u >> 6) & 0x3F)) << 8) |
+                                       ((0x80 | (u & 0x3F)) << 16);
+                std::memcpy(w, &bytes, 4);
                 w += 3;
+            }
+            i += 8;
+        }
+        const size_t stop = std::min(n, i + 8);
+#else
+        const size_t stop = n;
+#endif
+        if (i >= n) break;
+        for (; i < stop; ++i) {
+            uint32_t u = static_cast<uint32_t>(p[2 * i] | (p[2 * i + 1] << 8));
+            // Chinese text and ASCII, with no surrogate pending: most of every table.
+            if (!high) {
+                if (u < 0x80) {
+                    *w++ = static_cast<char>(u);
+                    continue;
+                }
+                if (u >= 0x800 && (u < 0xD800 || u >= 0xE000)) {
+                    w[0] = static_cast<char>(0xE0 | (u >> 12));
+                    w[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                    w[2] = static_cast<char>(0x80 | (u & 0x3F));
+                    w += 3;
+                    continue;
+                }
+            }
+            if (u >= 0xD800 && u < 0xDC00) {
+                if (high) put(0xFFFD);
+                high = u;
                 continue;
             }
+            if (u >= 0xDC00 && u < 0xE000) {
+                put(high ? 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00) : 0xFFFD);
+                high = 0;
+                continue;
+            }
+            if (high) {
+                put(0xFFFD);
+                high = 0;
+            }
+            put(u);
         }
-        if (u >= 0xD800 && u < 0xDC00) {
-            if (high) put(0xFFFD);
-            high = u;
-            continue;
-        }
-        if (u >= 0xDC00 && u < 0xE000) {
-            put(high ? 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00) : 0xFFFD);
-            high = 0;
-            continue;
-        }
-        if (high) {
-            put(0xFFFD);
-            high = 0;
-        }
-        put(u);
     }
     if (pendingHigh) {
         *pendingHigh = high;

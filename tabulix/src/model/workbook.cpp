@@ -213,10 +213,6 @@ void CellStore::clear() {
 
 size_t CellStore::size() const { return cells_.size() + side_.size(); }
 
-std::span<const Cell> CellStore::all() const {
-    flush();
-    return cells_;
-}
 
 // ---- defaults -----------------------------------------------------------------
 

@@ -275,8 +275,12 @@ public:
     size_t capacity() const { return cells_.capacity() + side_.capacity(); }
     void clear();
     size_t size() const;
-    // Every cell in (row, column) order.
-    std::span<const Cell> all() const;
+    // Every cell in (row, column) order. Inline: the C interface asks for it
+    // on every cell lookup.
+    std::span<const Cell> all() const {
+        if (!side_.empty()) flush();
+        return cells_;
+    }
 
 private:
     // Cells past row 65,536 in BIFF8's 256 columns fit Cell::key (a row below
