@@ -82,8 +82,19 @@ private:
     void reserveTables(Sheet& sh, size_t pos, size_t limit);
     bool cellRecord(Sheet& sh, const Record& r);
     bool formula(Sheet& sh, const Record& r);
-    void addCell(Sheet& sh, const Record& r, uint16_t row, uint16_t col, uint16_t xf, CellKind kind, double num,
-                 uint32_t ref);
+    // Inline: it runs for every cell of every sheet.
+    [[gnu::always_inline]] void addCell(Sheet& sh, const Record&, uint16_t row, uint16_t col, uint16_t xf,
+                                        CellKind kind, double num, uint32_t ref) {
+        Cell c;
+        c.key = Cell::makeKey(col, row);
+        c.xf = xf;
+        c.kind = kind;
+        if (kind == CellKind::Number) c.number = num;
+        else c.ref = ref;
+        sh.cells.appendRaw(c);
+        if (row + 1u > sh.rowCount) sh.rowCount = row + 1u;
+        if (col + 1u > sh.colCount) sh.colCount = col + 1u;
+    }
     uint32_t storeFormula(Sheet& sh, std::span<const uint8_t> tokens, std::span<const uint8_t> extra);
     void resolveShared(Sheet& sh);
 
@@ -339,19 +350,6 @@ bool Loader::globals() {
     if (!sawEof) return failStream(rr_.error().empty() ? "workbook globals end without EOF" : rr_.error());
     if (wb_.fonts.empty()) wb_.fonts.assign(5, Font{});
     return true;
-}
-
-void Loader::addCell(Sheet& sh, const Record&, uint16_t row, uint16_t col, uint16_t xf, CellKind kind, double num,
-                     uint32_t ref) {
-    Cell c;
-    c.key = Cell::makeKey(col, row);
-    c.xf = xf;
-    c.kind = kind;
-    if (kind == CellKind::Number) c.number = num;
-    else c.ref = ref;
-    sh.cells.appendRaw(c);
-    if (row + 1u > sh.rowCount) sh.rowCount = row + 1u;
-    if (col + 1u > sh.colCount) sh.colCount = col + 1u;
 }
 
 uint32_t Loader::storeFormula(Sheet& sh, std::span<const uint8_t> tokens, std::span<const uint8_t> extra) {

@@ -50,7 +50,7 @@ public:
     // False at end of stream or on a malformed header (error() then says why).
     // Inline for the common case of a record that stands alone: a sheet is
     // hundreds of thousands of them.
-    bool next(Record& r) {
+    [[gnu::always_inline]] bool next(Record& r) {
         const size_t n = stream_.size();
         if (pos_ + 8 <= n) {
             const uint8_t* p = stream_.data() + pos_;

@@ -258,7 +258,7 @@ public:
     Cell& upsert(uint32_t col, uint32_t row);
     // Loader path: cells appended in any order, duplicates allowed (last wins
     // after finishLoad()).
-    void appendRaw(const Cell& c) {
+    [[gnu::always_inline]] void appendRaw(const Cell& c) {
         if (!cells_.empty() && cells_.back().key >= c.key) unsorted_ = true;
         cells_.push_back(c);
     }
