@@ -221,11 +221,15 @@ bool Loader::sst(const Record& r) {
         if (c.atEnd())
             return fail(r, "holds " + std::to_string(i) + " strings, header claims " + std::to_string(unique));
         size_t piece = c.piece(), at = c.offset();
-        text_.clear();
-        if (!c.richString(text_))
+        // Decoded into the pool where it is kept, not copied there.
+        std::string& pool = wb_.strings.openText();
+        size_t start = pool.size();
+        if (!c.richString(pool)) {
+            wb_.strings.dropText(start);
             return fail(r, "string " + std::to_string(i) + " starting in part " + std::to_string(piece) +
                                " at offset " + std::to_string(at) + " runs past the end of the table");
-        wb_.strings.add(text_);
+        }
+        wb_.strings.closeText(start);
     }
     sstCount_ = unique;
     return true;

@@ -30,6 +30,15 @@ constexpr uint32_t kXlsxCols = 16384;
 class StringPool {
 public:
     uint32_t add(std::string_view utf8);
+    // For a loader that decodes a text straight into the pool: what it
+    // appends to openText() after its size at the start becomes the next
+    // text at closeText(start), or is taken back with dropText(start).
+    std::string& openText() { return data_; }
+    uint32_t closeText(size_t start) {
+        offsets_.push_back(static_cast<uint32_t>(start));
+        return static_cast<uint32_t>(offsets_.size() - 1);
+    }
+    void dropText(size_t start) { data_.resize(start); }
     std::string_view get(uint32_t index) const;
     uint32_t size() const { return static_cast<uint32_t>(offsets_.size()); }
     void clear();
