@@ -153,9 +153,7 @@ bool PieceCursor::richString(std::string& out) {
             }
             const uint64_t bytes = (flags & 1) ? 2 * uint64_t(n) : n;
             const uint64_t end = off_ + head + bytes;
-            // Runs and phonetic data must start in this part as well (when
-            // there are any), since skip() moves on from a part's end first.
-            if (end + runs + ext <= piece.size() && (end < piece.size() || runs + ext == 0)) {
+            if (end + runs + ext <= piece.size()) {
                 if (flags & 1) appendUtf16le(out, p + head, n);
                 else appendLatin1(out, p + head, n);
                 off_ = static_cast<size_t>(end + runs + ext);
