@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -60,7 +60,7 @@ inline void appendUtf16le(std::string& out, const uint8_t* p, size_t n, uint32_t
     uint32_t high = pendingHigh ? *pendingHigh : 0;
     size_t i = 0;
     for (;;) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
         // Eight units at a time while they are all ASCII or all outside the
         // two-byte and surrogate ranges (a Chinese text's bulk): no branch
         // per unit. A block that is neither goes through the loop below.
@@ -78,13 +78,24 @@ inline void appendUtf16le(std::string& out, const uint8_t* p, size_t n, uint32_t
             const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(top, zero),
                                                _mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800))));
             if (_mm_movemask_epi8(other) != 0) break;
-            // Three bytes each, written four at a time: the room has the slack.
-            for (size_t k = 0; k < 8; ++k) {
-                const uint32_t u = static_cast<uint32_t>(p[2 * (i + k)] | (p[2 * (i + k) + 1] << 8));
-                const uint32_t bytes = (0xE0 | (u >> 12)) | ((0x80 | ((u >> 6) & 0x3F)) << 8) |
-                                       ((0x80 | (u & 0x3F)) << 16);
-                std::memcpy(w, &bytes, 4);
-                w += 3;
+            // Three bytes each: the three bytes of every unit made side by
+            // side, spread to one unit per 32 bits, and two units' six bytes
+            // stored eight at a time (the room has the slack).
+            const __m128i low6 = _mm_set1_epi16(0x3F);
+            const __m128i cont = _mm_set1_epi16(0x80);
+            const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 12), _mm_set1_epi16(0xE0));
+            const __m128i mid = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 6), low6), cont);
+            const __m128i last = _mm_or_si128(_mm_and_si128(v, low6), cont);
+            const __m128i leadMid = _mm_or_si128(lead, _mm_slli_epi16(mid, 8));
+            const __m128i q[2] = {_mm_unpacklo_epi16(leadMid, last), _mm_unpackhi_epi16(leadMid, last)};
+            for (const __m128i& four : q) {
+                const uint64_t pairs[2] = {static_cast<uint64_t>(_mm_cvtsi128_si64(four)),
+                                           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(four, four)))};
+                for (uint64_t two : pairs) {
+                    const uint64_t six = (two & 0xFFFFFF) | ((two >> 32) << 24);
+                    std::memcpy(w, &six, 8);
+                    w += 6;
+                }
             }
             i += 8;
         }
