@@ -39,7 +39,13 @@ public:
         return static_cast<uint32_t>(offsets_.size() - 1);
     }
     void dropText(size_t start) { data_.resize(start); }
-    std::string_view get(uint32_t index) const;
+    // Inline: the C interface looks a text up on every text cell it reads.
+    std::string_view get(uint32_t index) const {
+        if (index >= offsets_.size()) return {};
+        size_t begin = offsets_[index];
+        size_t end = index + 1 < offsets_.size() ? offsets_[index + 1] : data_.size();
+        return std::string_view(data_).substr(begin, end - begin);
+    }
     uint32_t size() const { return static_cast<uint32_t>(offsets_.size()); }
     void clear();
     void reserve(size_t strings, size_t bytes);
