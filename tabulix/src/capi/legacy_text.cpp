@@ -215,23 +215,34 @@ char *putLegacy(std::string_view utf8, char *o)
     size_t n = utf8.size(), i = 0;
     const uint32_t *table = gbTable();
     while (i < n) {
-        // Chinese text: two three-byte sequences checked with one load and
-        // compare, then a lookup and a store each. A character not looked up
-        // yet goes through the loop below, which fills the table.
+        // Chinese text: four three-byte sequences checked with two loads and
+        // compares, then a lookup each; four characters that all take two
+        // bytes (as the common ones do) are stored at once. A character not
+        // looked up yet goes through the loop below, which fills the table.
         if constexpr (std::endian::native == std::endian::little) {
-            while (i + 8 <= n) {
-                uint64_t w;
-                std::memcpy(&w, s + i, 8);
-                if ((w & 0xC0C0F0C0C0F0ull) != 0x8080E08080E0ull)
+            constexpr uint64_t kMask = 0xC0C0F0C0C0F0ull, kTwoThreeByte = 0x8080E08080E0ull;
+            auto cpAt = [](uint64_t w, int shift) {
+                w >>= shift;
+                return uint32_t(((w & 0x0F) << 12) | (((w >> 8) & 0x3F) << 6) | ((w >> 16) & 0x3F));
+            };
+            while (i + 14 <= n) {
+                uint64_t w0, w1;
+                std::memcpy(&w0, s + i, 8);
+                std::memcpy(&w1, s + i + 6, 8);
+                if ((w0 & kMask) != kTwoThreeByte || (w1 & kMask) != kTwoThreeByte)
                     break;
-                uint32_t cp0 = uint32_t(((w & 0x0F) << 12) | (((w >> 8) & 0x3F) << 6) | ((w >> 16) & 0x3F));
-                uint32_t cp1 = uint32_t((((w >> 24) & 0x0F) << 12) | (((w >> 32) & 0x3F) << 6) | ((w >> 40) & 0x3F));
-                uint32_t p0 = table[cp0], p1 = table[cp1];
-                if (!p0 || !p1)
-                    break;
-                o = putPacked(o, p0);
-                o = putPacked(o, p1);
-                i += 6;
+                uint32_t p0 = table[cpAt(w0, 0)], p1 = table[cpAt(w0, 24)];
+                uint32_t p2 = table[cpAt(w1, 0)], p3 = table[cpAt(w1, 24)];
+                if ((p0 | p1 | p2 | p3) <= 0xFFFF && p0 > 0xFF && p1 > 0xFF && p2 > 0xFF && p3 > 0xFF) {
+                    uint64_t eight = uint64_t(p0) | uint64_t(p1) << 16 | uint64_t(p2) << 32 | uint64_t(p3) << 48;
+                    std::memcpy(o, &eight, 8);
+                    o += 8;
+                } else {
+                    if (!p0 || !p1 || !p2 || !p3)
+                        break;
+                    o = putPacked(putPacked(putPacked(putPacked(o, p0), p1), p2), p3);
+                }
+                i += 12;
             }
         }
         while (i + 3 <= n && (s[i] & 0xF0) == 0xE0 && (s[i + 1] & 0xC0) == 0x80 &&
