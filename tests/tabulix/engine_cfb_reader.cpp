@@ -2,8 +2,15 @@
 // chain faults the single walker must stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 #include "cfb/cfb.h"
 #include "engine_cfb_builder.h"
+#include "io/utf.h"
+#include "model/workbook.h"
 
 using namespace tabulix;
 using testcfb::Bytes;
@@ -149,4 +156,86 @@ TEST(EngineCfbReader, HeaderFaultsAreRefused) {
     Bytes cut(good.file.begin(), good.file.begin() + 300);
     cfb::Reader r;
     EXPECT_EQ(r.open(cut, nullptr), cfb::Status::Corrupt) << "header cut short";
+}
+
+// The workbook stream is read where it lies in the file (mapped, when a path
+// is loaded) if its sectors follow one another, and copied together if not.
+// Two of its sectors swapped in the file and in the chain must read the
+// same, from memory and through a file.
+TEST(EngineCfbReader, StreamsInPlaceOrGatheredReadTheSame) {
+    using namespace testcfb;
+    // A sheet of 400 shared strings: a stream of a dozen sectors.
+    Bytes sst;
+    put32(sst, 400);
+    put32(sst, 400);
+    Bytes cells;
+    for (uint32_t i = 0; i < 400; ++i) {
+        std::u16string text = u"第" + std::u16string(1, static_cast<char16_t>(u'一' + i)) + u"题";
+        Bytes us = unicodeString16(text);
+        sst.insert(sst.end(), us.begin(), us.end());
+        Bytes cell;
+        put16(cell, i);
+        put16(cell, 0);
+        put16(cell, 15);
+        put32(cell, i);
+        record(cells, 0x00FD, cell);
+    }
+    Bytes globals;
+    record(globals, 0x00FC, sst);
+    const Bytes stream = workbookStream(globals, {{"S", cells}});
+    ASSERT_GT(stream.size(), 4 * 512u);
+
+    Built contiguous = build({{"Workbook", stream}});
+    Built swapped = contiguous;
+    {
+        // Blocks 1 and 2 of the stream trade places: first -> first+2 -> first+1 -> first+3.
+        auto [first, n] = swapped.bigChains[0];
+        ASSERT_GE(n, 4u);
+        std::swap_ranges(swapped.sectorData(first + 1), swapped.sectorData(first + 1) + 512,
+                         swapped.sectorData(first + 2));
+        swapped.setFatEntry(first, first + 2);
+        swapped.setFatEntry(first + 2, first + 1);
+        swapped.setFatEntry(first + 1, first + 3);
+    }
+    struct Case {
+        const char* what;
+        const Built* built;
+        bool inPlace;
+    };
+    const Case cases[] = {{"contiguous", &contiguous, true}, {"two sectors swapped", &swapped, false}};
+    const auto dir = std::filesystem::temp_directory_path() / ("tabulix-cfb-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cfb::Reader r;
+        std::string detail;
+        ASSERT_EQ(r.open(c.built->file, &detail), cfb::Status::Ok) << detail;
+        std::span<const uint8_t> s;
+        std::vector<uint8_t> scratch;
+        ASSERT_EQ(r.read(r.findTopLevel({"Workbook"}), s, scratch, &detail), cfb::Status::Ok) << detail;
+        EXPECT_TRUE(std::equal(s.begin(), s.end(), stream.begin(), stream.end()));
+        const bool inFile = s.data() >= c.built->file.data() &&
+                            s.data() + s.size() <= c.built->file.data() + c.built->file.size();
+        EXPECT_EQ(inFile, c.inPlace);
+
+        const std::string path = (dir / "book.xls").string();
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.built->file.data()),
+                      static_cast<std::streamsize>(c.built->file.size()));
+        }
+        Workbook fromMemory, fromFile;
+        ASSERT_EQ(loadWorkbookFromMemory(c.built->file, fromMemory, &detail), LoadStatus::Ok) << detail;
+        ASSERT_EQ(loadWorkbook(path, fromFile, &detail), LoadStatus::Ok) << detail;
+        for (const Workbook* wb : {&fromMemory, &fromFile}) {
+            ASSERT_EQ(wb->sheets.size(), 1u);
+            for (uint32_t i = 0; i < 400; i += 37) {
+                std::u16string text = u"第" + std::u16string(1, static_cast<char16_t>(u'一' + i)) + u"题";
+                std::string utf8;
+                for (char16_t ch : text) tabulix::appendUtf8(utf8, ch);
+                ASSERT_EQ(cellText(*wb, wb->sheets[0], 0, i), utf8) << "row " << i;
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
