@@ -239,3 +239,113 @@ TEST(EngineCfbReader, StreamsInPlaceOrGatheredReadTheSame) {
     }
     std::filesystem::remove_all(dir);
 }
+
+// Loading a file hands the pages of the mapping back as they are read (the
+// globals once read, a sheet's records a megabyte at a time). A workbook of
+// a few megabytes must read the same from memory and from a file, with its
+// stream in place or gathered (never hand back memory that is not the
+// file's), and with a second sheet whose offset points back at the globals,
+// so already handed-back bytes are read again.
+TEST(EngineCfbReader, PagesHandedBackWhileLoadingReadTheSame) {
+    using namespace testcfb;
+    const uint32_t count = 40000;
+    auto text = [](uint32_t i) {
+        std::u16string t = u"题目" + std::u16string(1, static_cast<char16_t>(u'一' + i % 20000));
+        for (uint32_t k = 0; k < 16; ++k) t += static_cast<char16_t>(u'a' + (i + k) % 26);
+        return t;
+    };
+    // The table in an SST record and CONTINUE records cut between strings.
+    Bytes globals;
+    {
+        Bytes part;
+        put32(part, count);
+        put32(part, count);
+        bool first = true;
+        for (uint32_t i = 0; i < count; ++i) {
+            Bytes us = unicodeString16(text(i));
+            if (part.size() + us.size() > 8224) {
+                record(globals, first ? 0x00FC : 0x003C, part);
+                first = false;
+                part.clear();
+            }
+            part.insert(part.end(), us.begin(), us.end());
+        }
+        record(globals, first ? 0x00FC : 0x003C, part);
+        // A NUMBER record the globals pass over, read as a cell by the
+        // sheet that starts at offset 0.
+        Bytes num;
+        put16(num, 3);
+        put16(num, 2);
+        put16(num, 15);
+        putF64(num, 42.5);
+        record(globals, 0x0203, num);
+    }
+    Bytes cells;
+    for (uint32_t i = 0; i < count; ++i) {
+        Bytes cell;
+        put16(cell, i);
+        put16(cell, 0);
+        put16(cell, 15);
+        put32(cell, i);
+        record(cells, 0x00FD, cell);
+        Bytes num;
+        put16(num, i);
+        put16(num, 1);
+        put16(num, 15);
+        putF64(num, i + 0.25);
+        record(cells, 0x0203, num);
+    }
+    Bytes stream = workbookStream(globals, {{"S", cells}, {"Back", {}}});
+    // Point the second sheet's BOUNDSHEET at the globals' BOF.
+    {
+        size_t pos = 0, seen = 0;
+        while (pos + 4 <= stream.size()) {
+            uint16_t id = static_cast<uint16_t>(stream[pos] | (stream[pos + 1] << 8));
+            size_t len = static_cast<size_t>(stream[pos + 2] | (stream[pos + 3] << 8));
+            if (id == 0x0085 && ++seen == 2) std::fill_n(stream.begin() + static_cast<std::ptrdiff_t>(pos + 4), 4, 0);
+            pos += 4 + len;
+        }
+        ASSERT_EQ(seen, 2u);
+    }
+    ASSERT_GT(stream.size(), size_t(5) << 19);  // 2.5 MiB
+
+    Built contiguous = build({{"Workbook", stream}});
+    Built swapped = contiguous;
+    {
+        auto [first, n] = swapped.bigChains[0];
+        ASSERT_GE(n, 4u);
+        std::swap_ranges(swapped.sectorData(first + 1), swapped.sectorData(first + 1) + 512,
+                         swapped.sectorData(first + 2));
+        swapped.setFatEntry(first, first + 2);
+        swapped.setFatEntry(first + 2, first + 1);
+        swapped.setFatEntry(first + 1, first + 3);
+    }
+    const auto dir = std::filesystem::temp_directory_path() / ("tabulix-cfb-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    for (const Built* built : {&contiguous, &swapped}) {
+        SCOPED_TRACE(built == &contiguous ? "contiguous" : "two sectors swapped");
+        const std::string path = (dir / "big.xls").string();
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(built->file.data()), static_cast<std::streamsize>(built->file.size()));
+        }
+        Workbook fromMemory, fromFile;
+        std::string detail;
+        ASSERT_EQ(loadWorkbookFromMemory(built->file, fromMemory, &detail), LoadStatus::Ok) << detail;
+        ASSERT_EQ(loadWorkbook(path, fromFile, &detail), LoadStatus::Ok) << detail;
+        for (const Workbook* wb : {&fromMemory, &fromFile}) {
+            SCOPED_TRACE(wb == &fromMemory ? "from memory" : "from a file");
+            ASSERT_EQ(wb->sheets.size(), 2u);
+            const Sheet& sh = wb->sheets[0];
+            ASSERT_EQ(sh.rowCount, count);
+            for (uint32_t i = 0; i < count; ++i) {
+                std::string utf8;
+                for (char16_t ch : text(i)) tabulix::appendUtf8(utf8, ch);
+                ASSERT_EQ(cellText(*wb, sh, 0, i), utf8) << "row " << i;
+                ASSERT_EQ(cellText(*wb, sh, 1, i), std::to_string(i) + ".25") << "row " << i;
+            }
+            EXPECT_EQ(cellText(*wb, wb->sheets[1], 2, 3), "42.5");
+        }
+    }
+    std::filesystem::remove_all(dir);
+}

@@ -8,6 +8,7 @@
 #include "biff/records.h"
 #include "biff/strings.h"
 #include "io/cursor.h"
+#include "io/release.h"
 
 namespace tabulix::biff {
 
@@ -30,7 +31,8 @@ struct Failure {
 
 class Loader {
 public:
-    Loader(std::span<const uint8_t> stream, Workbook& wb) : stream_(stream), rr_(stream), wb_(wb) {}
+    Loader(std::span<const uint8_t> stream, Workbook& wb, std::span<const uint8_t> mapping)
+        : stream_(stream), rr_(stream), wb_(wb), mapping_(mapping) {}
 
     bool globals();
     bool sheets();
@@ -98,9 +100,19 @@ private:
     uint32_t storeFormula(Sheet& sh, std::span<const uint8_t> tokens, std::span<const uint8_t> extra);
     void resolveShared(Sheet& sh);
 
+    // Hands back the stream's bytes before offset (see releaseMapped).
+    void releaseBefore(size_t offset) {
+        if (mapping_.empty() || offset <= released_) return;
+        releaseMapped(mapping_, stream_.data() + released_, stream_.data() + offset);
+        released_ = offset;
+    }
+
     std::span<const uint8_t> stream_;
     RecordReader rr_;
     Workbook& wb_;
+    std::span<const uint8_t> mapping_;
+    size_t released_ = 0;  // where the last hand-back ended
+    static constexpr size_t kReleaseStep = size_t(1) << 20;
     std::vector<BoundSheet> bound_;
     uint32_t sstBase_ = 0;
     uint32_t sstCount_ = 0;
@@ -536,6 +548,7 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
         return failStream("sheet '" + bs.name + "' starts at offset " + std::to_string(bs.offset) +
                           ", past the stream end " + std::to_string(stream_.size()));
     rr_.seek(bs.offset);
+    released_ = bs.offset;
     Record r;
     if (!rr_.next(r)) return failStream(rr_.error().empty() ? "sheet '" + bs.name + "' has no BOF" : rr_.error());
     if (r.id != rec::BOF) return fail(r, "sheet '" + bs.name + "' does not start with BOF");
@@ -549,6 +562,9 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
     size_t dimsCells = 0;
     reserveTables(sh, rr_.pos(), limit);
     while (depth > 0) {
+        // The records before this one are done with: their pages go back a
+        // few hundred at a time while the cells they held fill up.
+        if (rr_.pos() >= released_ + kReleaseStep) releaseBefore(rr_.pos());
         if (rr_.pos() > limit) {
             sh.cells.finishLoad();
             return failStream("sheet '" + sh.name + "' runs into the next sheet at offset " + std::to_string(limit));
@@ -712,6 +728,9 @@ bool Loader::sheets() {
     std::vector<uint32_t> starts;
     for (const BoundSheet& bs : bound_) starts.push_back(bs.offset);
     std::sort(starts.begin(), starts.end());
+    // The globals are read: the shared strings, most of a bank's bytes, are
+    // in the pool now.
+    releaseBefore(std::min<size_t>(rr_.pos(), stream_.size()));
     for (const BoundSheet& bs : bound_) {
         Sheet& sh = addSheet(wb_, bs.name);
         sh.visibility = bs.visibility;
@@ -731,7 +750,8 @@ bool Loader::sheets() {
 
 constexpr uint16_t kFilePass = 0x002F;
 
-LoadStatus readWorkbook(std::span<const uint8_t> stream, Workbook& wb, std::string* detail) {
+LoadStatus readWorkbook(std::span<const uint8_t> stream, Workbook& wb, std::string* detail,
+                        std::span<const uint8_t> mapping) {
     RecordReader first(stream);
     Record r;
     if (!first.next(r) || r.id != rec::BOF || r.data.size() < 4 || readU16(r.data.data()) != 0x0600 ||
@@ -751,7 +771,7 @@ LoadStatus readWorkbook(std::span<const uint8_t> stream, Workbook& wb, std::stri
     wb.fonts.clear();
     wb.xfs.clear();
     wb.styles.clear();
-    Loader loader(stream, wb);
+    Loader loader(stream, wb, mapping);
     bool ok = loader.globals() && loader.sheets();
     if (wb.activeSheet >= wb.sheets.size()) wb.activeSheet = 0;
     if (wb.fonts.empty()) wb.fonts.assign(5, Font{});
