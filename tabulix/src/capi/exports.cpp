@@ -422,8 +422,10 @@ int32_t TABULIX_CALL CreateObject(void)
     return barrier<int32_t>(0, [] {
         auto fresh = std::make_unique<Object>();
         initNewWorkbook(fresh->wb);
+        // Set first, as the unique_ptr is: an old object's window being
+        // destroyed below already sees the new one.
+        liveObject = fresh.get();
         currentObject() = std::move(fresh);
-        liveObject = currentObject().get();
         legacyTexts().release();
         return 1;
     });
