@@ -519,12 +519,13 @@ bool Loader::cellRecord(Sheet& sh, const Record& r) {
     }
 }
 
-// Room for the sheet's formulas and ROW records, counted from the record
-// headers between its start and limit: growing the tables one at a time copied them
+// Room for the sheet's formulas, counted from the record headers between
+// its first formula and limit: growing the tables one at a time copied them
 // over and over on sheets of tens of thousands of formulas. Headers only; the
-// records themselves are checked when they are read.
+// records themselves are checked when they are read. Run at the first
+// formula, so a sheet without any (a bank) is not walked twice.
 void Loader::reserveTables(Sheet& sh, size_t pos, size_t limit) {
-    size_t count = 0, bytes = 0, rows = 0;
+    size_t count = 0, bytes = 0;
     limit = std::min(limit, stream_.size());
     while (pos + 4 <= limit) {
         uint16_t id = readU16(stream_.data() + pos);
@@ -533,14 +534,10 @@ void Loader::reserveTables(Sheet& sh, size_t pos, size_t limit) {
             ++count;
             bytes += len - 22;
         }
-        rows += id == rec::ROW;
         pos += 4 + len;
     }
     sh.formulas.reserve(sh.formulas.size() + count);
     sh.formulaBytes.reserve(sh.formulaBytes.size() + bytes);
-    // A bank has a ROW record for every row: their table grown one at a time
-    // was copied as it doubled.
-    sh.rowInfos.reserve(sh.rowInfos.size() + rows);
 }
 
 bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
@@ -560,7 +557,7 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
     // the sheet's own bytes could encode (a cell record takes 10 bytes or
     // more), so all sheets together reserve in proportion to the stream.
     size_t dimsCells = 0;
-    reserveTables(sh, rr_.pos(), limit);
+    bool formulasCounted = false;
     while (depth > 0) {
         // The records before this one are done with: their pages go back a
         // few hundred at a time while the cells they held fill up.
@@ -594,7 +591,13 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
                 pendingString_ = -1;
                 ok = cellRecord(sh, r);
                 break;
-            case rec::FORMULA: ok = formula(sh, r); break;
+            case rec::FORMULA:
+                if (!formulasCounted) {
+                    reserveTables(sh, r.offset, limit);
+                    formulasCounted = true;
+                }
+                ok = formula(sh, r);
+                break;
             case rec::STRING:
                 if (pendingString_ >= 0) {
                     Cursor c(r.data);
@@ -699,6 +702,9 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
                     dimsCells = static_cast<size_t>(std::min<uint64_t>(rows * cols, bound));
                     sh.cells.reserve(dimsCells);
                     sh.cells.adviseLargePages();
+                    // A bank has a ROW record (20 bytes) for every row: their
+                    // table grown one at a time was copied as it doubled.
+                    sh.rowInfos.reserve(sh.rowInfos.size() + static_cast<size_t>(std::min<uint64_t>(rows, bound / 2)));
                 }
                 break;
             case rec::WINDOW2: sh.window2.assign(r.data.begin(), r.data.end()); break;
