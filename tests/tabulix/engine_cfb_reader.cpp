@@ -37,6 +37,35 @@ cfb::Status readNamed(const Bytes& file, std::initializer_list<std::string_view>
     return st;
 }
 
+// The first stream's blocks 1 and 2 trade places in the file and in its
+// chain (first -> first+2 -> first+1 -> first+3): the stream reads the same
+// but its sectors no longer follow one another.
+testcfb::Built withTwoSectorsSwapped(const testcfb::Built& built) {
+    testcfb::Built swapped = built;
+    auto [first, n] = swapped.bigChains.at(0);
+    EXPECT_GE(n, 4u);
+    std::swap_ranges(swapped.sectorData(first + 1), swapped.sectorData(first + 1) + swapped.sectorSize,
+                     swapped.sectorData(first + 2));
+    swapped.setFatEntry(first, first + 2);
+    swapped.setFatEntry(first + 2, first + 1);
+    swapped.setFatEntry(first + 1, first + 3);
+    return swapped;
+}
+
+// A folder of its own under the temporary folder, removed at the end.
+struct TempFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("tabulix-cfb-" + std::to_string(std::random_device{}()));
+    TempFolder() { std::filesystem::create_directories(path); }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    std::string write(const std::string& name, const Bytes& bytes) const {
+        const std::string file = (path / name).string();
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }
+};
+
 }  // namespace
 
 TEST(EngineCfbReader, ReadsStreamsOfBothSectorSizesAndTheMiniStream) {
@@ -159,94 +188,14 @@ TEST(EngineCfbReader, HeaderFaultsAreRefused) {
 }
 
 // The workbook stream is read where it lies in the file (mapped, when a path
-// is loaded) if its sectors follow one another, and copied together if not.
-// Two of its sectors swapped in the file and in the chain must read the
-// same, from memory and through a file.
-TEST(EngineCfbReader, StreamsInPlaceOrGatheredReadTheSame) {
-    using namespace testcfb;
-    // A sheet of 400 shared strings: a stream of a dozen sectors.
-    Bytes sst;
-    put32(sst, 400);
-    put32(sst, 400);
-    Bytes cells;
-    for (uint32_t i = 0; i < 400; ++i) {
-        std::u16string text = u"第" + std::u16string(1, static_cast<char16_t>(u'一' + i)) + u"题";
-        Bytes us = unicodeString16(text);
-        sst.insert(sst.end(), us.begin(), us.end());
-        Bytes cell;
-        put16(cell, i);
-        put16(cell, 0);
-        put16(cell, 15);
-        put32(cell, i);
-        record(cells, 0x00FD, cell);
-    }
-    Bytes globals;
-    record(globals, 0x00FC, sst);
-    const Bytes stream = workbookStream(globals, {{"S", cells}});
-    ASSERT_GT(stream.size(), 4 * 512u);
-
-    Built contiguous = build({{"Workbook", stream}});
-    Built swapped = contiguous;
-    {
-        // Blocks 1 and 2 of the stream trade places: first -> first+2 -> first+1 -> first+3.
-        auto [first, n] = swapped.bigChains[0];
-        ASSERT_GE(n, 4u);
-        std::swap_ranges(swapped.sectorData(first + 1), swapped.sectorData(first + 1) + 512,
-                         swapped.sectorData(first + 2));
-        swapped.setFatEntry(first, first + 2);
-        swapped.setFatEntry(first + 2, first + 1);
-        swapped.setFatEntry(first + 1, first + 3);
-    }
-    struct Case {
-        const char* what;
-        const Built* built;
-        bool inPlace;
-    };
-    const Case cases[] = {{"contiguous", &contiguous, true}, {"two sectors swapped", &swapped, false}};
-    const auto dir = std::filesystem::temp_directory_path() / ("tabulix-cfb-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        cfb::Reader r;
-        std::string detail;
-        ASSERT_EQ(r.open(c.built->file, &detail), cfb::Status::Ok) << detail;
-        std::span<const uint8_t> s;
-        std::vector<uint8_t> scratch;
-        ASSERT_EQ(r.read(r.findTopLevel({"Workbook"}), s, scratch, &detail), cfb::Status::Ok) << detail;
-        EXPECT_TRUE(std::equal(s.begin(), s.end(), stream.begin(), stream.end()));
-        const bool inFile = s.data() >= c.built->file.data() &&
-                            s.data() + s.size() <= c.built->file.data() + c.built->file.size();
-        EXPECT_EQ(inFile, c.inPlace);
-
-        const std::string path = (dir / "book.xls").string();
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(c.built->file.data()),
-                      static_cast<std::streamsize>(c.built->file.size()));
-        }
-        Workbook fromMemory, fromFile;
-        ASSERT_EQ(loadWorkbookFromMemory(c.built->file, fromMemory, &detail), LoadStatus::Ok) << detail;
-        ASSERT_EQ(loadWorkbook(path, fromFile, &detail), LoadStatus::Ok) << detail;
-        for (const Workbook* wb : {&fromMemory, &fromFile}) {
-            ASSERT_EQ(wb->sheets.size(), 1u);
-            for (uint32_t i = 0; i < 400; i += 37) {
-                std::u16string text = u"第" + std::u16string(1, static_cast<char16_t>(u'一' + i)) + u"题";
-                std::string utf8;
-                for (char16_t ch : text) tabulix::appendUtf8(utf8, ch);
-                ASSERT_EQ(cellText(*wb, wb->sheets[0], 0, i), utf8) << "row " << i;
-            }
-        }
-    }
-    std::filesystem::remove_all(dir);
-}
-
-// Loading a file hands the pages of the mapping back as they are read (the
+// is loaded) if its sectors follow one another, and gathered into memory if
+// not; loading a file hands the mapping's pages back as they are read (the
 // globals once read, a sheet's records a megabyte at a time). A workbook of
-// a few megabytes must read the same from memory and from a file, with its
-// stream in place or gathered (never hand back memory that is not the
-// file's), and with a second sheet whose offset points back at the globals,
-// so already handed-back bytes are read again.
-TEST(EngineCfbReader, PagesHandedBackWhileLoadingReadTheSame) {
+// a few megabytes must read the same from memory and from a file, in place
+// or gathered (never hand back memory that is not the file's), and with a
+// second sheet whose offset points back at the globals, so bytes already
+// handed back are read again.
+TEST(EngineCfbReader, StreamsInPlaceOrGatheredReadTheSameFromMemoryAndFiles) {
     using namespace testcfb;
     const uint32_t count = 40000;
     auto text = [](uint32_t i) {
@@ -309,28 +258,23 @@ TEST(EngineCfbReader, PagesHandedBackWhileLoadingReadTheSame) {
     }
     ASSERT_GT(stream.size(), size_t(5) << 19);  // 2.5 MiB
 
-    Built contiguous = build({{"Workbook", stream}});
-    Built swapped = contiguous;
-    {
-        auto [first, n] = swapped.bigChains[0];
-        ASSERT_GE(n, 4u);
-        std::swap_ranges(swapped.sectorData(first + 1), swapped.sectorData(first + 1) + 512,
-                         swapped.sectorData(first + 2));
-        swapped.setFatEntry(first, first + 2);
-        swapped.setFatEntry(first + 2, first + 1);
-        swapped.setFatEntry(first + 1, first + 3);
-    }
-    const auto dir = std::filesystem::temp_directory_path() / ("tabulix-cfb-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
+    const Built contiguous = build({{"Workbook", stream}});
+    const Built swapped = withTwoSectorsSwapped(contiguous);
+    const TempFolder dir;
     for (const Built* built : {&contiguous, &swapped}) {
         SCOPED_TRACE(built == &contiguous ? "contiguous" : "two sectors swapped");
-        const std::string path = (dir / "big.xls").string();
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(built->file.data()), static_cast<std::streamsize>(built->file.size()));
-        }
-        Workbook fromMemory, fromFile;
+        cfb::Reader r;
         std::string detail;
+        ASSERT_EQ(r.open(built->file, &detail), cfb::Status::Ok) << detail;
+        std::span<const uint8_t> s;
+        std::vector<uint8_t> scratch;
+        ASSERT_EQ(r.read(r.findTopLevel({"Workbook"}), s, scratch, &detail), cfb::Status::Ok) << detail;
+        EXPECT_TRUE(std::equal(s.begin(), s.end(), stream.begin(), stream.end()));
+        const bool inFile = s.data() >= built->file.data() && s.data() + s.size() <= built->file.data() + built->file.size();
+        EXPECT_EQ(inFile, built == &contiguous);
+
+        const std::string path = dir.write("big.xls", built->file);
+        Workbook fromMemory, fromFile;
         ASSERT_EQ(loadWorkbookFromMemory(built->file, fromMemory, &detail), LoadStatus::Ok) << detail;
         ASSERT_EQ(loadWorkbook(path, fromFile, &detail), LoadStatus::Ok) << detail;
         for (const Workbook* wb : {&fromMemory, &fromFile}) {
@@ -347,5 +291,4 @@ TEST(EngineCfbReader, PagesHandedBackWhileLoadingReadTheSame) {
             EXPECT_EQ(cellText(*wb, wb->sheets[1], 2, 3), "42.5");
         }
     }
-    std::filesystem::remove_all(dir);
 }
