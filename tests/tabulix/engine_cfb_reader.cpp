@@ -2,8 +2,15 @@
 // chain faults the single walker must stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 #include "cfb/cfb.h"
 #include "engine_cfb_builder.h"
+#include "io/utf.h"
+#include "model/workbook.h"
 
 using namespace tabulix;
 using testcfb::Bytes;
@@ -29,6 +36,35 @@ cfb::Status readNamed(const Bytes& file, std::initializer_list<std::string_view>
     out.assign(s.begin(), s.end());
     return st;
 }
+
+// The first stream's blocks 1 and 2 trade places in the file and in its
+// chain (first -> first+2 -> first+1 -> first+3): the stream reads the same
+// but its sectors no longer follow one another.
+testcfb::Built withTwoSectorsSwapped(const testcfb::Built& built) {
+    testcfb::Built swapped = built;
+    auto [first, n] = swapped.bigChains.at(0);
+    EXPECT_GE(n, 4u);
+    std::swap_ranges(swapped.sectorData(first + 1), swapped.sectorData(first + 1) + swapped.sectorSize,
+                     swapped.sectorData(first + 2));
+    swapped.setFatEntry(first, first + 2);
+    swapped.setFatEntry(first + 2, first + 1);
+    swapped.setFatEntry(first + 1, first + 3);
+    return swapped;
+}
+
+// A folder of its own under the temporary folder, removed at the end.
+struct TempFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("tabulix-cfb-" + std::to_string(std::random_device{}()));
+    TempFolder() { std::filesystem::create_directories(path); }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    std::string write(const std::string& name, const Bytes& bytes) const {
+        const std::string file = (path / name).string();
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }
+};
 
 }  // namespace
 
@@ -149,4 +185,110 @@ TEST(EngineCfbReader, HeaderFaultsAreRefused) {
     Bytes cut(good.file.begin(), good.file.begin() + 300);
     cfb::Reader r;
     EXPECT_EQ(r.open(cut, nullptr), cfb::Status::Corrupt) << "header cut short";
+}
+
+// The workbook stream is read where it lies in the file (mapped, when a path
+// is loaded) if its sectors follow one another, and gathered into memory if
+// not; loading a file hands the mapping's pages back as they are read (the
+// globals once read, a sheet's records a megabyte at a time). A workbook of
+// a few megabytes must read the same from memory and from a file, in place
+// or gathered (never hand back memory that is not the file's), and with a
+// second sheet whose offset points back at the globals, so bytes already
+// handed back are read again.
+TEST(EngineCfbReader, StreamsInPlaceOrGatheredReadTheSameFromMemoryAndFiles) {
+    using namespace testcfb;
+    const uint32_t count = 40000;
+    auto text = [](uint32_t i) {
+        std::u16string t = u"题目" + std::u16string(1, static_cast<char16_t>(u'一' + i % 20000));
+        for (uint32_t k = 0; k < 16; ++k) t += static_cast<char16_t>(u'a' + (i + k) % 26);
+        return t;
+    };
+    // The table in an SST record and CONTINUE records cut between strings.
+    Bytes globals;
+    {
+        Bytes part;
+        put32(part, count);
+        put32(part, count);
+        bool first = true;
+        for (uint32_t i = 0; i < count; ++i) {
+            Bytes us = unicodeString16(text(i));
+            if (part.size() + us.size() > 8224) {
+                record(globals, first ? 0x00FC : 0x003C, part);
+                first = false;
+                part.clear();
+            }
+            part.insert(part.end(), us.begin(), us.end());
+        }
+        record(globals, first ? 0x00FC : 0x003C, part);
+        // A NUMBER record the globals pass over, read as a cell by the
+        // sheet that starts at offset 0.
+        Bytes num;
+        put16(num, 3);
+        put16(num, 2);
+        put16(num, 15);
+        putF64(num, 42.5);
+        record(globals, 0x0203, num);
+    }
+    Bytes cells;
+    for (uint32_t i = 0; i < count; ++i) {
+        Bytes cell;
+        put16(cell, i);
+        put16(cell, 0);
+        put16(cell, 15);
+        put32(cell, i);
+        record(cells, 0x00FD, cell);
+        Bytes num;
+        put16(num, i);
+        put16(num, 1);
+        put16(num, 15);
+        putF64(num, i + 0.25);
+        record(cells, 0x0203, num);
+    }
+    Bytes stream = workbookStream(globals, {{"S", cells}, {"Back", {}}});
+    // Point the second sheet's BOUNDSHEET at the globals' BOF.
+    {
+        size_t pos = 0, seen = 0;
+        while (pos + 4 <= stream.size()) {
+            uint16_t id = static_cast<uint16_t>(stream[pos] | (stream[pos + 1] << 8));
+            size_t len = static_cast<size_t>(stream[pos + 2] | (stream[pos + 3] << 8));
+            if (id == 0x0085 && ++seen == 2) std::fill_n(stream.begin() + static_cast<std::ptrdiff_t>(pos + 4), 4, 0);
+            pos += 4 + len;
+        }
+        ASSERT_EQ(seen, 2u);
+    }
+    ASSERT_GT(stream.size(), size_t(5) << 19);  // 2.5 MiB
+
+    const Built contiguous = build({{"Workbook", stream}});
+    const Built swapped = withTwoSectorsSwapped(contiguous);
+    const TempFolder dir;
+    for (const Built* built : {&contiguous, &swapped}) {
+        SCOPED_TRACE(built == &contiguous ? "contiguous" : "two sectors swapped");
+        cfb::Reader r;
+        std::string detail;
+        ASSERT_EQ(r.open(built->file, &detail), cfb::Status::Ok) << detail;
+        std::span<const uint8_t> s;
+        std::vector<uint8_t> scratch;
+        ASSERT_EQ(r.read(r.findTopLevel({"Workbook"}), s, scratch, &detail), cfb::Status::Ok) << detail;
+        EXPECT_TRUE(std::equal(s.begin(), s.end(), stream.begin(), stream.end()));
+        const bool inFile = s.data() >= built->file.data() && s.data() + s.size() <= built->file.data() + built->file.size();
+        EXPECT_EQ(inFile, built == &contiguous);
+
+        const std::string path = dir.write("big.xls", built->file);
+        Workbook fromMemory, fromFile;
+        ASSERT_EQ(loadWorkbookFromMemory(built->file, fromMemory, &detail), LoadStatus::Ok) << detail;
+        ASSERT_EQ(loadWorkbook(path, fromFile, &detail), LoadStatus::Ok) << detail;
+        for (const Workbook* wb : {&fromMemory, &fromFile}) {
+            SCOPED_TRACE(wb == &fromMemory ? "from memory" : "from a file");
+            ASSERT_EQ(wb->sheets.size(), 2u);
+            const Sheet& sh = wb->sheets[0];
+            ASSERT_EQ(sh.rowCount, count);
+            for (uint32_t i = 0; i < count; ++i) {
+                std::string utf8;
+                for (char16_t ch : text(i)) tabulix::appendUtf8(utf8, ch);
+                ASSERT_EQ(cellText(*wb, sh, 0, i), utf8) << "row " << i;
+                ASSERT_EQ(cellText(*wb, sh, 1, i), std::to_string(i) + ".25") << "row " << i;
+            }
+            EXPECT_EQ(cellText(*wb, wb->sheets[1], 2, 3), "42.5");
+        }
+    }
 }

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <iconv.h>
+#endif
 
 #include "capi/legacy_text.h"
 #include "io/utf.h"
@@ -141,5 +146,124 @@ TEST(LegacyTextCache, KeptTextsAnswerForTheirPoolOnly)
         EXPECT_EQ(std::string(cache.get(p, 0)), c.gbFirst) << c.what;
     }
 }
+
+// UTF-16 to UTF-8 takes blocks of eight units at once when they are all
+// ASCII or all three-byte characters. Every other kind of unit, put at every
+// place of a Chinese run and with the run cut into two calls at every place
+// (a surrogate pair then arrives in halves), must read as one unit at a time
+// would.
+std::string utf8OneUnitAtATime(const std::vector<uint16_t> &units)
+{
+    std::string out;
+    for (size_t i = 0; i < units.size(); ++i) {
+        uint32_t u = units[i];
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000) {
+            tabulix::appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            tabulix::appendUtf8(out, u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
+        }
+    }
+    return out;
+}
+
+TEST(Utf16ToUtf8, EveryKindOfUnitAtEveryPlaceOfABlock)
+{
+    const std::vector<std::vector<uint16_t>> inserts = {
+        {'a'},            {0x7F},           {0x80},           {0xE9},           {0x7FF},
+        {0x800},          {0xD7FF},         {0xE000},         {0xFFFF},         {0xD834, 0xDD1E},
+        {0xD834},         {0xDD1E},         {0xDD1E, 0xD834}, {0xD834, 'x'},    {'1', '.', ' '},
+    };
+    std::vector<uint16_t> run;
+    for (int i = 0; i < 24; ++i)
+        run.push_back(uint16_t(0x4E2D + 37 * i)); // Chinese characters
+    std::vector<uint16_t> ascii(24, 'q');
+    for (const std::vector<uint16_t> *base : {&run, &ascii}) {
+        for (const auto &ins : inserts) {
+            for (size_t at = 0; at <= base->size(); ++at) {
+                std::vector<uint16_t> units(base->begin(), base->begin() + at);
+                units.insert(units.end(), ins.begin(), ins.end());
+                units.insert(units.end(), base->begin() + at, base->end());
+                std::vector<uint8_t> le;
+                for (uint16_t u : units) {
+                    le.push_back(uint8_t(u & 0xFF));
+                    le.push_back(uint8_t(u >> 8));
+                }
+                const std::string expected = utf8OneUnitAtATime(units);
+                std::string whole = "x";
+                tabulix::appendUtf16le(whole, le.data(), units.size());
+                ASSERT_EQ(whole, "x" + expected) << "unit " << ins[0] << " at " << at;
+                for (size_t cut = 0; cut <= units.size(); ++cut) {
+                    std::string halves;
+                    uint32_t pending = 0;
+                    tabulix::appendUtf16le(halves, le.data(), cut, &pending);
+                    tabulix::appendUtf16le(halves, le.data() + 2 * cut, units.size() - cut, &pending);
+                    if (pending)
+                        tabulix::appendUtf8(halves, 0xFFFD);
+                    ASSERT_EQ(halves, expected) << "unit " << ins[0] << " at " << at << ", cut at " << cut;
+                }
+            }
+        }
+    }
+}
+
+#ifndef _WIN32
+// The converter reads Chinese text two characters per check once both are
+// in its table. Against iconv's own UTF-8 to GB18030, with every other kind
+// of character at every place of a run, before and after the table holds
+// them.
+std::string gbByIconv(const std::string &utf8)
+{
+    iconv_t cd = iconv_open("GB18030", "UTF-8");
+    EXPECT_NE(cd, iconv_t(-1));
+    std::string out(utf8.size() * 4 + 4, '\0');
+    char *in = const_cast<char *>(utf8.data());
+    char *o = out.data();
+    size_t il = utf8.size(), ol = out.size();
+    EXPECT_NE(iconv(cd, &in, &il, &o, &ol), size_t(-1)) << utf8;
+    iconv_close(cd);
+    out.resize(out.size() - ol);
+    return out;
+}
+
+TEST(LegacyText, ChineseRunsReadAsIconvReadsThem)
+{
+    const char *inserts[] = {
+        "a",             "12. ",          "\xC3\xA9",          // é: two bytes in, four out
+        "\xE0\xA0\x80",  // U+0800: three bytes in, four out
+        "\xE3\x80\x80",  // U+3000, ideographic space
+        "\xEF\xBC\x9F",  // full-width question mark
+        "\xEE\x80\x80",  // U+E000, private use
+        "\xF0\x9D\x84\x9E", // U+1D11E: four bytes both ways
+        "\xE4\xB8\xAD\xE6\x96\x87", // two more Chinese characters
+    };
+    const std::string run = "关于世界地理中的牛顿定律高速公路与活字印刷"; // 20 characters
+    // Pass 0 meets characters the table does not hold yet. Then every
+    // character of the plane is looked up, so that a character decoded wrong
+    // finds another one's bytes instead of going the slow way.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            std::string all;
+            for (uint32_t cp = 0x80; cp < 0x10000; ++cp)
+                if (cp < 0xD800 || cp >= 0xE000)
+                    tabulix::appendUtf8(all, cp);
+            tabulix::capi::toLegacy(all);
+        }
+        for (const char *ins : inserts) {
+            for (size_t at = 0; at <= run.size(); at += 3) {
+                // The run's end whole or one or two characters short, so the
+                // text ends at every place of a two-character check.
+                for (size_t tail = 0; tail <= 6 && at + tail <= run.size(); tail += 3) {
+                    std::string utf8 = run.substr(0, at) + ins + run.substr(at, run.size() - at - tail);
+                    std::string out = "p";
+                    tabulix::capi::appendLegacy(utf8, out);
+                    ASSERT_EQ(out, "p" + gbByIconv(utf8)) << "pass " << pass << ", " << utf8;
+                }
+            }
+        }
+    }
+}
+#endif
 
 } // namespace

@@ -93,6 +93,86 @@ TEST(EngineReadRecords, SharedStringsSplitAcrossContinueRecords) {
     EXPECT_EQ(cellText(wb, sh, 0, 4), "𝄞z");
 }
 
+// A string lying whole in one part of the table is read by a quicker path
+// than one crossing into a CONTINUE part. The same table, cut once at every
+// byte (never inside a UTF-16 unit; a cut inside the characters resumes with
+// an option byte), must read the same every time: strings of both widths,
+// long enough for the eight-unit blocks, with rich-text runs, phonetic data
+// or both.
+TEST(EngineReadRecords, SharedStringsReadTheSameWhereverAPartEnds) {
+    struct Str {
+        std::u16string text;
+        bool wide;
+        uint16_t runs;
+        uint32_t phonetic;
+        std::string utf8;
+    };
+    const Str strs[] = {
+        {u"", false, 0, 0, ""},
+        {u"abc", false, 0, 0, "abc"},
+        {u"caf\u00e9 cr\u00e8me", false, 0, 0, "café crème"},
+        {u"关于世界地理中的牛顿定律，高速公路与活字印刷和太阳系", true, 0, 0,
+         "关于世界地理中的牛顿定律，高速公路与活字印刷和太阳系"},
+        {u"12. 中文ABCdef\U0001D11Ex选项", true, 0, 0, "12. 中文ABCdef𝄞x选项"},
+        {u"粗体文字", true, 2, 0, "粗体文字"},
+        {u"kana", false, 0, 6, "kana"},
+        {u"漢字かなカナ漢字かなカナ", true, 1, 10, "漢字かなカナ漢字かなカナ"},
+        {u"plain ascii text, sixteen+", true, 0, 0, "plain ascii text, sixteen+"},
+        {u"", true, 1, 4, ""},
+    };
+    const uint32_t count = static_cast<uint32_t>(std::size(strs));
+    // The table's bytes, and for each byte what a cut before it means:
+    // 0 a cut with no option byte, 1 or 2 a cut inside the characters (the
+    // part resumes with that width), 3 no cut (second byte of a unit).
+    Bytes body;
+    std::vector<int> cutKind;
+    auto add = [&](const Bytes& b, int kind) {
+        for (size_t i = 0; i < b.size(); ++i) {
+            body.push_back(b[i]);
+            cutKind.push_back(kind == 2 && i % 2 == 1 ? 3 : kind);
+        }
+    };
+    Bytes counts;
+    put32(counts, count);
+    put32(counts, count);
+    add(counts, 0);
+    for (const Str& s : strs) {
+        Bytes head;
+        put16(head, static_cast<uint16_t>(s.text.size()));
+        head.push_back(static_cast<uint8_t>((s.wide ? 1 : 0) | (s.runs ? 0x08 : 0) | (s.phonetic ? 0x04 : 0)));
+        if (s.runs) put16(head, s.runs);
+        if (s.phonetic) put32(head, s.phonetic);
+        add(head, 0);
+        Bytes chars;
+        for (char16_t c : s.text) {
+            if (s.wide) put16(chars, c);
+            else chars.push_back(static_cast<uint8_t>(c));
+        }
+        add(chars, s.wide ? 2 : 1);
+        add(Bytes(4u * s.runs + s.phonetic, 0x5A), 0);
+    }
+    Bytes cells;
+    for (uint32_t i = 0; i < count; ++i) record(cells, kLabelSst, labelSst(static_cast<uint16_t>(i), 0, i));
+    // at == body.size(): no cut, every string read in one part.
+    for (size_t at = 8; at <= body.size(); ++at) {
+        if (at < body.size() && cutKind[at] == 3) continue;
+        Bytes globals;
+        record(globals, kSst, Bytes(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(at)));
+        if (at < body.size()) {
+            Bytes rest;
+            if (cutKind[at] == 1 || cutKind[at] == 2) rest.push_back(cutKind[at] == 2 ? 1 : 0);
+            rest.insert(rest.end(), body.begin() + static_cast<std::ptrdiff_t>(at), body.end());
+            record(globals, kContinue, rest);
+        }
+        Workbook wb;
+        std::string detail;
+        ASSERT_EQ(load(workbookStream(globals, {{"S", cells}}), wb, &detail), LoadStatus::Ok)
+            << "cut at " << at << ": " << detail;
+        for (uint32_t i = 0; i < count; ++i)
+            ASSERT_EQ(cellText(wb, wb.sheets[0], 0, i), strs[i].utf8) << "string " << i << ", cut at " << at;
+    }
+}
+
 TEST(EngineReadRecords, SharedStringFaultsStopTheLoad) {
     struct Case {
         const char* what;

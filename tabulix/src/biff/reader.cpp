@@ -8,6 +8,7 @@
 #include "biff/records.h"
 #include "biff/strings.h"
 #include "io/cursor.h"
+#include "io/release.h"
 
 namespace tabulix::biff {
 
@@ -30,7 +31,8 @@ struct Failure {
 
 class Loader {
 public:
-    Loader(std::span<const uint8_t> stream, Workbook& wb) : stream_(stream), rr_(stream), wb_(wb) {}
+    Loader(std::span<const uint8_t> stream, Workbook& wb, std::span<const uint8_t> mapping)
+        : stream_(stream), rr_(stream), wb_(wb), mapping_(mapping) {}
 
     bool globals();
     bool sheets();
@@ -82,14 +84,35 @@ private:
     void reserveTables(Sheet& sh, size_t pos, size_t limit);
     bool cellRecord(Sheet& sh, const Record& r);
     bool formula(Sheet& sh, const Record& r);
-    void addCell(Sheet& sh, const Record& r, uint16_t row, uint16_t col, uint16_t xf, CellKind kind, double num,
-                 uint32_t ref);
+    // Inline: it runs for every cell of every sheet.
+    [[gnu::always_inline]] void addCell(Sheet& sh, const Record&, uint16_t row, uint16_t col, uint16_t xf,
+                                        CellKind kind, double num, uint32_t ref) {
+        Cell c;
+        c.key = Cell::makeKey(col, row);
+        c.xf = xf;
+        c.kind = kind;
+        if (kind == CellKind::Number) c.number = num;
+        else c.ref = ref;
+        sh.cells.appendRaw(c);
+        if (row + 1u > sh.rowCount) sh.rowCount = row + 1u;
+        if (col + 1u > sh.colCount) sh.colCount = col + 1u;
+    }
     uint32_t storeFormula(Sheet& sh, std::span<const uint8_t> tokens, std::span<const uint8_t> extra);
     void resolveShared(Sheet& sh);
+
+    // Hands back the stream's bytes before offset (see releaseMapped).
+    void releaseBefore(size_t offset) {
+        if (mapping_.empty() || offset <= released_) return;
+        releaseMapped(mapping_, stream_.data() + released_, stream_.data() + offset);
+        released_ = offset;
+    }
 
     std::span<const uint8_t> stream_;
     RecordReader rr_;
     Workbook& wb_;
+    std::span<const uint8_t> mapping_;
+    size_t released_ = 0;  // where the last hand-back ended
+    static constexpr size_t kReleaseStep = size_t(1) << 20;
     std::vector<BoundSheet> bound_;
     uint32_t sstBase_ = 0;
     uint32_t sstCount_ = 0;
@@ -210,11 +233,15 @@ bool Loader::sst(const Record& r) {
         if (c.atEnd())
             return fail(r, "holds " + std::to_string(i) + " strings, header claims " + std::to_string(unique));
         size_t piece = c.piece(), at = c.offset();
-        text_.clear();
-        if (!c.richString(text_))
+        // Decoded into the pool where it is kept, not copied there.
+        std::string& pool = wb_.strings.openText();
+        size_t start = pool.size();
+        if (!c.richString(pool)) {
+            wb_.strings.dropText(start);
             return fail(r, "string " + std::to_string(i) + " starting in part " + std::to_string(piece) +
                                " at offset " + std::to_string(at) + " runs past the end of the table");
-        wb_.strings.add(text_);
+        }
+        wb_.strings.closeText(start);
     }
     sstCount_ = unique;
     return true;
@@ -339,19 +366,6 @@ bool Loader::globals() {
     if (!sawEof) return failStream(rr_.error().empty() ? "workbook globals end without EOF" : rr_.error());
     if (wb_.fonts.empty()) wb_.fonts.assign(5, Font{});
     return true;
-}
-
-void Loader::addCell(Sheet& sh, const Record&, uint16_t row, uint16_t col, uint16_t xf, CellKind kind, double num,
-                     uint32_t ref) {
-    Cell c;
-    c.key = Cell::makeKey(col, row);
-    c.xf = xf;
-    c.kind = kind;
-    if (kind == CellKind::Number) c.number = num;
-    else c.ref = ref;
-    sh.cells.appendRaw(c);
-    if (row + 1u > sh.rowCount) sh.rowCount = row + 1u;
-    if (col + 1u > sh.colCount) sh.colCount = col + 1u;
 }
 
 uint32_t Loader::storeFormula(Sheet& sh, std::span<const uint8_t> tokens, std::span<const uint8_t> extra) {
@@ -505,12 +519,13 @@ bool Loader::cellRecord(Sheet& sh, const Record& r) {
     }
 }
 
-// Room for the sheet's formulas and ROW records, counted from the record
-// headers between its start and limit: growing the tables one at a time copied them
+// Room for the sheet's formulas, counted from the record headers between
+// its first formula and limit: growing the tables one at a time copied them
 // over and over on sheets of tens of thousands of formulas. Headers only; the
-// records themselves are checked when they are read.
+// records themselves are checked when they are read. Run at the first
+// formula, so a sheet without any (a bank) is not walked twice.
 void Loader::reserveTables(Sheet& sh, size_t pos, size_t limit) {
-    size_t count = 0, bytes = 0, rows = 0;
+    size_t count = 0, bytes = 0;
     limit = std::min(limit, stream_.size());
     while (pos + 4 <= limit) {
         uint16_t id = readU16(stream_.data() + pos);
@@ -519,14 +534,10 @@ void Loader::reserveTables(Sheet& sh, size_t pos, size_t limit) {
             ++count;
             bytes += len - 22;
         }
-        rows += id == rec::ROW;
         pos += 4 + len;
     }
     sh.formulas.reserve(sh.formulas.size() + count);
     sh.formulaBytes.reserve(sh.formulaBytes.size() + bytes);
-    // A bank has a ROW record for every row: their table grown one at a time
-    // was copied as it doubled.
-    sh.rowInfos.reserve(sh.rowInfos.size() + rows);
 }
 
 bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
@@ -534,6 +545,7 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
         return failStream("sheet '" + bs.name + "' starts at offset " + std::to_string(bs.offset) +
                           ", past the stream end " + std::to_string(stream_.size()));
     rr_.seek(bs.offset);
+    released_ = bs.offset;
     Record r;
     if (!rr_.next(r)) return failStream(rr_.error().empty() ? "sheet '" + bs.name + "' has no BOF" : rr_.error());
     if (r.id != rec::BOF) return fail(r, "sheet '" + bs.name + "' does not start with BOF");
@@ -545,8 +557,11 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
     // the sheet's own bytes could encode (a cell record takes 10 bytes or
     // more), so all sheets together reserve in proportion to the stream.
     size_t dimsCells = 0;
-    reserveTables(sh, rr_.pos(), limit);
+    bool formulasCounted = false;
     while (depth > 0) {
+        // The records before this one are done with: their pages go back a
+        // few hundred at a time while the cells they held fill up.
+        if (rr_.pos() >= released_ + kReleaseStep) releaseBefore(rr_.pos());
         if (rr_.pos() > limit) {
             sh.cells.finishLoad();
             return failStream("sheet '" + sh.name + "' runs into the next sheet at offset " + std::to_string(limit));
@@ -576,7 +591,13 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
                 pendingString_ = -1;
                 ok = cellRecord(sh, r);
                 break;
-            case rec::FORMULA: ok = formula(sh, r); break;
+            case rec::FORMULA:
+                if (!formulasCounted) {
+                    reserveTables(sh, r.offset, limit);
+                    formulasCounted = true;
+                }
+                ok = formula(sh, r);
+                break;
             case rec::STRING:
                 if (pendingString_ >= 0) {
                     Cursor c(r.data);
@@ -681,6 +702,9 @@ bool Loader::sheet(Sheet& sh, const BoundSheet& bs, size_t limit) {
                     dimsCells = static_cast<size_t>(std::min<uint64_t>(rows * cols, bound));
                     sh.cells.reserve(dimsCells);
                     sh.cells.adviseLargePages();
+                    // A bank has a ROW record (20 bytes) for every row: their
+                    // table grown one at a time was copied as it doubled.
+                    sh.rowInfos.reserve(sh.rowInfos.size() + static_cast<size_t>(std::min<uint64_t>(rows, bound / 2)));
                 }
                 break;
             case rec::WINDOW2: sh.window2.assign(r.data.begin(), r.data.end()); break;
@@ -710,6 +734,9 @@ bool Loader::sheets() {
     std::vector<uint32_t> starts;
     for (const BoundSheet& bs : bound_) starts.push_back(bs.offset);
     std::sort(starts.begin(), starts.end());
+    // The globals are read: the shared strings, most of a bank's bytes, are
+    // in the pool now.
+    releaseBefore(std::min<size_t>(rr_.pos(), stream_.size()));
     for (const BoundSheet& bs : bound_) {
         Sheet& sh = addSheet(wb_, bs.name);
         sh.visibility = bs.visibility;
@@ -729,7 +756,8 @@ bool Loader::sheets() {
 
 constexpr uint16_t kFilePass = 0x002F;
 
-LoadStatus readWorkbook(std::span<const uint8_t> stream, Workbook& wb, std::string* detail) {
+LoadStatus readWorkbook(std::span<const uint8_t> stream, Workbook& wb, std::string* detail,
+                        std::span<const uint8_t> mapping) {
     RecordReader first(stream);
     Record r;
     if (!first.next(r) || r.id != rec::BOF || r.data.size() < 4 || readU16(r.data.data()) != 0x0600 ||
@@ -749,7 +777,7 @@ LoadStatus readWorkbook(std::span<const uint8_t> stream, Workbook& wb, std::stri
     wb.fonts.clear();
     wb.xfs.clear();
     wb.styles.clear();
-    Loader loader(stream, wb);
+    Loader loader(stream, wb, mapping);
     bool ok = loader.globals() && loader.sheets();
     if (wb.activeSheet >= wb.sheets.size()) wb.activeSheet = 0;
     if (wb.fonts.empty()) wb.fonts.assign(5, Font{});

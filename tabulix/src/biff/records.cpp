@@ -64,10 +64,11 @@ const RecordInfo* recordInfo(uint16_t id) {
     return &kRecords[kRecordTable[id] - 1];
 }
 
-bool shorterThanItsMinimum(const Record& r) {
-    if (r.id >= kRecordTable.size() || kRecordTable[r.id] == 0) return false;
-    return r.data.size() < kRecords[kRecordTable[r.id] - 1].minLength;
-}
+constexpr std::array<uint8_t, 0x1000> kMinLengthById = [] {
+    std::array<uint8_t, 0x1000> t{};
+    for (const RecordInfo& info : kRecords) t[info.id] = static_cast<uint8_t>(info.minLength);
+    return t;
+}();
 
 std::string hex(uint32_t v, int digits) {
     static const char* d = "0123456789ABCDEF";
@@ -81,7 +82,7 @@ std::string recordName(uint16_t id) {
     return r ? std::string(r->name) + " (" + hex(id) + ")" : hex(id);
 }
 
-bool RecordReader::next(Record& r) {
+bool RecordReader::nextSlow(Record& r) {
     if (pos_ + 4 > stream_.size()) {
         if (pos_ < stream_.size()) error_ = "stream ends inside a record header at offset " + std::to_string(pos_);
         return false;

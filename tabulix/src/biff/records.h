@@ -1,6 +1,7 @@
 // BIFF8 record ids and the record iterator (CONTINUE records joined).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -47,12 +48,36 @@ class RecordReader {
 public:
     explicit RecordReader(std::span<const uint8_t> stream) : stream_(stream) {}
     // False at end of stream or on a malformed header (error() then says why).
-    bool next(Record& r);
+    // Inline for the common case of a record that stands alone: a sheet is
+    // hundreds of thousands of them.
+    [[gnu::always_inline]] bool next(Record& r) {
+        const size_t n = stream_.size();
+        if (pos_ + 8 <= n) {
+            const uint8_t* p = stream_.data() + pos_;
+            uint16_t id = static_cast<uint16_t>(p[0] | (p[1] << 8));
+            size_t len = static_cast<size_t>(p[2] | (p[3] << 8));
+            size_t end = pos_ + 4 + len;
+            if (id != rec::SST && end + 4 <= n) {
+                const uint8_t* q = stream_.data() + end;
+                if (static_cast<uint16_t>(q[0] | (q[1] << 8)) != rec::CONTINUE) {
+                    r.id = id;
+                    r.offset = pos_;
+                    r.pieces = nullptr;
+                    r.spans = nullptr;
+                    r.data = stream_.subspan(pos_ + 4, len);
+                    pos_ = end;
+                    return true;
+                }
+            }
+        }
+        return nextSlow(r);
+    }
     void seek(size_t offset) { pos_ = offset; }
     size_t pos() const { return pos_; }
     const std::string& error() const { return error_; }
 
 private:
+    bool nextSlow(Record& r);
     std::span<const uint8_t> stream_;
     size_t pos_ = 0;
     std::vector<uint8_t> joined_;
@@ -61,9 +86,15 @@ private:
     std::string error_;
 };
 
+// Shortest well-formed data of each record id below 0x1000 (0 for records
+// this reader does not decode), checked for every record read.
+extern const std::array<uint8_t, 0x1000> kMinLengthById;
+
 // True when the record is one this reader decodes and holds less data than
 // the shortest well-formed one.
-bool shorterThanItsMinimum(const Record& r);
+inline bool shorterThanItsMinimum(const Record& r) {
+    return r.id < kMinLengthById.size() && r.data.size() < kMinLengthById[r.id];
+}
 
 std::string hex(uint32_t v, int digits = 4);
 

@@ -133,6 +133,34 @@ bool PieceCursor::chars(uint32_t cch, bool high, std::string& out) {
 }
 
 bool PieceCursor::richString(std::string& out) {
+    // A string that lies whole inside the current part, as most do: read
+    // without a bounds check per byte. Anything else, from the same place,
+    // by the general path below.
+    if (!failed_ && idx_ < pieces_.size() && off_ + 3 <= pieces_[idx_].size()) {
+        const std::span<const uint8_t> piece = pieces_[idx_];
+        const uint8_t* p = piece.data() + off_;
+        const uint32_t n = static_cast<uint32_t>(p[0] | (p[1] << 8));
+        const uint8_t flags = p[2];
+        size_t head = 3;
+        uint64_t runs = 0, ext = 0;
+        if (flags & 0x08) head += 2;
+        if (flags & 0x04) head += 4;
+        if (off_ + head <= piece.size()) {
+            if (flags & 0x08) runs = 4 * static_cast<size_t>(p[3] | (p[4] << 8));
+            if (flags & 0x04) {
+                const uint8_t* e = p + ((flags & 0x08) ? 5 : 3);
+                ext = static_cast<uint32_t>(e[0] | (e[1] << 8) | (e[2] << 16)) | (static_cast<uint32_t>(e[3]) << 24);
+            }
+            const uint64_t bytes = (flags & 1) ? 2 * uint64_t(n) : n;
+            const uint64_t end = off_ + head + bytes;
+            if (end + runs + ext <= piece.size()) {
+                if (flags & 1) appendUtf16le(out, p + head, n);
+                else appendLatin1(out, p + head, n);
+                off_ = static_cast<size_t>(end + runs + ext);
+                return true;
+            }
+        }
+    }
     uint16_t cch = u16();
     uint8_t flags = u8();
     uint16_t runs = (flags & 0x08) ? u16() : 0;

@@ -56,18 +56,28 @@ std::unique_ptr<Object> &currentObject()
     return object;
 }
 
-Object &object()
+// What currentObject() holds, as a plain pointer every call can read without
+// going through the static's guard; set and cleared with it.
+Object *liveObject = nullptr;
+
+[[noreturn]] [[gnu::noinline]] [[gnu::cold]] void fail()
 {
-    auto &o = currentObject();
-    if (!o)
-        throw Failure{};
-    return *o;
+    throw Failure{};
 }
 
-Sheet &activeSheet(Object &o)
+// The checks every cell call makes come inline: a bank import makes hundreds
+// of thousands of calls, each of which did little else than go through them.
+[[gnu::always_inline]] inline Object &object()
+{
+    if (!liveObject)
+        fail();
+    return *liveObject;
+}
+
+[[gnu::always_inline]] inline Sheet &activeSheet(Object &o)
 {
     if (o.wb.activeSheet >= o.wb.sheets.size())
-        throw Failure{};
+        fail();
     return o.wb.sheets[o.wb.activeSheet];
 }
 
@@ -119,10 +129,10 @@ bool flag(int32_t v)
     return (v & 0xFF) != 0;
 }
 
-uint32_t checkedIndex(int32_t v, uint32_t limit)
+[[gnu::always_inline]] inline uint32_t checkedIndex(int32_t v, uint32_t limit)
 {
     if (v < 0 || uint32_t(v) >= limit)
-        throw Failure{};
+        fail();
     return uint32_t(v);
 }
 
@@ -184,7 +194,7 @@ struct CellRef {
 };
 
 // Releases the previous handle, then takes one for (col, row) of the active sheet.
-CellRef acquireCell(int32_t col, int32_t row)
+[[gnu::always_inline]] inline CellRef acquireCell(int32_t col, int32_t row)
 {
     Object &o = object();
     o.hasCell = false;
@@ -197,7 +207,7 @@ CellRef acquireCell(int32_t col, int32_t row)
     return {o, o.wb, sh, c, r};
 }
 
-const Cell *findCell(CellRef &ref)
+[[gnu::always_inline]] inline const Cell *findCell(CellRef &ref)
 {
     if (ref.col >= kMaxCols || ref.row >= kMaxRows)
         return ref.sh.cells.find(ref.col, ref.row);
@@ -412,6 +422,9 @@ int32_t TABULIX_CALL CreateObject(void)
     return barrier<int32_t>(0, [] {
         auto fresh = std::make_unique<Object>();
         initNewWorkbook(fresh->wb);
+        // Set first, as the unique_ptr is: an old object's window being
+        // destroyed below already sees the new one.
+        liveObject = fresh.get();
         currentObject() = std::move(fresh);
         legacyTexts().release();
         return 1;
@@ -434,6 +447,7 @@ int32_t TABULIX_CALL FreeObject(void)
 {
     return barrier<int32_t>(0, [] {
         object();
+        liveObject = nullptr;
         currentObject().reset();
         legacyTexts().release();
         return 1;

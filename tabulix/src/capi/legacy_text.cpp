@@ -183,14 +183,11 @@ uint32_t gbTwoByte(unsigned char lead, unsigned char trail)
     return slot;
 }
 
-// GB18030 byte count of a packed sequence: one ASCII byte, or a lead byte
-// followed by a trail byte (two bytes) or by a digit (four).
+// GB18030 byte count of a packed sequence: no sequence holds a zero byte, so
+// the highest byte in use gives it (one, two or four), with no branch.
 inline size_t gbLength(uint32_t packed)
 {
-    if (packed < 0x80)
-        return 1;
-    uint32_t second = (packed >> 8) & 0xFF;
-    return second >= 0x30 && second <= 0x39 ? 4 : 2;
+    return 1 + size_t(packed > 0xFF) + 2 * size_t(packed > 0xFFFF);
 }
 
 // Stores a packed sequence's four bytes at once and moves past its length.
@@ -218,8 +215,36 @@ char *putLegacy(std::string_view utf8, char *o)
     size_t n = utf8.size(), i = 0;
     const uint32_t *table = gbTable();
     while (i < n) {
-        // Chinese text: runs of three-byte sequences, each a lookup in the
-        // table and one store, with nothing else to decide on the way.
+        // Chinese text: four three-byte sequences checked with two loads and
+        // compares, then a lookup each; four characters that all take two
+        // bytes (as the common ones do) are stored at once. A character not
+        // looked up yet goes through the loop below, which fills the table.
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr uint64_t kMask = 0xC0C0F0C0C0F0ull, kTwoThreeByte = 0x8080E08080E0ull;
+            auto cpAt = [](uint64_t w, int shift) {
+                w >>= shift;
+                return uint32_t(((w & 0x0F) << 12) | (((w >> 8) & 0x3F) << 6) | ((w >> 16) & 0x3F));
+            };
+            while (i + 14 <= n) {
+                uint64_t w0, w1;
+                std::memcpy(&w0, s + i, 8);
+                std::memcpy(&w1, s + i + 6, 8);
+                if ((w0 & kMask) != kTwoThreeByte || (w1 & kMask) != kTwoThreeByte)
+                    break;
+                uint32_t p0 = table[cpAt(w0, 0)], p1 = table[cpAt(w0, 24)];
+                uint32_t p2 = table[cpAt(w1, 0)], p3 = table[cpAt(w1, 24)];
+                if ((p0 | p1 | p2 | p3) <= 0xFFFF && p0 > 0xFF && p1 > 0xFF && p2 > 0xFF && p3 > 0xFF) {
+                    uint64_t eight = uint64_t(p0) | uint64_t(p1) << 16 | uint64_t(p2) << 32 | uint64_t(p3) << 48;
+                    std::memcpy(o, &eight, 8);
+                    o += 8;
+                } else {
+                    if (!p0 || !p1 || !p2 || !p3)
+                        break;
+                    o = putPacked(putPacked(putPacked(putPacked(o, p0), p1), p2), p3);
+                }
+                i += 12;
+            }
+        }
         while (i + 3 <= n && (s[i] & 0xF0) == 0xE0 && (s[i + 1] & 0xC0) == 0x80 &&
                (s[i + 2] & 0xC0) == 0x80) {
             uint32_t cp = ((s[i] & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);

@@ -1,11 +1,16 @@
 // UTF-16 / Latin-1 to UTF-8 conversion for strings stored in binary files.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace tabulix {
 
@@ -53,37 +58,84 @@ inline void appendUtf16le(std::string& out, const uint8_t* p, size_t n, uint32_t
         }
     };
     uint32_t high = pendingHigh ? *pendingHigh : 0;
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t u = static_cast<uint32_t>(p[2 * i] | (p[2 * i + 1] << 8));
-        // Chinese text and ASCII, with no surrogate pending: most of every table.
-        if (!high) {
-            if (u < 0x80) {
-                *w++ = static_cast<char>(u);
+    size_t i = 0;
+    for (;;) {
+#if defined(__SSE2__) && defined(__x86_64__)
+        // Eight units at a time while they are all ASCII or all outside the
+        // two-byte and surrogate ranges (a Chinese text's bulk): no branch
+        // per unit. A block that is neither goes through the loop below.
+        while (!high && i + 8 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i nonAscii = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, zero)) == 0xFFFF) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_packus_epi16(v, v));
+                w += 8;
+                i += 8;
                 continue;
             }
-            if (u >= 0x800 && (u < 0xD800 || u >= 0xE000)) {
-                w[0] = static_cast<char>(0xE0 | (u >> 12));
-                w[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-                w[2] = static_cast<char>(0x80 | (u & 0x3F));
-                w += 3;
+            const __m128i top = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800)));
+            const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(top, zero),
+                                               _mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800))));
+            if (_mm_movemask_epi8(other) != 0) break;
+            // Three bytes each: the three bytes of every unit made side by
+            // side, spread to one unit per 32 bits, and two units' six bytes
+            // stored eight at a time (the room has the slack).
+            const __m128i low6 = _mm_set1_epi16(0x3F);
+            const __m128i cont = _mm_set1_epi16(0x80);
+            const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 12), _mm_set1_epi16(0xE0));
+            const __m128i mid = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 6), low6), cont);
+            const __m128i last = _mm_or_si128(_mm_and_si128(v, low6), cont);
+            const __m128i leadMid = _mm_or_si128(lead, _mm_slli_epi16(mid, 8));
+            const __m128i q[2] = {_mm_unpacklo_epi16(leadMid, last), _mm_unpackhi_epi16(leadMid, last)};
+            for (const __m128i& four : q) {
+                const uint64_t pairs[2] = {static_cast<uint64_t>(_mm_cvtsi128_si64(four)),
+                                           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(four, four)))};
+                for (uint64_t two : pairs) {
+                    const uint64_t six = (two & 0xFFFFFF) | ((two >> 32) << 24);
+                    std::memcpy(w, &six, 8);
+                    w += 6;
+                }
+            }
+            i += 8;
+        }
+        const size_t stop = std::min(n, i + 8);
+#else
+        const size_t stop = n;
+#endif
+        if (i >= n) break;
+        for (; i < stop; ++i) {
+            uint32_t u = static_cast<uint32_t>(p[2 * i] | (p[2 * i + 1] << 8));
+            // Chinese text and ASCII, with no surrogate pending: most of every table.
+            if (!high) {
+                if (u < 0x80) {
+                    *w++ = static_cast<char>(u);
+                    continue;
+                }
+                if (u >= 0x800 && (u < 0xD800 || u >= 0xE000)) {
+                    w[0] = static_cast<char>(0xE0 | (u >> 12));
+                    w[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                    w[2] = static_cast<char>(0x80 | (u & 0x3F));
+                    w += 3;
+                    continue;
+                }
+            }
+            if (u >= 0xD800 && u < 0xDC00) {
+                if (high) put(0xFFFD);
+                high = u;
                 continue;
             }
+            if (u >= 0xDC00 && u < 0xE000) {
+                put(high ? 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00) : 0xFFFD);
+                high = 0;
+                continue;
+            }
+            if (high) {
+                put(0xFFFD);
+                high = 0;
+            }
+            put(u);
         }
-        if (u >= 0xD800 && u < 0xDC00) {
-            if (high) put(0xFFFD);
-            high = u;
-            continue;
-        }
-        if (u >= 0xDC00 && u < 0xE000) {
-            put(high ? 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00) : 0xFFFD);
-            high = 0;
-            continue;
-        }
-        if (high) {
-            put(0xFFFD);
-            high = 0;
-        }
-        put(u);
     }
     if (pendingHigh) {
         *pendingHigh = high;

@@ -14,7 +14,10 @@
 namespace tabulix {
 
 namespace {
-LoadStatus readAny(std::span<const uint8_t> data, Workbook& wb, std::string* detail) {
+// mapping: data itself when it is a read-only file mapping that may be
+// handed back page by page as it is read; empty otherwise.
+LoadStatus readAny(std::span<const uint8_t> data, Workbook& wb, std::string* detail,
+                   std::span<const uint8_t> mapping = {}) {
     // Office Open XML packages are zip files, recognised by content whatever their name.
     if (xlsx::looksLikeZip(data)) return xlsx::readPackage(data, wb, detail);
     std::span<const uint8_t> stream;
@@ -22,7 +25,7 @@ LoadStatus readAny(std::span<const uint8_t> data, Workbook& wb, std::string* det
     cfb::Status st = cfb::readWorkbookStream(data, stream, scratch, detail);
     if (st == cfb::Status::Encrypted) return LoadStatus::Encrypted;
     if (st != cfb::Status::Ok) return LoadStatus::NotWorkbook;
-    return biff::readWorkbook(stream, wb, detail);
+    return biff::readWorkbook(stream, wb, detail, mapping);
 }
 }  // namespace
 
@@ -51,7 +54,9 @@ LoadStatus loadWorkbook(const std::string& path, Workbook& wb, std::string* deta
         void* map = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         ::close(fd);
         if (map != MAP_FAILED) {
-            LoadStatus st = loadWorkbookFromMemory({static_cast<const uint8_t*>(map), len}, wb, detail);
+            std::span<const uint8_t> data{static_cast<const uint8_t*>(map), len};
+            LoadStatus st = readAny(data, wb, detail, data);
+            noteDateSlots(wb);
             ::munmap(map, len);
             return st;
         }

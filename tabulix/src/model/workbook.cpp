@@ -46,13 +46,6 @@ uint32_t StringPool::add(std::string_view utf8) {
     return static_cast<uint32_t>(offsets_.size() - 1);
 }
 
-std::string_view StringPool::get(uint32_t index) const {
-    if (index >= offsets_.size()) return {};
-    size_t begin = offsets_[index];
-    size_t end = index + 1 < offsets_.size() ? offsets_[index + 1] : data_.size();
-    return std::string_view(data_).substr(begin, end - begin);
-}
-
 uint64_t StringPool::Stamp::next() {
     static std::atomic<uint64_t> last{0};
     return ++last;
@@ -213,10 +206,6 @@ void CellStore::clear() {
 
 size_t CellStore::size() const { return cells_.size() + side_.size(); }
 
-std::span<const Cell> CellStore::all() const {
-    flush();
-    return cells_;
-}
 
 // ---- defaults -----------------------------------------------------------------
 

@@ -30,7 +30,22 @@ constexpr uint32_t kXlsxCols = 16384;
 class StringPool {
 public:
     uint32_t add(std::string_view utf8);
-    std::string_view get(uint32_t index) const;
+    // For a loader that decodes a text straight into the pool: what it
+    // appends to openText() after its size at the start becomes the next
+    // text at closeText(start), or is taken back with dropText(start).
+    std::string& openText() { return data_; }
+    uint32_t closeText(size_t start) {
+        offsets_.push_back(static_cast<uint32_t>(start));
+        return static_cast<uint32_t>(offsets_.size() - 1);
+    }
+    void dropText(size_t start) { data_.resize(start); }
+    // Inline: the C interface looks a text up on every text cell it reads.
+    std::string_view get(uint32_t index) const {
+        if (index >= offsets_.size()) return {};
+        size_t begin = offsets_[index];
+        size_t end = index + 1 < offsets_.size() ? offsets_[index + 1] : data_.size();
+        return std::string_view(data_).substr(begin, end - begin);
+    }
     uint32_t size() const { return static_cast<uint32_t>(offsets_.size()); }
     void clear();
     void reserve(size_t strings, size_t bytes);
@@ -258,7 +273,7 @@ public:
     Cell& upsert(uint32_t col, uint32_t row);
     // Loader path: cells appended in any order, duplicates allowed (last wins
     // after finishLoad()).
-    void appendRaw(const Cell& c) {
+    [[gnu::always_inline]] void appendRaw(const Cell& c) {
         if (!cells_.empty() && cells_.back().key >= c.key) unsorted_ = true;
         cells_.push_back(c);
     }
@@ -275,8 +290,12 @@ public:
     size_t capacity() const { return cells_.capacity() + side_.capacity(); }
     void clear();
     size_t size() const;
-    // Every cell in (row, column) order.
-    std::span<const Cell> all() const;
+    // Every cell in (row, column) order. Inline: the C interface asks for it
+    // on every cell lookup.
+    std::span<const Cell> all() const {
+        if (!side_.empty()) flush();
+        return cells_;
+    }
 
 private:
     // Cells past row 65,536 in BIFF8's 256 columns fit Cell::key (a row below
