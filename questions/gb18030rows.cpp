@@ -28,18 +28,20 @@ Gb18030Rows::Gb18030Rows() : m_decoder("GB18030")
         }
     }
     const QString decoded = QStringDecoder("GB18030").decode(all);
-    std::vector<char16_t> pairs(size_t(kLeads * kTrails), 0);
+    std::vector<char16_t> pairs(size_t(kLeads) << 8, 0);
     qsizetype at = 0;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const qsizetype end = decoded.indexOf(QLatin1Char('\n'), at);
-        if (end < 0)
-            return; // not as expected: no table
-        // One character that is a character: 0x7F as a trail, unassigned pairs and the
-        // like come out otherwise and are left to the decoder.
-        const char16_t c = end - at == 1 ? decoded.at(at).unicode() : 0;
-        if (c != 0xFFFD && !QChar::isSurrogate(c) && c != '\n')
-            pairs[i] = c;
-        at = end + 1;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const qsizetype end = decoded.indexOf(QLatin1Char('\n'), at);
+            if (end < 0)
+                return; // not as expected: no table
+            // One character that is a character: 0x7F as a trail, unassigned pairs and
+            // the like come out otherwise and are left to the decoder.
+            const char16_t c = end - at == 1 ? decoded.at(at).unicode() : 0;
+            if (c != 0xFFFD && !QChar::isSurrogate(c) && c != '\n')
+                pairs[size_t(lead - 0x81) << 8 | size_t(trail)] = c;
+            at = end + 1;
+        }
     }
     m_pairs = std::move(pairs);
 }
@@ -122,6 +124,7 @@ bool Gb18030Rows::appendCell(GrowingText &out, QByteArrayView bytes)
     // At most one character per byte.
     char16_t *const begin = out.room(n);
     char16_t *o = begin;
+    const char16_t *const pairs = m_pairs.data();
     bool text = false;
     qsizetype i = 0;
     while (i < n) {
@@ -144,8 +147,8 @@ bool Gb18030Rows::appendCell(GrowingText &out, QByteArrayView bytes)
             }
             continue;
         }
-        if (b >= 0x81 && b <= 0xFE && i + 1 < n && s[i + 1] >= 0x40 && s[i + 1] <= 0xFE) {
-            const char16_t c = m_pairs[size_t(b - 0x81) * kTrails + (s[i + 1] - 0x40)];
+        if (unsigned(b - 0x81) < unsigned(kLeads) && i + 1 < n) {
+            const char16_t c = pairs[size_t(b - 0x81) << 8 | s[i + 1]];
             if (c) {
                 *o++ = c;
                 text = true;

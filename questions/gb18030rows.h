@@ -55,6 +55,7 @@ private:
 
     QStringDecoder m_decoder;
     QByteArray m_rest; // what goes to the decoder, kept for its room
-    // (lead - 0x81) * 191 + (trail - 0x40): the character, 0 where the decoder is asked.
+    // (lead - 0x81) * 256 + trail: the character, 0 where the decoder is asked (and for
+    // every byte that is no trail), so a pair is looked up without checking its trail.
     std::vector<char16_t> m_pairs;
 };
