@@ -116,19 +116,24 @@ auto findNear(V& v, Key key, size_t& hint, KeyOf keyOf) -> decltype(v.data()) {
     return nullptr;
 }
 
-uint32_t cellKey(const Cell& c) { return c.key; }
+struct CellKey {
+    uint32_t operator()(const Cell& c) const { return c.key; }
+};
+struct WideKey {
+    template <class W>
+    uint64_t operator()(const W& w) const { return w.key; }
+};
 }  // namespace
 
 const Cell* CellStore::find(uint32_t col, uint32_t row) const {
     if (col >= kMaxCols || row >= kMaxRows) {
         sortFar();
-        if (col < kMaxCols) return findNear(farRows_, Cell::makeKey(col, row), farHint_, cellKey);
-        const WideCell* w = findNear(farWide_, uint64_t(row) << 14 | col, wideHint_,
-                                     [](const WideCell& f) { return f.key; });
+        if (col < kMaxCols) return findNear(farRows_, Cell::makeKey(col, row), farHint_, CellKey{});
+        const WideCell* w = findNear(farWide_, uint64_t(row) << 14 | col, wideHint_, WideKey{});
         return w ? &w->cell : nullptr;
     }
     const uint32_t key = Cell::makeKey(col, row);
-    if (const Cell* c = findNear(cells_, key, hint_, cellKey)) return c;
+    if (const Cell* c = findNear(cells_, key, hint_, CellKey{})) return c;
     return findIn(side_, key);
 }
 
