@@ -53,12 +53,6 @@ void GrowingText::grow(qsizetype n)
     m_text.resize(qMax(m_used + n, qMax<qsizetype>(2 * m_text.size(), 4096)));
 }
 
-void GrowingText::append(QStringView s)
-{
-    std::copy_n(s.utf16(), s.size(), room(s.size()));
-    wrote(s.size());
-}
-
 QString GrowingText::take()
 {
     m_text.truncate(m_used);

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringView>
 
+#include <algorithm>
 #include <vector>
 
 // A text written at its end a few characters at a time, millions of times: the string's
@@ -24,7 +25,11 @@ public:
     }
     // n characters were written at room().
     void wrote(qsizetype n) { m_used += n; }
-    void append(QStringView s);
+    void append(QStringView s)
+    {
+        std::copy_n(s.utf16(), s.size(), room(s.size()));
+        m_used += s.size();
+    }
     void truncate(qsizetype n) { m_used = qMin(n, m_used); }
     QStringView mid(qsizetype from) const { return QStringView(m_text).mid(from, m_used - from); }
     QString take();
