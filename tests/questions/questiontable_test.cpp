@@ -39,6 +39,31 @@ QByteArray utf16(const QString &s, QStringEncoder::Encoding e, const char *bom)
     return QByteArray(bom) + QByteArray(enc.encode(s));
 }
 
+// How many cells of the table built from a bank text are not what the bank format says:
+// the row with the filler " \t  \t" and seven times " \t" appended, split at TAB, and
+// column 8 never written. The first few are reported.
+int cellsNotAsTheFormatSays(const QString &text)
+{
+    static const QString filler = QStringLiteral(" \t  \t") + QStringLiteral(" \t").repeated(7);
+    const QuestionTable table = buildQuestionTable(text);
+    const std::vector<QStringView> rows = splitBankRows(text);
+    if (table.rowCount() != int(rows.size())) {
+        ADD_FAILURE() << table.rowCount() << " rows, not " << rows.size();
+        return 1;
+    }
+    int wrong = 0;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const QStringList fields = (rows[size_t(r)].toString() + filler).split(QLatin1Char('\t'));
+        for (int c = 0; c < QuestionTable::ColumnCount; ++c) {
+            const QString expected = c < 8 ? fields.value(c) : QString();
+            if (table.cell(r, c) != expected && wrong++ < 3)
+                ADD_FAILURE() << "row " << r << " column " << c << ": "
+                              << qPrintable(table.cell(r, c)) << " != " << qPrintable(expected);
+        }
+    }
+    return wrong;
+}
+
 } // namespace
 
 // The filler rule and the row splitting, over the text forms banks are really saved in.
@@ -120,7 +145,6 @@ TEST(QuestionTable, SplitsRowsAndFillsAsTheBankFormatSays)
 // TAB, LF or CR at every place of a block of the scan.
 TEST(QuestionTable, LongTextsSplitAsTheirRowsWithTheFiller)
 {
-    const QString filler = QStringLiteral(" \t  \t") + QStringLiteral(" \t").repeated(7);
     const char16_t alphabet[] = u"a中 \t\t\r\n\n";
     quint32 seed = 31;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
@@ -142,22 +166,10 @@ TEST(QuestionTable, LongTextsSplitAsTheirRowsWithTheFiller)
             texts.push_back(t + QStringLiteral("\r\n") + t);
         }
     texts.push_back(QStringLiteral("\t").repeated(40) + QStringLiteral("\r\n").repeated(20));
-    int wrong = 0;
     for (const QString &text : texts) {
-        const QuestionTable table = buildQuestionTable(text);
-        const std::vector<QStringView> rows = splitBankRows(text);
-        ASSERT_EQ(table.rowCount(), int(rows.size())) << qPrintable(text);
-        for (int r = 0; r < table.rowCount(); ++r) {
-            const QStringList fields = (rows[size_t(r)].toString() + filler).split(QLatin1Char('\t'));
-            for (int c = 0; c < QuestionTable::ColumnCount; ++c) {
-                const QString expected = c < 8 ? fields.value(c) : QString();
-                if (table.cell(r, c) != expected && wrong++ < 3)
-                    ADD_FAILURE() << "row " << r << " column " << c << " of "
-                                  << qPrintable(text.toHtmlEscaped().replace(u'\t', u'|'));
-            }
-        }
+        SCOPED_TRACE(qPrintable(QString(text).replace(u'\t', u'|')));
+        ASSERT_EQ(cellsNotAsTheFormatSays(text), 0);
     }
-    EXPECT_EQ(wrong, 0);
 }
 
 TEST(QuestionTable, ListEntriesAndCellsOutsideTheTable)
@@ -468,7 +480,6 @@ TEST(QuestionTable, EveryFixtureBankReadsAsItsRowsSplitWithTheFiller)
     QString source = qEnvironmentVariable("QUIZMARA_SOURCE_DIR");
     if (source.isEmpty())
         source = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
-    const QString filler = QStringLiteral(" \t  \t") + QStringLiteral(" \t").repeated(7);
     int banks = 0;
     QDirIterator it(source + QStringLiteral("/tests/fixtures"), QDir::Files,
                     QDirIterator::Subdirectories);
@@ -482,20 +493,7 @@ TEST(QuestionTable, EveryFixtureBankReadsAsItsRowsSplitWithTheFiller)
             continue;
         SCOPED_TRACE(qPrintable(path));
         ++banks;
-        const QuestionTable table = buildQuestionTable(*read.text);
-        const std::vector<QStringView> rows = splitBankRows(*read.text);
-        ASSERT_EQ(table.rowCount(), int(rows.size()));
-        int wrong = 0;
-        for (int r = 0; r < table.rowCount(); ++r) {
-            const QStringList fields = (rows[size_t(r)].toString() + filler).split(QLatin1Char('\t'));
-            for (int c = 0; c < QuestionTable::ColumnCount; ++c) {
-                const QString expected = c < 8 ? fields.value(c) : QString();
-                if (table.cell(r, c) != expected && wrong++ < 3)
-                    ADD_FAILURE() << "row " << r << " column " << c << ": "
-                                  << qPrintable(table.cell(r, c)) << " != " << qPrintable(expected);
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(cellsNotAsTheFormatSays(*read.text), 0);
     }
     // The workbooks of every writer, text and CSV banks.
     EXPECT_GT(banks, 30);
