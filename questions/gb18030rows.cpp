@@ -28,7 +28,7 @@ Gb18030Rows::Gb18030Rows() : m_decoder("GB18030")
         }
     }
     const QString decoded = QStringDecoder("GB18030").decode(all);
-    std::vector<char16_t> pairs(size_t(kLeads) << 8, 0);
+    std::vector<char16_t> pairs(size_t(kLeads + 1) << 8, 0);
     qsizetype at = 0;
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
         for (int trail = 0x40; trail <= 0xFE; ++trail) {
@@ -123,35 +123,38 @@ bool Gb18030Rows::appendCell(GrowingText &out, QByteArrayView bytes)
     qsizetype i = 0;
     while (i < n) {
         const unsigned char b = s[i];
-        if (b > ' ' && b < 0x80) {
+        if (b >= 0x81) {
+            // The bulk of a Chinese bank, so asked first. (A lead of 0xFF has a row of
+            // zeros.)
+            if (i + 1 == n)
+                break;
+            const char16_t c = pairs[size_t(b - 0x81) << 8 | s[i + 1]];
+            if (!c)
+                break;
+            *o++ = c;
+            text = true;
+            i += 2;
+            continue;
+        }
+        if (b > ' ') {
+            if (b == 0x80)
+                break;
             *o++ = b;
             text = true;
             ++i;
             continue;
         }
-        if (b <= ' ') {
-            ++i;
-            if (b == '\t') {
-                *o++ = u' ';
-            } else if (b == '\r' && i < n && s[i] == '\n') {
-                // The line feed that follows is kept.
-            } else {
-                *o++ = b;
-                text = text || (b != ' ' && b != '\r' && b != '\n');
-            }
-            continue;
+        ++i;
+        if (b == '\t') {
+            *o++ = u' ';
+        } else if (b == '\r' && i < n && s[i] == '\n') {
+            // The line feed that follows is kept.
+        } else {
+            *o++ = b;
+            text = text || (b != ' ' && b != '\r' && b != '\n');
         }
-        if (unsigned(b - 0x81) < unsigned(kLeads) && i + 1 < n) {
-            const char16_t c = pairs[size_t(b - 0x81) << 8 | s[i + 1]];
-            if (c) {
-                *o++ = c;
-                text = true;
-                i += 2;
-                continue;
-            }
-        }
-        break; // the rest of the cell goes to the decoder
     }
+    // Anything left goes to the decoder.
     out.wrote(o - begin);
     if (i < n)
         text = appendSlow(out, bytes.sliced(i)) || text;
