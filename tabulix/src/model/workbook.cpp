@@ -127,7 +127,7 @@ struct WideKey {
 
 const Cell* CellStore::find(uint32_t col, uint32_t row) const {
     if (col >= kMaxCols || row >= kMaxRows) {
-        sortFar();
+        if (farUnsorted_) sortFar();
         if (col < kMaxCols) return findNear(farRows_, Cell::makeKey(col, row), farHint_, CellKey{});
         const WideCell* w = findNear(farWide_, uint64_t(row) << 14 | col, wideHint_, WideKey{});
         return w ? &w->cell : nullptr;
