@@ -95,8 +95,9 @@ bool Gb18030Rows::appendSlow(GrowingText &out, QByteArrayView bytes)
         out.wrote(keepInColumn(at, at + decoded.size(), text) - at);
         return text;
     }
-    // Decoded with the TAB that follows the cell in its row, which ends what the cell
-    // left unfinished as it does when the row is decoded whole; the TAB is not kept.
+    // Decoded with a TAB after it, which ends what the cell left unfinished as the TAB
+    // or the line end after the cell does when its row is decoded whole; the TAB is not
+    // kept.
     m_rest.resize(0);
     m_rest.append(bytes);
     m_rest.append('\t');
