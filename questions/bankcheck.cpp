@@ -60,6 +60,18 @@ std::optional<AnswerLetters> answerLetters(QStringView answer)
     return letters;
 }
 
+// QStringView::trimmed, asked of every field of a bank of a million rows, nearly all of
+// which start and end with a letter or a Chinese character: no character past U+3000
+// (the ideographic space) is white space, nor any printable ASCII, so such a field is
+// known to need no trimming without the Unicode tables.
+QStringView trimmedField(QStringView field)
+{
+    auto plain = [](char16_t c) { return (c > u' ' && c < 0x7F) || c > 0x3000; };
+    if (field.isEmpty() || (plain(field.front().unicode()) && plain(field.back().unicode())))
+        return field;
+    return field.trimmed();
+}
+
 // A file that is not text at all (a picture or a document renamed .txt): NUL bytes
 // where no text has them.
 bool looksBinary(const QByteArray &bytes)
@@ -150,7 +162,7 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
     options.reserve(5);
     auto fetch = [&](int r) {
         for (int c = 0; c < 7; ++c)
-            cells[c] = table.field(r, c).trimmed();
+            cells[c] = trimmedField(table.field(r, c));
     };
     auto blank = [&cells] {
         for (const QStringView cell : cells)
@@ -175,7 +187,7 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
     auto lookAhead = [&](int r) {
         if (r > last)
             return;
-        const size_t h = qHash(table.field(r, 6).trimmed());
+        const size_t h = qHash(trimmedField(table.field(r, 6)));
         hashAhead[r % kAhead] = h;
         __builtin_prefetch(&firstByHash[h & mask]);
     };
@@ -230,7 +242,7 @@ std::vector<BankProblem> checkRows(const QuestionTable &table, const PageFit &fi
         for (; firstByHash[slot].second != 0; slot = (slot + 1) & mask) {
             const auto [slotHash, slotRow] = firstByHash[slot];
             if (slotHash == hash &&
-                table.field(slotRow - 1, 6).trimmed() == question) {
+                trimmedField(table.field(slotRow - 1, 6)) == question) {
                 first = slotRow;
                 break;
             }

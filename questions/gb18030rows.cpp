@@ -2,6 +2,8 @@
 
 #include "common/legacycodec.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -26,67 +28,136 @@ Gb18030Rows::Gb18030Rows() : m_decoder("GB18030")
         }
     }
     const QString decoded = QStringDecoder("GB18030").decode(all);
-    std::vector<char16_t> pairs(size_t(kLeads * kTrails), 0);
+    std::vector<char16_t> pairs(size_t(kLeads + 1) << 8, 0);
     qsizetype at = 0;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const qsizetype end = decoded.indexOf(QLatin1Char('\n'), at);
-        if (end < 0)
-            return; // not as expected: no table
-        // One character that is a character: 0x7F as a trail, unassigned pairs and the
-        // like come out otherwise and are left to the decoder.
-        const char16_t c = end - at == 1 ? decoded.at(at).unicode() : 0;
-        if (c != 0xFFFD && !QChar::isSurrogate(c) && c != '\n')
-            pairs[i] = c;
-        at = end + 1;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const qsizetype end = decoded.indexOf(QLatin1Char('\n'), at);
+            if (end < 0)
+                return; // not as expected: no table
+            // One character that is a character: 0x7F as a trail, unassigned pairs and
+            // the like come out otherwise and are left to the decoder.
+            const char16_t c = end - at == 1 ? decoded.at(at).unicode() : 0;
+            if (c != 0xFFFD && !QChar::isSurrogate(c) && c != '\n')
+                pairs[size_t(lead - 0x81) << 8 | size_t(trail)] = c;
+            at = end + 1;
+        }
     }
     m_pairs = std::move(pairs);
 }
 
-void Gb18030Rows::appendSlow(QString &out, QByteArrayView bytes)
+void GrowingText::grow(qsizetype n)
 {
-    if (!m_decoder.isValid()) {
-        out += decodeGb18030(bytes);
-        return;
-    }
-    // resize grows the text geometrically, not to the byte.
-    const qsizetype at = out.size();
-    out.resize(at + m_decoder.requiredSpace(bytes.size()));
-    const QChar *end = m_decoder.appendToBuffer(out.data() + at, bytes);
-    out.truncate(end - out.constData());
+    // Doubling: the string is reallocated in place where the system can, so growing a
+    // text of hundreds of megabytes moves no characters.
+    m_text.resize(qMax(m_used + n, qMax<qsizetype>(2 * m_text.size(), 4096)));
 }
 
-void Gb18030Rows::append(QString &out, QByteArrayView bytes)
+QString GrowingText::take()
 {
-    if (m_pairs.empty()) {
-        appendSlow(out, bytes);
-        return;
+    m_text.truncate(m_used);
+    m_text.squeeze();
+    m_used = 0;
+    return std::move(m_text);
+}
+
+namespace
+{
+
+// A cell's characters as the bank keeps them (TAB a space, CR LF a line feed), in place:
+// the end of what is kept. `text` is set when anything but spaces, TABs and line ends
+// is there.
+char16_t *keepInColumn(char16_t *from, char16_t *end, bool &text)
+{
+    char16_t *out = from;
+    for (char16_t *p = from; p < end; ++p) {
+        char16_t u = *p;
+        if (u == u'\r' && p + 1 < end && p[1] == u'\n')
+            continue;
+        if (u == u'\t')
+            u = u' ';
+        else if (u != u' ' && u != u'\r' && u != u'\n')
+            text = true;
+        *out++ = u;
     }
+    return out;
+}
+
+} // namespace
+
+bool Gb18030Rows::appendSlow(GrowingText &out, QByteArrayView bytes)
+{
+    bool text = false;
+    if (!m_decoder.isValid()) {
+        const QString decoded = decodeGb18030(bytes);
+        char16_t *at = out.room(decoded.size());
+        std::copy_n(decoded.utf16(), decoded.size(), at);
+        out.wrote(keepInColumn(at, at + decoded.size(), text) - at);
+        return text;
+    }
+    // Decoded with a TAB after it, which ends what the cell left unfinished as the TAB
+    // or the line end after the cell does when its row is decoded whole; the TAB is not
+    // kept.
+    m_rest.resize(0);
+    m_rest.append(bytes);
+    m_rest.append('\t');
+    char16_t *at = out.room(m_decoder.requiredSpace(m_rest.size()));
+    auto *end = reinterpret_cast<char16_t *>(
+        m_decoder.appendToBuffer(reinterpret_cast<QChar *>(at), m_rest));
+    if (end > at && end[-1] == u'\t')
+        --end;
+    out.wrote(keepInColumn(at, end, text) - at);
+    return text;
+}
+
+bool Gb18030Rows::appendCell(GrowingText &out, QByteArrayView bytes)
+{
+    if (m_pairs.empty())
+        return appendSlow(out, bytes);
     const qsizetype n = bytes.size();
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     // At most one character per byte.
-    const qsizetype at = out.size();
-    out.resize(at + n);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data()) + at;
-    char16_t *const begin = o;
+    char16_t *const begin = out.room(n);
+    char16_t *o = begin;
+    const char16_t *const pairs = m_pairs.data();
+    bool text = false;
     qsizetype i = 0;
     while (i < n) {
         const unsigned char b = s[i];
-        if (b < 0x80) {
+        if (b >= 0x81) {
+            // The bulk of a Chinese bank, so asked first. (A lead of 0xFF has a row of
+            // zeros.)
+            if (i + 1 == n)
+                break;
+            const char16_t c = pairs[size_t(b - 0x81) << 8 | s[i + 1]];
+            if (!c)
+                break;
+            *o++ = c;
+            text = true;
+            i += 2;
+            continue;
+        }
+        if (b > ' ') {
+            if (b == 0x80)
+                break;
             *o++ = b;
+            text = true;
             ++i;
             continue;
         }
-        if (b >= 0x81 && b <= 0xFE && i + 1 < n && s[i + 1] >= 0x40 && s[i + 1] <= 0xFE) {
-            const char16_t c = m_pairs[size_t(b - 0x81) * kTrails + (s[i + 1] - 0x40)];
-            if (c) {
-                *o++ = c;
-                i += 2;
-                continue;
-            }
+        ++i;
+        if (b == '\t') {
+            *o++ = u' ';
+        } else if (b == '\r' && i < n && s[i] == '\n') {
+            // The line feed that follows is kept.
+        } else {
+            *o++ = b;
+            text = text || (b != ' ' && b != '\r' && b != '\n');
         }
-        break; // the rest of the piece goes to the decoder
     }
-    out.truncate(at + (o - begin));
+    // Anything left goes to the decoder.
+    out.wrote(o - begin);
     if (i < n)
-        appendSlow(out, bytes.sliced(i));
+        text = appendSlow(out, bytes.sliced(i)) || text;
+    return text;
 }

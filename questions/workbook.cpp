@@ -97,28 +97,6 @@ Tabulix *tabulix()
     return bound.get();
 }
 
-// Copies one cell's text (legacy code page) into the bank bytes. A TAB or a CR LF inside a
-// cell would end the cell or the row when the bank text is split, moving the question
-// into the answer's column: a TAB becomes a space and a CR LF a line feed, which stays a
-// line break inside the cell. Neither byte is ever part of a GB18030 multi-byte
-// character, so working on the bytes is exact.
-void appendCell(QByteArray &out, const char *text)
-{
-    const size_t n = std::strlen(text);
-    const qsizetype start = out.size();
-    out.append(text, qsizetype(n));
-    if (!std::memchr(text, '\t', n) && !std::memchr(text, '\r', n))
-        return;
-    char *p = out.data() + start;
-    qsizetype kept = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
-            continue;
-        p[kept++] = p[i] == '\t' ? ' ' : p[i];
-    }
-    out.truncate(start + kept);
-}
-
 // UTF-16 characters of a GB18030 text, counted on its bytes: one for a single byte or a
 // two-byte sequence, one or two (past U+FFFF) for a four-byte sequence.
 qsizetype utf16Length(const char *text, size_t n)
@@ -183,17 +161,17 @@ std::optional<QString> readWorkbookBank(const QString &path,
         n.stoppedAtRow = rows;
     }
 
-    // Each row's cells are copied as the library gives them (it keeps a text only until
-    // its next call) and the row is decoded straight onto the end of the bank's text: no
-    // copy of the whole bank in the legacy code page is ever held. A row ends with CR LF,
-    // bytes no GB18030 character holds, and the library only ever writes well-formed
-    // text, so decoding row by row gives what decoding the whole would.
+    // Each cell is decoded as the library gives it (it keeps a text only until its next
+    // call) straight onto the end of the bank's text: no copy of the bank in the legacy
+    // code page is ever held, nor a row of it; cell by cell, the text is what decoding
+    // the whole would give (Gb18030Rows). A TAB inside a cell becomes a
+    // space and a CR LF a line feed (neither byte is ever part of a GB18030 multi-byte
+    // character), so that every cell stays in its column and row.
     // The text grows geometrically, so a sheet of a million rows moves it a few dozen
     // times, not once a row. The decoder is made once (its table) and used by one reader
     // at a time.
-    QString bank;
+    GrowingText bank;
     static Gb18030Rows decoder;
-    auto appendDecoded = [&](QByteArrayView bytes) { decoder.append(bank, bytes); };
     // Columns past the last stored cell hold nothing: not asked for, a million times over
     // on a sheet of seven columns.
     const int columns = t->getColCount ? t->getColCount(0) : 8;
@@ -217,12 +195,12 @@ std::optional<QString> readWorkbookBank(const QString &path,
     // space far down the sheet (H1048576) then costs a walk over the rows, not a bank of
     // a million empty questions. What is held counts toward the bank's bound as if it
     // were written, so spaces cannot pile up past it either.
-    std::vector<std::pair<QByteArray, int>> blankRuns;
+    std::vector<std::pair<QString, int>> blankRuns;
     int blankRows = 0;
     qint64 heldChars = 0;
-    QByteArray row;
+    QString moved; // a row with text, while the blank rows before it are written
     for (int r = 0; r < rows && !n.unreadable(); ++r) {
-        row.resize(0);
+        const qsizetype rowStart = bank.size();
         bool anyText = false;
         for (int c = 0; c < 8; ++c) {
             const char *text = cell(c, r);
@@ -233,41 +211,46 @@ std::optional<QString> readWorkbookBank(const QString &path,
             }
             // Column H holds a question's points; a row without them keeps its seven
             // fields.
-            if (c == 7 && !*text)
+            if (c == 7 && !length)
                 break;
             if (c > 0)
-                row.append('\t');
-            appendCell(row, text);
+                bank.append(u"\t");
             // Spaces alone make no question (a stray space typed far down the sheet).
-            anyText = anyText || text[std::strspn(text, " \t\r\n")] != '\0';
+            anyText = decoder.appendCell(bank, QByteArrayView(text, qsizetype(length))) || anyText;
         }
         if (n.unreadable())
             break;
-        row.append("\r\n", 2);
+        bank.append(u"\r\n");
         if (!anyText) {
-            heldChars += utf16Length(row.constData(), size_t(row.size()));
-            if (bank.size() + heldChars > maxChars) {
+            const QStringView row = bank.mid(rowStart);
+            heldChars += row.size();
+            if (rowStart + heldChars > maxChars) {
                 tooLarge(r);
                 break;
             }
             if (blankRuns.empty() || blankRuns.back().first != row)
-                blankRuns.push_back({row, 0});
+                blankRuns.push_back({row.toString(), 0});
             ++blankRuns.back().second;
             ++blankRows;
+            bank.truncate(rowStart);
             continue;
         }
-        // Blank rows between questions stay, spaces and all.
-        for (const auto &[blank, count] : blankRuns) {
-            for (int k = 0; k < count; ++k) {
-                appendDecoded(blank);
-                if (afterRow)
-                    afterRow(r - blankRows);
-                --blankRows;
+        // Blank rows between questions stay, spaces and all, before the row.
+        if (!blankRuns.empty()) {
+            moved = bank.mid(rowStart).toString();
+            bank.truncate(rowStart);
+            for (const auto &[blank, count] : blankRuns) {
+                for (int k = 0; k < count; ++k) {
+                    bank.append(blank);
+                    if (afterRow)
+                        afterRow(r - blankRows);
+                    --blankRows;
+                }
             }
+            blankRuns.clear();
+            bank.append(moved);
         }
-        blankRuns.clear();
         heldChars = 0;
-        appendDecoded(row);
         if (bank.size() > maxChars) {
             tooLarge(r);
             break;
@@ -281,6 +264,5 @@ std::optional<QString> readWorkbookBank(const QString &path,
     if (n.unreadable())
         return QString();
     // What growing left over is given back: the text is kept for the rest of the show.
-    bank.squeeze();
-    return bank;
+    return bank.take();
 }

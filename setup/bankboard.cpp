@@ -20,6 +20,9 @@
 #include <QListView>
 #include <QPushButton>
 
+#include <algorithm>
+#include <iterator>
+
 
 namespace
 {
@@ -145,24 +148,8 @@ std::optional<QString> BankBoard::loadBankFile(const QString &path, BankFileRead
 {
     QLabel *status = m_screen.findChild<QLabel *>(QStringLiteral("Label15"));
     BankFileRead &read = *info;
-    // Looked up once: a sheet may have a million rows. The text around the row number is
-    // cut once too, so a row's line is the two pieces and its digits; a translation with
-    // other markers is left to arg().
-    const QString progress = tr("状态：正在合并第：%1行");
-    const qsizetype at = progress.indexOf(QLatin1String("%1"));
-    const bool plainMarker = at >= 0 && progress.count(QLatin1Char('%')) == 1 &&
-                             !(at + 2 < progress.size() && progress.at(at + 2).isDigit());
-    const QStringView before = QStringView(progress).left(plainMarker ? at : 0);
-    const QStringView after = QStringView(progress).mid(plainMarker ? at + 2 : 0);
-    auto progressLine = [&](int row) {
-        if (!plainMarker)
-            return progress.arg(row);
-        const QString digits = QString::number(row);
-        QString line;
-        line.reserve(before.size() + digits.size() + after.size());
-        line.append(before).append(digits).append(after);
-        return line;
-    };
+    // Looked up once: a sheet may have a million rows.
+    const RowStatusText progressLine(tr("状态：正在合并第：%1行"));
     read = readBankFile(path, [status, &progressLine](int row) {
         // One update and one event pass per row: the window stays alive on long banks.
         if (status)
@@ -172,6 +159,40 @@ std::optional<QString> BankBoard::loadBankFile(const QString &path, BankFileRead
     if (read.text)
         setStatus(tr("状态：题库打开"));
     return read.text;
+}
+
+RowStatusText::RowStatusText(const QString &pattern) : m_pattern(pattern)
+{
+    // A translation with other markers than the one %1 is left to arg().
+    const qsizetype at = pattern.indexOf(QLatin1String("%1"));
+    if (at >= 0 && pattern.count(QLatin1Char('%')) == 1 &&
+        !(at + 2 < pattern.size() && pattern.at(at + 2).isDigit()))
+        m_at = at;
+}
+
+QString RowStatusText::operator()(int row) const
+{
+    if (m_at < 0)
+        return m_pattern.arg(row);
+    // The digits (as arg() writes them) straight into the line: one allocation a row.
+    char16_t digits[12];
+    char16_t *const digitsEnd = std::end(digits);
+    char16_t *d = digitsEnd;
+    unsigned v = row < 0 ? 0u - unsigned(row) : unsigned(row);
+    do {
+        *--d = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (row < 0)
+        *--d = u'-';
+    const qsizetype after = m_pattern.size() - m_at - 2;
+    QString line(m_at + (digitsEnd - d) + after, Qt::Uninitialized);
+    auto *o = reinterpret_cast<char16_t *>(line.data());
+    const auto *p = reinterpret_cast<const char16_t *>(m_pattern.constData());
+    o = std::copy_n(p, m_at, o);
+    o = std::copy(d, digitsEnd, o);
+    std::copy_n(p + m_at + 2, after, o);
+    return line;
 }
 
 bool BankBoard::fillQuestionTable(const QString &text)

@@ -21,6 +21,19 @@ class TileButton;
 struct BankProblem;
 QString bankErrorsText(int errors, const BankProblem &first);
 
+// The import's status line for a sheet row: what pattern.arg(row) gives, with the
+// pattern's %1 found once, as a sheet of a million rows builds the line a million times.
+class RowStatusText
+{
+public:
+    explicit RowStatusText(const QString &pattern);
+    QString operator()(int row) const;
+
+private:
+    QString m_pattern;
+    qsizetype m_at = -1; // where its one %1 stands; -1: left to arg()
+};
+
 // The settings screen's bank operations: it opens banks for a preview (the show then
 // holds their questions), imports them into 文字题 and lists their questions. One
 // instance lives as a child of the settings screen.

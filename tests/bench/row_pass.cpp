@@ -4,6 +4,7 @@
 // rows reaches the board. Each part alone and both together, rounds interleaved.
 //   bench_row_pass [ROWS] [ROUNDS]
 // Run pinned (taskset -c N): prints the median seconds of each.
+#include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 #include "stage/contest.h"
 
@@ -32,7 +33,9 @@ int main(int argc, char **argv)
         QLabel *status = contest.settings().findChild<QLabel *>(QStringLiteral("Label15"));
         if (!status)
             return 1;
-        const QString progress = QCoreApplication::translate("BankBoard", "状态：正在合并第：%1行");
+        // The line as the import builds it.
+        const RowStatusText progress(
+            QCoreApplication::translate("BankBoard", "状态：正在合并第：%1行"));
         QCoreApplication::processEvents();
         struct Part {
             const char *name;
@@ -46,7 +49,7 @@ int main(int argc, char **argv)
                 const auto start = std::chrono::steady_clock::now();
                 for (int r = 0; r < rows; ++r) {
                     if (p.text)
-                        status->setText(progress.arg(r));
+                        status->setText(progress(r));
                     if (p.pass)
                         QCoreApplication::processEvents();
                 }

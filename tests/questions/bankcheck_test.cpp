@@ -132,6 +132,49 @@ TEST(BankCheck, RepeatsAcrossALongBankNameTheirFirstRow)
     EXPECT_EQ(got, expected);
 }
 
+// Fields are compared as the host reads them, white space around them left out: a
+// question with any character of Unicode's white space around it repeats the same
+// question without it, and one with any other character around it does not. Every
+// UTF-16 unit but the TAB and the line ends (which cut fields and rows), before and
+// after the question; and an answer with it around still names option A.
+TEST(BankCheck, WhiteSpaceAroundAFieldIsAnyUnicodeSpaceAndNothingElse)
+{
+    QString bank = QStringLiteral("甲\t\t\t\t\tA\t题\r\n");
+    std::vector<char16_t> units;
+    for (char32_t u = 1; u <= 0xFFFF; ++u)
+        if (u != u'\t' && u != u'\n' && u != u'\r' && !QChar::isSurrogate(u))
+            units.push_back(char16_t(u));
+    for (const char16_t u : units) {
+        const QChar c(u);
+        bank += QStringLiteral("甲\t\t\t\t\t") + c + u'A' + c + u'\t' + c + QStringLiteral("题") + c +
+                QStringLiteral("\r\n");
+    }
+    int wrong = 0;
+    size_t repeats = 0, spaces = 0;
+    std::vector<bool> repeated(units.size() + 2, false), answerWrong(units.size() + 2, false);
+    for (const BankProblem &p : checkQuestionTable(buildQuestionTable(bank))) {
+        if (p.row < 2 || p.row > int(units.size()) + 1)
+            continue;
+        if (p.message.contains(QStringLiteral("重复")))
+            repeated[size_t(p.row)] = true;
+        else
+            answerWrong[size_t(p.row)] = true;
+    }
+    for (size_t i = 0; i < units.size(); ++i) {
+        const bool space = QChar(units[i]).isSpace();
+        spaces += space;
+        repeats += repeated[i + 2];
+        if (repeated[i + 2] != space && wrong++ < 3)
+            ADD_FAILURE() << "U+" << std::hex << unsigned(units[i]) << (space ? " is" : " is not")
+                          << " white space";
+        // The answer reads as the letter A (an option that exists) exactly when it trims to it.
+        if (space && answerWrong[i + 2] && wrong++ < 3)
+            ADD_FAILURE() << "answer around U+" << std::hex << unsigned(units[i]);
+    }
+    EXPECT_GT(spaces, 20u) << "the spaces of Unicode, not only ASCII's";
+    EXPECT_EQ(repeats, spaces);
+}
+
 TEST(BankCheck, AQuestionTooLongForThePageIsAWarning)
 {
     const QuestionTable table = buildQuestionTable(

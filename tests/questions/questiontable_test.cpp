@@ -39,6 +39,31 @@ QByteArray utf16(const QString &s, QStringEncoder::Encoding e, const char *bom)
     return QByteArray(bom) + QByteArray(enc.encode(s));
 }
 
+// How many cells of the table built from a bank text are not what the bank format says:
+// the row with the filler " \t  \t" and seven times " \t" appended, split at TAB, and
+// column 8 never written. The first few are reported.
+int cellsNotAsTheFormatSays(const QString &text)
+{
+    static const QString filler = QStringLiteral(" \t  \t") + QStringLiteral(" \t").repeated(7);
+    const QuestionTable table = buildQuestionTable(text);
+    const std::vector<QStringView> rows = splitBankRows(text);
+    if (table.rowCount() != int(rows.size())) {
+        ADD_FAILURE() << table.rowCount() << " rows, not " << rows.size();
+        return 1;
+    }
+    int wrong = 0;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const QStringList fields = (rows[size_t(r)].toString() + filler).split(QLatin1Char('\t'));
+        for (int c = 0; c < QuestionTable::ColumnCount; ++c) {
+            const QString expected = c < 8 ? fields.value(c) : QString();
+            if (table.cell(r, c) != expected && wrong++ < 3)
+                ADD_FAILURE() << "row " << r << " column " << c << ": "
+                              << qPrintable(table.cell(r, c)) << " != " << qPrintable(expected);
+        }
+    }
+    return wrong;
+}
+
 } // namespace
 
 // The filler rule and the row splitting, over the text forms banks are really saved in.
@@ -111,6 +136,39 @@ TEST(QuestionTable, SplitsRowsAndFillsAsTheBankFormatSays)
                 << "row " << cell.row << " column " << cell.column;
         for (int r = 0; r < t.rowCount(); ++r)
             EXPECT_TRUE(t.cell(r, 8).isEmpty());
+    }
+}
+
+// Texts long enough to be scanned many characters at a time, of random TABs, line ends
+// and letters: every cell is the row cut as the bank format says, with the filler
+// appended, split at TAB. With and without a CR LF in the text, line ends in runs, and a
+// TAB, LF or CR at every place of a block of the scan.
+TEST(QuestionTable, LongTextsSplitAsTheirRowsWithTheFiller)
+{
+    const char16_t alphabet[] = u"a中 \t\t\r\n\n";
+    quint32 seed = 31;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    std::vector<QString> texts;
+    for (int k = 0; k < 400; ++k) {
+        QString t;
+        for (int i = int(next() % 300); i > 0; --i)
+            t.append(QChar(alphabet[next() % (std::size(alphabet) - 1)]));
+        // Half of them without any CR LF, so that LF ends their rows.
+        if (k % 2)
+            t.replace(QStringLiteral("\r\n"), QStringLiteral("\r \n"));
+        texts.push_back(t);
+    }
+    for (int at = 0; at < 24; ++at)
+        for (const QChar mark : {QChar(u'\t'), QChar(u'\n'), QChar(u'\r')}) {
+            QString t = QStringLiteral("中").repeated(24);
+            t[at] = mark;
+            texts.push_back(t);
+            texts.push_back(t + QStringLiteral("\r\n") + t);
+        }
+    texts.push_back(QStringLiteral("\t").repeated(40) + QStringLiteral("\r\n").repeated(20));
+    for (const QString &text : texts) {
+        SCOPED_TRACE(qPrintable(QString(text).replace(u'\t', u'|')));
+        ASSERT_EQ(cellsNotAsTheFormatSays(text), 0);
     }
 }
 
@@ -347,42 +405,71 @@ TEST(TextBank, OnlyAQuoteAtTheStartOfAFieldQuotes)
             << c.name;
 }
 
-// The bank's rows decoded one by one onto one text give what decoding the whole gives:
-// every two-byte pair, four-byte characters, and bytes that are no character, in rows
-// of random mixes.
-TEST(BankText, RowsDecodeAsTheWholeDoes)
+// The bank's cells decoded one by one onto one text give what decoding their rows whole
+// gives, once TABs in cells are spaces and CR LFs line feeds: every two-byte pair,
+// four-byte characters, line ends, and bytes that are no character, in cells of random
+// mixes. Each cell also tells whether it holds anything but spaces, TABs and line ends.
+TEST(BankText, CellsDecodeAsTheirRowsDo)
 {
-    QList<QByteArray> pieces = {"a", "\t", " ", "1912", "\x80", "\xFF", "\x81\x7F", "\x81",
-                                encodeGb18030(u"¥"), encodeGb18030(QString::fromUcs4(U"\U00020000")),
-                                encodeGb18030(u"€"), encodeGb18030(u"\uE5E5"), "\x84\x31\xA5\x30"};
+    const QList<QByteArray> special = {
+        "a", "\t", " ", "1912", "\r\n", "\r", "\n", "\x7F", "\x01", "\x80", "\xFF", "\x81\x7F",
+        "\x81", encodeGb18030(u"¥"), encodeGb18030(QString::fromUcs4(U"\U00020000")),
+        encodeGb18030(u"€"), encodeGb18030(u"\uE5E5"), "\x84\x31\xA5\x30"};
+    QList<QByteArray> pieces = special;
     for (int lead = 0x81; lead <= 0xFE; ++lead)
         for (int trail = 0x40; trail <= 0xFE; ++trail)
             pieces.append(QByteArray{char(lead), char(trail)});
-    // Each pair in a row of its own, then random rows.
-    QList<QByteArray> rows;
+    // Each piece a cell of its own, then rows of random cells.
+    QList<QList<QByteArray>> rows;
     for (const QByteArray &p : pieces)
-        rows.append(p + "\r\n");
+        rows.append({p});
     quint32 seed = 12345;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
     for (int r = 0; r < 3000; ++r) {
-        QByteArray row;
-        for (int k = int(next() % 12); k > 0; --k)
-            row += pieces[qsizetype(next() % quint32(pieces.size()))];
-        rows.append(row + "\r\n");
+        QList<QByteArray> row;
+        for (int c = int(next() % 8); c >= 0; --c) {
+            QByteArray cell;
+            // As many of the few special pieces as of all the pairs: line ends after
+            // four-byte characters and bytes that are no character.
+            for (int k = int(next() % 6); k > 0; --k) {
+                const QList<QByteArray> &from = next() % 2 ? special : pieces;
+                cell += from[qsizetype(next() % quint32(from.size()))];
+            }
+            row.append(cell);
+        }
+        rows.append(row);
     }
+    // A cell's bytes as the bank keeps them, before decoding.
+    auto kept = [](QByteArray cell) {
+        return cell.replace("\r\n", "\n").replace('\t', ' ');
+    };
     Gb18030Rows decoder;
-    QString byRows;
+    GrowingText byCells;
     QByteArray whole;
-    for (const QByteArray &row : rows) {
-        decoder.append(byRows, row);
-        whole += row;
+    int wrongText = 0;
+    for (const QList<QByteArray> &row : rows) {
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (c > 0) {
+                byCells.append(u"\t");
+                whole += '\t';
+            }
+            const bool text = decoder.appendCell(byCells, row[c]);
+            const bool expected = row[c].toStdString().find_first_not_of(" \t\r\n") != std::string::npos;
+            if (text != expected && wrongText++ < 3)
+                ADD_FAILURE() << "cell " << row[c].toHex().constData() << ": text " << text;
+            whole += kept(row[c]);
+        }
+        byCells.append(u"\r\n");
+        whole += "\r\n";
     }
     const QString expected = decodeGb18030(whole);
-    ASSERT_EQ(byRows.size(), expected.size());
-    EXPECT_TRUE(byRows == expected);
+    const QString decoded = byCells.take();
+    ASSERT_EQ(decoded.size(), expected.size());
+    EXPECT_TRUE(decoded == expected);
     // A few that must come out as characters, not replacements.
     EXPECT_TRUE(expected.contains(QString::fromUcs4(U"\U00020000")));
     EXPECT_TRUE(expected.contains(u"¥") && expected.contains(u"€"));
+    EXPECT_EQ(byCells.size(), 0) << "taken";
 }
 
 // Every cell of every bank among the fixtures is what the bank format says: the row with
@@ -393,7 +480,6 @@ TEST(QuestionTable, EveryFixtureBankReadsAsItsRowsSplitWithTheFiller)
     QString source = qEnvironmentVariable("QUIZMARA_SOURCE_DIR");
     if (source.isEmpty())
         source = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
-    const QString filler = QStringLiteral(" \t  \t") + QStringLiteral(" \t").repeated(7);
     int banks = 0;
     QDirIterator it(source + QStringLiteral("/tests/fixtures"), QDir::Files,
                     QDirIterator::Subdirectories);
@@ -407,20 +493,7 @@ TEST(QuestionTable, EveryFixtureBankReadsAsItsRowsSplitWithTheFiller)
             continue;
         SCOPED_TRACE(qPrintable(path));
         ++banks;
-        const QuestionTable table = buildQuestionTable(*read.text);
-        const std::vector<QStringView> rows = splitBankRows(*read.text);
-        ASSERT_EQ(table.rowCount(), int(rows.size()));
-        int wrong = 0;
-        for (int r = 0; r < table.rowCount(); ++r) {
-            const QStringList fields = (rows[size_t(r)].toString() + filler).split(QLatin1Char('\t'));
-            for (int c = 0; c < QuestionTable::ColumnCount; ++c) {
-                const QString expected = c < 8 ? fields.value(c) : QString();
-                if (table.cell(r, c) != expected && wrong++ < 3)
-                    ADD_FAILURE() << "row " << r << " column " << c << ": "
-                                  << qPrintable(table.cell(r, c)) << " != " << qPrintable(expected);
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(cellsNotAsTheFormatSays(*read.text), 0);
     }
     // The workbooks of every writer, text and CSV banks.
     EXPECT_GT(banks, 30);

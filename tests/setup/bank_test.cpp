@@ -269,3 +269,30 @@ TEST_F(Bank, TemplateHelpShowsItsPicturesAndNotes)
     EXPECT_NE(saveAsDialogPicture(SaveAsType::Workbook97),
               saveAsDialogPicture(SaveAsType::TabText));
 }
+
+// The import's status line is built a million times on a whole sheet: whatever the
+// translation and the row, it is what arg() gives.
+TEST(RowStatusText, IsWhatArgGivesForEveryPatternAndRow)
+{
+    const QString patterns[] = {
+        QStringLiteral("状态：正在合并第：%1行"),
+        QStringLiteral("%1"),
+        QStringLiteral("Merging row %1"),
+        QStringLiteral("%1 rows merged"),
+        QStringLiteral("100%1"),
+        QStringLiteral("no marker at all"),
+        QStringLiteral("%1 of %2"),
+        QStringLiteral("%10 and %1"),
+        QStringLiteral("row %10"),
+        QStringLiteral("%1%"),
+        QStringLiteral("%L1"),
+        QString(),
+    };
+    const int rows[] = {0, 7, 9, 10, 99, 100, 65535, 65536, 1048575, 2147483647, -1, -10,
+                        -2147483647 - 1};
+    for (const QString &pattern : patterns) {
+        const RowStatusText line(pattern);
+        for (const int row : rows)
+            EXPECT_EQ(line(row), pattern.arg(row)) << qPrintable(pattern) << " row " << row;
+    }
+}

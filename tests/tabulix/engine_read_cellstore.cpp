@@ -2,6 +2,7 @@
 // counts, copy-on-write styles, merges and sizes.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "model/workbook.h"
@@ -172,4 +173,93 @@ TEST(EngineCellStore, FarCellsAreFoundInAnyPutOrderAndTheLastPutWins) {
         store.clear();
         EXPECT_EQ(store.find(0, kXlsxRows - 1), nullptr);
     }
+}
+
+TEST(EngineCellStore, LookupsInAnyOrderAgreeWithAMapOfThePutCells) {
+    // Lookups remember where the last one landed: whatever order they come in, and
+    // whatever was put or edited between them, each must give what a plain map of the
+    // cells gives. Near cells, far rows and far columns, with holes (missing cells
+    // between present ones), before the first and past the last.
+    std::map<std::pair<uint32_t, uint32_t>, double> put;  // (row, col) -> number
+    CellStore store;
+    auto number = [](uint32_t c, uint32_t r) { return double(r) * 1000 + c; };
+    const std::vector<uint32_t> rows = {0, 1, 2, 7, 65534, kMaxRows - 1, kMaxRows, kMaxRows + 1,
+                                        kMaxRows + 2, kMaxRows + 9, 200000, kXlsxRows - 2,
+                                        kXlsxRows - 1};
+    const std::vector<uint32_t> cols = {0, 1, 2, 3, 6, 7, 255, 256, 300, kXlsxCols - 1};
+    // Every (row, col) where (row + col) % 3 != 0 holds a cell; the rest are holes.
+    for (uint32_t r : rows)
+        for (uint32_t c : cols) {
+            if ((r + c) % 3 == 0) continue;
+            Cell cell;
+            cell.kind = CellKind::Number;
+            cell.number = number(c, r);
+            if (r < kMaxRows && c < kMaxCols) {
+                cell.key = Cell::makeKey(c, r);
+                store.appendRaw(cell);
+            } else {
+                store.putFar(c, r, cell);
+            }
+            put[{r, c}] = cell.number;
+        }
+    store.finishLoad();
+
+    std::vector<std::pair<uint32_t, uint32_t>> walk;  // (col, row), every place asked
+    for (uint32_t r : rows)
+        for (uint32_t c : cols) walk.push_back({c, r});
+    // Neighbours of the cells too: the places right before and after each one.
+    for (uint32_t r : {7u, kMaxRows - 2, kMaxRows + 3, kXlsxRows - 3})
+        for (uint32_t c : {4u, 5u, 254u, 257u, 299u}) walk.push_back({c, r});
+    auto backwards = walk;
+    std::reverse(backwards.begin(), backwards.end());
+    auto shuffled = walk;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(65536));
+    // Each place twice in a row, and columns before rows (down each column).
+    std::vector<std::pair<uint32_t, uint32_t>> twice, byColumn;
+    for (auto p : walk) twice.insert(twice.end(), {p, p});
+    for (uint32_t c : cols)
+        for (uint32_t r : rows) byColumn.push_back({c, r});
+
+    auto agree = [&](const std::vector<std::pair<uint32_t, uint32_t>>& seq, const char* what) {
+        for (auto [c, r] : seq) {
+            const Cell* cell = store.find(c, r);
+            auto it = put.find({r, c});
+            if (it == put.end()) {
+                ASSERT_EQ(cell, nullptr) << what << ": " << c << "," << r << " holds nothing";
+            } else {
+                ASSERT_NE(cell, nullptr) << what << ": " << c << "," << r;
+                ASSERT_EQ(cell->number, it->second) << what << ": " << c << "," << r;
+            }
+        }
+    };
+    const std::pair<const char*, const std::vector<std::pair<uint32_t, uint32_t>>*> orders[] = {
+        {"in order", &walk}, {"backwards", &backwards}, {"shuffled", &shuffled},
+        {"each twice", &twice}, {"down the columns", &byColumn}};
+    for (auto [what, seq] : orders) agree(*seq, what);
+
+    // Edits between lookups: near cells filled into holes out of order (the side
+    // buffer), far cells put before cells already there and over them.
+    auto edit = [&](uint32_t c, uint32_t r, double v) {
+        Cell cell;
+        cell.kind = CellKind::Number;
+        cell.number = v;
+        if (r < kMaxRows && c < kMaxCols) {
+            cell.key = Cell::makeKey(c, r);
+            store.upsert(c, r) = cell;
+        } else {
+            store.putFar(c, r, cell);
+        }
+        put[{r, c}] = v;
+    };
+    agree(walk, "before the edits");
+    edit(3, 0, -1);              // a hole near the start
+    edit(1, 1, -2);              // a cell already there
+    edit(4, 7, -9);              // a new one between two
+    edit(1, kMaxRows - 1, -3);   // the last near row
+    edit(0, kMaxRows + 1, -4);   // a far row before the last one put
+    edit(255, kMaxRows + 9, -5);
+    edit(5, kMaxRows + 3, -6);   // a far row between two
+    edit(kXlsxCols - 1, kMaxRows + 1, -7);  // a far column before the last
+    edit(299, 7, -8);            // far column on a near row
+    for (auto [what, seq] : orders) agree(*seq, what);
 }

@@ -80,29 +80,53 @@ auto findIn(V& v, uint32_t key) -> decltype(v.data()) {
     if (it != v.end() && it->key == key) return &*it;
     return nullptr;
 }
+
+// Readers mostly walk the grid in order, so a lookup first tries where the last
+// one landed (hint) and the entry after it; a key between the two is known to be
+// missing without a search. Any hint works on any sorted, unique v: it is only
+// a guess, checked against the keys. keyOf gives an entry's key.
+template <class V, class Key, class KeyOf>
+auto findNear(V& v, Key key, size_t& hint, KeyOf keyOf) -> decltype(v.data()) {
+    const size_t n = v.size();
+    const size_t h = hint;
+    if (h < n) {
+        const Key at = keyOf(v[h]);
+        if (at == key) return &v[h];
+        if (at < key) {
+            if (h + 1 == n) return nullptr;
+            const Key next = keyOf(v[h + 1]);
+            if (next > key) return nullptr;
+            if (next == key) {
+                hint = h + 1;
+                return &v[h + 1];
+            }
+        }
+    }
+    auto it = std::lower_bound(v.begin(), v.end(), key,
+                               [&](const auto& e, Key k) { return keyOf(e) < k; });
+    hint = static_cast<size_t>(it - v.begin());
+    if (it != v.end() && keyOf(*it) == key) return &*it;
+    return nullptr;
+}
+
+struct CellKey {
+    uint32_t operator()(const Cell& c) const { return c.key; }
+};
+struct WideKey {
+    template <class W>
+    uint64_t operator()(const W& w) const { return w.key; }
+};
 }  // namespace
 
 const Cell* CellStore::find(uint32_t col, uint32_t row) const {
     if (col >= kMaxCols || row >= kMaxRows) {
-        sortFar();
-        if (col < kMaxCols) return findIn(farRows_, Cell::makeKey(col, row));
-        const uint64_t key = uint64_t(row) << 14 | col;
-        auto it = std::lower_bound(farWide_.begin(), farWide_.end(), key,
-                                   [](const WideCell& f, uint64_t k) { return f.key < k; });
-        return it != farWide_.end() && it->key == key ? &it->cell : nullptr;
+        if (farUnsorted_) sortFar();
+        if (col < kMaxCols) return findNear(farRows_, Cell::makeKey(col, row), farHint_, CellKey{});
+        const WideCell* w = findNear(farWide_, uint64_t(row) << 14 | col, wideHint_, WideKey{});
+        return w ? &w->cell : nullptr;
     }
-    uint32_t key = Cell::makeKey(col, row);
-    // Readers mostly walk the grid in order: the cell after the last one looked
-    // up is tried before a binary search.
-    const size_t h = hint_;
-    if (h < cells_.size() && cells_[h].key == key) return &cells_[h];
-    if (h + 1 < cells_.size() && cells_[h + 1].key == key) {
-        hint_ = h + 1;
-        return &cells_[h + 1];
-    }
-    auto it = std::lower_bound(cells_.begin(), cells_.end(), key, KeyLess{});
-    hint_ = static_cast<size_t>(it - cells_.begin());
-    if (it != cells_.end() && it->key == key) return &*it;
+    const uint32_t key = Cell::makeKey(col, row);
+    if (const Cell* c = findNear(cells_, key, hint_, CellKey{})) return c;
     return findIn(side_, key);
 }
 

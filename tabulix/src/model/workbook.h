@@ -316,6 +316,8 @@ private:
     mutable std::vector<Cell> farRows_;
     mutable std::vector<WideCell> farWide_;
     mutable bool farUnsorted_ = false;
+    mutable size_t farHint_ = 0;   // as hint_, in farRows_
+    mutable size_t wideHint_ = 0;  // and in farWide_
 };
 
 struct Sheet {
