@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace tabulix {
@@ -39,16 +40,96 @@ int scientificDigits(const char* p, const char* end, char* digits, int room, int
     return n;
 }
 
-// The digits of |a| rounded to 15 significant digits, without trailing
-// zeros, into digits (room for 20); returns their count (0 for zero and
-// non-finite values) and sets point as Decimal has it.
-int decimal15(double a, char* digits, int& point) {
+// 64 x 64 -> 128-bit product in two halves. Written out in 32-bit pieces
+// rather than with a 128-bit type, which the 32-bit Windows build lacks: one
+// form for every build, and four multiplications are nothing beside the
+// digits' work.
+struct Wide {
+    uint64_t hi, lo;
+};
+
+Wide multiplyWide(uint64_t a, uint64_t b) {
+    uint64_t a0 = static_cast<uint32_t>(a), a1 = a >> 32;
+    uint64_t b0 = static_cast<uint32_t>(b), b1 = b >> 32;
+    uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    uint64_t mid = (p00 >> 32) + static_cast<uint32_t>(p01) + static_cast<uint32_t>(p10);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), (mid << 32) | static_cast<uint32_t>(p00)};
+}
+
+// 5^k for k = 0..27, the powers that fit in 64 bits.
+constexpr uint64_t kPowersOfFive[28] = {
+    1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull,
+    9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
+    152587890625ull, 762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull,
+    476837158203125ull, 2384185791015625ull, 11920928955078125ull, 59604644775390625ull,
+    298023223876953125ull, 1490116119384765625ull, 7450580596923828125ull};
+
+constexpr uint64_t kE14 = 100000000000000ull, kE15 = 1000000000000000ull;
+
+// The 15-digit rounding of a (positive, finite) worked out exactly in
+// integers for 1E-13 <= a < 1E15, the numbers a sheet mostly holds:
+// a = m * 2^e, so a * 10^k = m * 5^k * 2^(e+k), and with k chosen to bring
+// that between 1E14 and 1E15 its integer part is the 15 digits and the bits
+// shifted out decide the rounding, halfway to even as printf rounds.
+// False outside that range, for the general conversion to do.
+bool quickDecimal15(double a, char* digits, int& count, int& point) {
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+    if (biased == 0 || biased == 0x7FF) return false;  // subnormal, infinite, NaN
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int e = biased - 1075;
+    // floor(log10 a) is floor(log2(a) * log10(2)) or one more: tried in that order.
+    int dec = ((biased - 1023) * 78913) >> 18;
+    for (int attempt = 0; attempt < 2; ++attempt, ++dec) {
+        const int k = 14 - dec;
+        const int shift = -(e + k);  // a * 10^k = product / 2^shift
+        if (k < 0 || k > 27 || shift < 1 || shift > 127) return false;
+        const Wide p = multiplyWide(m, kPowersOfFive[k]);
+        uint64_t whole;
+        Wide rest, half;
+        if (shift < 64) {
+            if (p.hi >> shift) continue;  // 2^64 or more: far past 15 digits
+            whole = (p.lo >> shift) | (p.hi << (64 - shift));
+            rest = {0, p.lo & ((uint64_t{1} << shift) - 1)};
+            half = {0, uint64_t{1} << (shift - 1)};
+        } else {
+            whole = p.hi >> (shift - 64);
+            rest = {shift == 64 ? 0 : p.hi & ((uint64_t{1} << (shift - 64)) - 1), p.lo};
+            half = shift == 64 ? Wide{0, uint64_t{1} << 63} : Wide{uint64_t{1} << (shift - 65), 0};
+        }
+        if (whole >= kE15) continue;
+        if (whole < kE14) return false;
+        const bool above = rest.hi != half.hi ? rest.hi > half.hi : rest.lo > half.lo;
+        const bool tie = rest.hi == half.hi && rest.lo == half.lo;
+        if (above || (tie && (whole & 1))) ++whole;
+        point = dec + 1;
+        if (whole == kE15) {  // 9.99...95 and up carried into the next power of ten
+            digits[0] = '1';
+            count = 1;
+            point = dec + 2;
+            return true;
+        }
+        for (int i = 14; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        }
+        count = 15;
+        while (digits[count - 1] == '0') --count;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int decimal15General(double a, char* digits, int& point) {
     a = std::fabs(a);
     point = 0;
     if (a == 0.0 || !std::isfinite(a)) return 0;
     // Rounded to 15 significant digits as printf's "%.14e" rounds, from the
     // shortest digits that read back as the same double (the cheap form of
-    // to_chars): this runs once per number shown.
+    // to_chars), for any value.
     // - 15 digits or fewer: they are the rounding, as the value lies within
     //   half a unit of their last place, far less than half a unit of the 15th.
     // - 16 or 17: rounding them at the 15th digit rounds the value, unless the
@@ -83,6 +164,15 @@ int decimal15(double a, char* digits, int& point) {
     point = n ? exp + 1 : 0;
     return n;
 }
+
+int decimal15(double a, char* digits, int& point) {
+    a = std::fabs(a);
+    int count = 0;
+    if (quickDecimal15(a, digits, count, point)) return count;
+    return decimal15General(a, digits, point);
+}
+
+namespace {
 
 Decimal toDecimal15(double a) {
     Decimal d;
