@@ -692,12 +692,14 @@ const char *TABULIX_CALL GetCellText(int32_t col, int32_t row)
         // Text cells are the bulk of a question bank and need no rule but the last.
         if (cell->kind == CellKind::Text)
             return legacyTexts().get(c.wb.strings, cell->ref);
-        // Numbers, dates and formulas are written straight into the slot;
-        // only a text that is not ASCII then needs converting.
+        // Numbers, dates and formulas are written straight into the slot.
+        // Only a formula's text can hold more than ASCII (its strings,
+        // sheet and defined names): the other texts are digits and words.
         std::string &out = textSlot();
         out.clear();
         appendCellText(c.wb, c.sh, *cell, c.col, c.row, out);
-        makeLegacy(out);
+        if (cell->kind == CellKind::Formula)
+            makeLegacy(out);
         return out.c_str();
     });
 }
