@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string_view>
 
 #include "io/cursor.h"
 #include "io/utf.h"
@@ -535,15 +536,21 @@ private:
     size_t size_ = 0;
 };
 
-void appendColName(std::string& out, uint32_t col) {
-    char buf[8];
-    char* e = buf + sizeof buf;
-    char* p = e;
+// Column letters of col (A, Z, AA, XFD) written backwards from end; returns their start.
+char* putColName(char* end, uint32_t col) {
+    char* p = end;
     uint32_t c = col + 1;
     while (c > 0) {
         *--p = static_cast<char>('A' + (c - 1) % 26);
         c = (c - 1) / 26;
     }
+    return p;
+}
+
+void appendColName(std::string& out, uint32_t col) {
+    char buf[8];
+    char* e = buf + sizeof buf;
+    char* p = putColName(e, col);
     out.append(p, static_cast<size_t>(e - p));
 }
 
@@ -552,11 +559,23 @@ void appendNumber(std::string& out, uint32_t v) {
     out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
 }
 
+// A reference is built whole and appended once: they are most of a formula's
+// tokens, and each append of a piece costs as much as the piece.
 void appendCellRef(std::string& out, uint32_t row, uint32_t col, bool rowRel, bool colRel) {
-    if (!colRel) out += '$';
-    appendColName(out, col);
-    if (!rowRel) out += '$';
-    appendNumber(out, row + 1);
+    char buf[32];
+    char* w = buf + 8;
+    char* p = putColName(w, col);
+    if (!colRel) *--p = '$';
+    if (!rowRel) *w++ = '$';
+    uint32_t n = row + 1;
+    char digits[12];
+    char* d = digits + sizeof digits;
+    do {
+        *--d = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    while (d < digits + sizeof digits) *w++ = *d++;
+    out.append(p, static_cast<size_t>(w - p));
 }
 
 void appendAreaRef(std::string& out, uint32_t r1, uint32_t r2, uint16_t c1raw, uint16_t c2raw) {
@@ -608,9 +627,11 @@ bool appendFormula(const Workbook& wb, std::span<const uint8_t> tokens, std::spa
         const uint8_t* d = tokens.data() + pos + 1;
         pos += len;
         if (p >= 0x03 && p <= 0x11) {
-            static const char* ops[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
+            static constexpr std::string_view ops[] = {"+", "-", "*", "/", "^", "&", "<", "<=",
+                                                       "=", ">=", ">", "<>", " ", ",", ":"};
             if (st.size() < 2) return false;
-            out.insert(st.start(st.size() - 1), ops[p - 0x03]);
+            const std::string_view op = ops[p - 0x03];
+            out.insert(st.start(st.size() - 1), op.data(), op.size());
             st.join(2);
             continue;
         }
@@ -630,11 +651,21 @@ bool appendFormula(const Workbook& wb, std::span<const uint8_t> tokens, std::spa
                 break;
             case 0x16: st.push(); break;
             case 0x17: {
-                scratch.clear();
+                // Converted straight into the text; only a string that holds
+                // a quote goes round again to have it doubled.
+                std::string& t = st.push();
+                size_t at = t.size();
                 size_t cch = d[0];
-                if (d[1] & 1) appendUtf16le(scratch, d + 2, cch);
-                else appendLatin1(scratch, d + 2, cch);
-                appendQuoted(st.push(), scratch);
+                t += '"';
+                if (d[1] & 1) appendUtf16le(t, d + 2, cch);
+                else appendLatin1(t, d + 2, cch);
+                if (t.find('"', at + 1) != std::string::npos) {
+                    scratch.assign(t, at + 1);
+                    t.resize(at);
+                    appendQuoted(t, scratch);
+                } else {
+                    t += '"';
+                }
                 break;
             }
             case 0x19:
