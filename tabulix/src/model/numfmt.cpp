@@ -66,6 +66,26 @@ constexpr uint64_t kPowersOfFive[28] = {
 
 constexpr uint64_t kE14 = 100000000000000ull, kE15 = 1000000000000000ull;
 
+// "00" "01" ... "99".
+constexpr struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+} kDigitPairs;
+
+// v (below 10^8) as exactly eight digits at p.
+void putEightDigits(char* p, uint32_t v) {
+    for (int i = 6; i >= 0; i -= 2) {
+        uint32_t q = v / 100;
+        std::memcpy(p + i, kDigitPairs.text + 2 * (v - q * 100), 2);
+        v = q;
+    }
+}
+
 // The 15-digit rounding of a (positive, finite) worked out exactly in
 // integers for 1E-13 <= a < 1E15, the numbers a sheet mostly holds:
 // a = m * 2^e, so a * 10^k = m * 5^k * 2^(e+k), and with k chosen to bring
@@ -110,10 +130,11 @@ bool quickDecimal15(double a, char* digits, int& count, int& point) {
             point = dec + 2;
             return true;
         }
-        for (int i = 14; i >= 0; --i) {
-            digits[i] = static_cast<char>('0' + whole % 10);
-            whole /= 10;
-        }
+        // Two digits at a time, in two 32-bit halves of 7 and 8 digits.
+        char buf[16];
+        putEightDigits(buf, static_cast<uint32_t>(whole / 100000000));
+        putEightDigits(buf + 8, static_cast<uint32_t>(whole % 100000000));
+        std::memcpy(digits, buf + 1, 15);
         count = 15;
         while (digits[count - 1] == '0') --count;
         return true;
