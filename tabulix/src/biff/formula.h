@@ -19,6 +19,10 @@ std::string formulaToText(const Workbook& wb, std::span<const uint8_t> tokens,
                           std::span<const uint8_t> extra, uint32_t col, uint32_t row);
 
 // The same text appended to out, which may already hold a prefix ("=").
+// The shapes of the last few formulas are kept (per thread): a formula that
+// differs from one of them only in its references' rows and columns gets
+// its text from the shape. Only tokens that need nothing of the workbook
+// make a shape, so a kept one never goes stale.
 void appendFormulaText(const Workbook& wb, std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
                        uint32_t col, uint32_t row, std::string& out);
 
