@@ -709,10 +709,10 @@ struct Shape {
         while (p < end) {
             const char* h = static_cast<const char*>(std::memchr(p, kHole, static_cast<size_t>(end - p)));
             if (!h) {
-                out.append(p, end);
+                out.append(p, static_cast<size_t>(end - p));
                 return;
             }
-            out.append(p, h);
+            out.append(p, static_cast<size_t>(h - p));
             appendReference(out, tokens.data() + holes[static_cast<uint8_t>(h[1])], col, row);
             p = h + 2;
         }

@@ -1109,7 +1109,7 @@ void appendNumberText(double v, std::string& out) {
     if (v == std::trunc(v) && std::fabs(v) < 1e15) {
         char buf[24];
         auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v));
-        out.append(buf, r.ptr);
+        out.append(buf, static_cast<size_t>(r.ptr - buf));
         return;
     }
     char digits[20];
@@ -1138,7 +1138,7 @@ void appendNumberText(double v, std::string& out) {
                 for (int i = point; i < n; ++i) *w++ = digits[i];
             }
         }
-        out.append(buf, w);
+        out.append(buf, static_cast<size_t>(w - buf));
         return;
     }
     Decimal d;
@@ -1190,7 +1190,7 @@ bool appendShortDateTimeText(double serial, bool date1904, std::string& out) {
     two(static_cast<int>(secs / 60 % 60));
     *w++ = ':';
     two(static_cast<int>(secs % 60));
-    out.append(buf, w);
+    out.append(buf, static_cast<size_t>(w - buf));
     return true;
 }
 
