@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "biff/formula.h"
+#include "capi/legacy_text.h"
 #include "model/workbook.h"
 
 using namespace tabulix;
@@ -243,28 +244,43 @@ TEST(EngineFormulaText, FormulasOfOneShapeGiveTheTextsOfTheirOwnReferences) {
         [](uint32_t r) { return T().str(std::string("\x01\x02", 2)).ref(r, 0).op(0x08).ref(r, 1).op(0x08); },
         [](uint32_t r) { return T().u8(0x23).u16(1).u16(0).ref(r, 0).op(0x05); },
         [](uint32_t r) { return T().ref3d(0, r, 0).ref(r, 1).op(0x03); },
+        [](uint32_t r) { return T().ref3d(2, r, 0).ref(r, 1).op(0x03); },  // 第一章!A1+B1
         [](uint32_t r) { return T().ref(r, 0).num(r * 0.25).op(0x05).func(19).op(0x03); },
         [](uint32_t r) { return T().ref(r, 0).ref(r, 1); },          // two values left over
         [](uint32_t r) { return T().ref(r, 0).op(0x03).ref(r, 1); },  // an operator short of operands
     };
+    // Texts leave converted to the legacy code page, or to a mark per byte that is not
+    // ASCII, or not at all: each shape is converted once for each conversion asked for.
+    const biff::TextConvert conversions[] = {
+        nullptr, capi::makeLegacy, [](std::string& s) {
+            for (char& ch : s)
+                if (static_cast<unsigned char>(ch) >= 0x80) ch = '#';
+        }};
     int checked = 0;
     for (uint32_t r = 0; r < 40; ++r) {
         for (const Family& family : families) {
             const T t = family(r * 613 % 65536);
             const uint32_t col = r % 9, row = r * 37;
             for (const Workbook* book : {&wb, &other}) {
-                std::string cached = "=";
-                biff::appendFormulaText(*book, t.b, {}, col, row, cached);
-                EXPECT_EQ(cached, "=" + biff::formulaToText(*book, t.b, {}, col, row)) << r;
-                ++checked;
+                for (biff::TextConvert convert : conversions) {
+                    std::string cached = "=";
+                    biff::appendFormulaText(*book, t.b, {}, col, row, cached, convert);
+                    std::string afresh = "=" + biff::formulaToText(*book, t.b, {}, col, row);
+                    if (convert) convert(afresh);
+                    EXPECT_EQ(cached, afresh) << r;
+                    ++checked;
+                }
             }
         }
     }
-    EXPECT_EQ(checked, 40 * 2 * static_cast<int>(std::size(families)));
+    EXPECT_EQ(checked, 40 * 2 * 3 * static_cast<int>(std::size(families)));
     // What the families above give, to be sure both readings are not wrong alike.
     std::string text = "=";
     biff::appendFormulaText(wb, families[4](19999).b, {}, 0, 0, text);
     EXPECT_EQ(text, "=IF(B20000>0,\"正\",\"负\")");
+    text.clear();
+    biff::appendFormulaText(wb, families[4](7).b, {}, 0, 0, text, capi::makeLegacy);
+    EXPECT_EQ(text, "IF(B8>0,\"\xD5\xFD\",\"\xB8\xBA\")");  // 正 and 负 in GB18030
     text.clear();
     biff::appendFormulaText(other, families[10](3).b, {}, 0, 0, text);
     EXPECT_EQ(text, "Tax*A4");

@@ -663,11 +663,15 @@ void appendReference(std::string& out, const uint8_t* t, uint32_t col, uint32_t 
 // that are not the references' rows and columns. Formulas that name a
 // sheet, a defined name or an array constant also depend on the workbook
 // and get no shape.
-constexpr char kHole = '\x01';  // then the reference's number in one byte
+// A hole is kHole and then the reference's number plus kFirstHole, both
+// ASCII: a code-page conversion leaves them as they are, so the converted
+// shape is the shape of the converted text.
+constexpr char kHole = '\x01';
+constexpr uint8_t kFirstHole = 0x20;
 // Longer formulas are rare and get no shape; this also bounds the text of
 // a shape, and the number of its references (five bytes each) to a byte.
 constexpr size_t kMaxShapeTokens = 256;
-static_assert(kMaxShapeTokens / 5 < 256);
+static_assert(kFirstHole + kMaxShapeTokens / 5 < 0x80);
 
 struct Shape {
     std::vector<uint32_t> holes;  // token offset of reference i
@@ -675,6 +679,8 @@ struct Shape {
     std::string key;              // the tokens, the references' rows and columns zeroed
     std::string mask;             // 0xFF where a token byte must equal key, 0 elsewhere
     bool cacheable = true;        // false once a token turns out to depend on the workbook
+    std::string converted;        // text after convertedBy, made on the first call that asks
+    TextConvert convertedBy = nullptr;
 
     bool fits(std::span<const uint8_t> tokens) const {
         if (tokens.size() != key.size() || key.empty()) return false;
@@ -702,10 +708,17 @@ struct Shape {
         }
     }
 
-    // The text for a formula that fits the shape, at the cell (col, row).
-    void fill(std::span<const uint8_t> tokens, uint32_t col, uint32_t row, std::string& out) const {
-        const char* p = text.data();
-        const char* end = p + text.size();
+    // The text for a formula that fits the shape, at the cell (col, row),
+    // converted when convert is given.
+    void fill(std::span<const uint8_t> tokens, uint32_t col, uint32_t row, std::string& out, TextConvert convert) {
+        if (convert && convertedBy != convert) {
+            converted = text;
+            convert(converted);
+            convertedBy = convert;
+        }
+        const std::string& from = convert ? converted : text;
+        const char* p = from.data();
+        const char* end = p + from.size();
         while (p < end) {
             const char* h = static_cast<const char*>(std::memchr(p, kHole, static_cast<size_t>(end - p)));
             if (!h) {
@@ -713,7 +726,7 @@ struct Shape {
                 return;
             }
             out.append(p, static_cast<size_t>(h - p));
-            appendReference(out, tokens.data() + holes[static_cast<uint8_t>(h[1])], col, row);
+            appendReference(out, tokens.data() + holes[static_cast<uint8_t>(h[1]) - kFirstHole], col, row);
             p = h + 2;
         }
     }
@@ -868,7 +881,7 @@ bool appendFormula(const Workbook& wb, std::span<const uint8_t> tokens, std::spa
                     break;
                 }
                 t += kHole;
-                t += static_cast<char>(shape->holes.size());
+                t += static_cast<char>(kFirstHole + shape->holes.size());
                 shape->holes.push_back(static_cast<uint32_t>(at));
                 break;
             }
@@ -910,7 +923,7 @@ std::string formulaToText(const Workbook& wb, std::span<const uint8_t> tokens, s
 }
 
 void appendFormulaText(const Workbook& wb, std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
-                       uint32_t col, uint32_t row, std::string& out) {
+                       uint32_t col, uint32_t row, std::string& out, TextConvert convert) {
     // The shapes met last, a few per thread: one slot per token count and
     // first and last byte, which a column's copies of a formula share.
     constexpr size_t kSlots = 16;
@@ -920,17 +933,18 @@ void appendFormulaText(const Workbook& wb, std::span<const uint8_t> tokens, std:
     if (!tokens.empty() && tokens.size() <= kMaxShapeTokens) {
         Shape& slot = shapes[(tokens.size() * 7 + tokens.front() * 3 + tokens.back()) % kSlots];
         if (slot.fits(tokens)) {
-            slot.fill(tokens, col, row, out);
+            slot.fill(tokens, col, row, out, convert);
             return;
         }
         fresh.holes.clear();
         fresh.text.clear();
         fresh.cacheable = true;
+        fresh.convertedBy = nullptr;
         bool ok = appendFormula(wb, tokens, extra, col, row, fresh.text, &fresh);
         if (ok) {
-            fresh.fill(tokens, col, row, out);
             fresh.keep(tokens);
             std::swap(slot, fresh);
+            slot.fill(tokens, col, row, out, convert);
             return;
         }
         if (fresh.cacheable) {  // the tokens cannot be read, with holes or without
@@ -938,10 +952,17 @@ void appendFormulaText(const Workbook& wb, std::span<const uint8_t> tokens, std:
             return;
         }
     }
-    if (!appendFormula(wb, tokens, extra, col, row, out)) {
-        out.resize(start);
-        out += "#FORMULA?";
+    if (!convert) {
+        if (!appendFormula(wb, tokens, extra, col, row, out)) {
+            out.resize(start);
+            out += "#FORMULA?";
+        }
+        return;
     }
+    std::string text;
+    if (!appendFormula(wb, tokens, extra, col, row, text)) text = "#FORMULA?";
+    convert(text);
+    out += text;
 }
 
 }  // namespace tabulix::biff

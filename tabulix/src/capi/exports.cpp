@@ -694,12 +694,12 @@ const char *TABULIX_CALL GetCellText(int32_t col, int32_t row)
             return legacyTexts().get(c.wb.strings, cell->ref);
         // Numbers, dates and formulas are written straight into the slot.
         // Only a formula's text can hold more than ASCII (its strings,
-        // sheet and defined names): the other texts are digits and words.
+        // sheet and defined names), and it is converted on its way there
+        // (a column's copies of one formula share one conversion): the
+        // other texts are digits and words.
         std::string &out = textSlot();
         out.clear();
-        appendCellText(c.wb, c.sh, *cell, c.col, c.row, out);
-        if (cell->kind == CellKind::Formula)
-            makeLegacy(out);
+        appendCellText(c.wb, c.sh, *cell, c.col, c.row, out, makeLegacy);
         return out.c_str();
     });
 }
