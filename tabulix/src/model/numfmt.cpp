@@ -77,12 +77,23 @@ constexpr struct DigitPairs {
     }
 } kDigitPairs;
 
-// v (below 10^8) as exactly eight digits at p.
-void putEightDigits(char* p, uint32_t v) {
-    for (int i = 6; i >= 0; i -= 2) {
-        uint32_t q = v / 100;
-        std::memcpy(p + i, kDigitPairs.text + 2 * (v - q * 100), 2);
-        v = q;
+// v (below 10^15) as exactly 15 digits at p, two at a time from both ends
+// of its 7- and 8-digit halves. Written straight where they are read from:
+// digits put together in a buffer and copied on would be read back across
+// the pieces just stored, which the processor cannot forward.
+void putFifteenDigits(char* p, uint64_t v) {
+    uint32_t hi = static_cast<uint32_t>(v / 100000000), lo = static_cast<uint32_t>(v % 100000000);
+    p[0] = static_cast<char>('0' + hi / 1000000);
+    hi %= 1000000;
+    for (int i = 5; i >= 1; i -= 2) {
+        uint32_t q = hi / 100;
+        std::memcpy(p + i, kDigitPairs.text + 2 * (hi - q * 100), 2);
+        hi = q;
+    }
+    for (int i = 13; i >= 7; i -= 2) {
+        uint32_t q = lo / 100;
+        std::memcpy(p + i, kDigitPairs.text + 2 * (lo - q * 100), 2);
+        lo = q;
     }
 }
 
@@ -130,11 +141,7 @@ bool quickDecimal15(double a, char* digits, int& count, int& point) {
             point = dec + 2;
             return true;
         }
-        // Two digits at a time, in two 32-bit halves of 7 and 8 digits.
-        char buf[16];
-        putEightDigits(buf, static_cast<uint32_t>(whole / 100000000));
-        putEightDigits(buf + 8, static_cast<uint32_t>(whole % 100000000));
-        std::memcpy(digits, buf + 1, 15);
+        putFifteenDigits(digits, whole);
         count = 15;
         while (digits[count - 1] == '0') --count;
         return true;
