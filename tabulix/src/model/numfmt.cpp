@@ -307,7 +307,7 @@ std::string generalText(double a) {
 // Calendar.
 
 // Serial of 10000-01-01: dates at or past it have no text.
-double serialLimit(bool date1904) {
+constexpr double serialLimit(bool date1904) {
     return static_cast<double>(daysFromCivil(10000, 1, 1) - epochDays(date1904));
 }
 
@@ -1169,14 +1169,16 @@ bool shortDateTimeText(double serial, bool date1904, std::string& out) {
 }
 
 bool appendShortDateTimeText(double serial, bool date1904, std::string& out) {
-    if (!(serial >= 0.0) || serial >= serialLimit(date1904)) return false;
-    int64_t days = static_cast<int64_t>(std::floor(serial));
+    static constexpr double kLimit[2] = {serialLimit(false), serialLimit(true)};
+    static constexpr int64_t kEpoch[2] = {epochDays(false), epochDays(true)};
+    if (!(serial >= 0.0) || serial >= kLimit[date1904]) return false;
+    int64_t days = static_cast<int64_t>(serial);  // not negative: the floor
     int64_t secs = std::llround((serial - static_cast<double>(days)) * 86400.0);
     if (secs >= 86400) {
         ++days;
         secs -= 86400;
     }
-    const CivilDate date = civilFromDays(epochDays(date1904) + days);
+    const CivilDate date = civilFromDays(kEpoch[date1904] + days);
     // y/m/d h:mm:ss; written by hand, as printf's format parsing would cost
     // more than the date arithmetic for every date cell read.
     char buf[160]; // room for five numbers of any size and the separators
@@ -1186,13 +1188,17 @@ bool appendShortDateTimeText(double serial, bool date1904, std::string& out) {
         *w++ = static_cast<char>('0' + v / 10);
         *w++ = static_cast<char>('0' + v % 10);
     };
+    auto upToTwo = [&w](unsigned v) {  // month, day, hour
+        if (v >= 10) *w++ = static_cast<char>('0' + v / 10);
+        *w++ = static_cast<char>('0' + v % 10);
+    };
     num(static_cast<long>(date.year));
     *w++ = '/';
-    num(static_cast<long>(date.month));
+    upToTwo(date.month);
     *w++ = '/';
-    num(static_cast<long>(date.day));
+    upToTwo(date.day);
     *w++ = ' ';
-    num(static_cast<long>(secs / 3600));
+    upToTwo(static_cast<unsigned>(secs / 3600));
     *w++ = ':';
     two(static_cast<int>(secs / 60 % 60));
     *w++ = ':';
