@@ -927,11 +927,15 @@ void appendFormulaText(const Workbook& wb, std::span<const uint8_t> tokens, std:
     // The shapes met last, a few per thread: one slot per token count and
     // first and last byte, which a column's copies of a formula share.
     constexpr size_t kSlots = 16;
-    static thread_local Shape shapes[kSlots];
-    static thread_local Shape fresh;
+    struct Shapes {
+        Shape kept[kSlots];
+        Shape fresh;  // the one being made, which takes a slot's place when done
+    };
+    static thread_local Shapes shapes;  // one thread-local look-up per formula
+    Shape& fresh = shapes.fresh;
     size_t start = out.size();
     if (!tokens.empty() && tokens.size() <= kMaxShapeTokens) {
-        Shape& slot = shapes[(tokens.size() * 7 + tokens.front() * 3 + tokens.back()) % kSlots];
+        Shape& slot = shapes.kept[(tokens.size() * 7 + tokens.front() * 3 + tokens.back()) % kSlots];
         if (slot.fits(tokens)) {
             slot.fill(tokens, col, row, out, convert);
             return;
