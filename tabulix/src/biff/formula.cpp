@@ -609,9 +609,9 @@ void insertAt(std::string& out, size_t at, std::string_view s) {
     std::memcpy(p + at, s.data(), s.size());
 }
 
-// The call name( in front of the operand at starts[0] and a comma in front of
-// each later one, every byte of the arguments moved once: operand i moves on
-// by the name, the bracket and the i commas before it.
+// The call's "name(" in front of operand `first` and a comma in front of each
+// later one, every byte of the arguments moved once: operand first + i moves
+// on by the name, the bracket and the i commas before it.
 void spreadCall(std::string& out, const OperandText& st, size_t first, std::string_view name) {
     const size_t last = st.size() - 1, old = out.size();
     out.append(name.size() + 1 + (last - first), ',');
