@@ -402,7 +402,10 @@ void appendCellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint3
         }
     }
     bool typedDate = (c->flags & Cell::kTypedDate) != 0;
-    if (isNum && (typedDate || isDateFormatIndex(wb, fmt)) && appendShortDateTimeText(num, wb.date1904, out)) return;
+    // Formats below 14 (General, the number and percent formats) are never dates.
+    if (isNum && (typedDate || (fmt >= 14 && isDateFormatIndex(wb, fmt))) &&
+        appendShortDateTimeText(num, wb.date1904, out))
+        return;
     if (f) return appendFormulaOf(wb, sh, *f, col, row, out, convertFormula);
     switch (c->kind) {
         case CellKind::Number:
