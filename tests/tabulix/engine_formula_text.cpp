@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "biff/formula.h"
+#include "capi/legacy_text.h"
 #include "model/workbook.h"
 
 using namespace tabulix;
@@ -208,6 +209,84 @@ TEST(EngineFormulaText, SharedFormulasBecomePlainForEachCell) {
     }
     std::vector<uint8_t> out;
     EXPECT_FALSE(biff::expandSharedTokens(T().u8(0x2C).u8(1).b, 0, 0, out));
+}
+
+// A column's formulas differ in their references alone, and the second one on takes its
+// text from the shape the first left: every family below is rendered again and again,
+// interleaved, at other cells with other references, and each text must be the one the
+// tokens give read afresh. Families share a token count with their first and last byte
+// (one slot), hold relative and absolute references, areas that become whole columns
+// or rows with some rows and not others, relative shared-formula tokens, strings with
+// quotes or the byte that marks a reference inside a shape, tokens that depend on the
+// workbook, and malformed streams.
+TEST(EngineFormulaText, FormulasOfOneShapeGiveTheTextsOfTheirOwnReferences) {
+    Workbook wb = formulaBook();
+    Workbook other = formulaBook();
+    other.names[0].name = "Tax";
+    other.sheets[1].name = "Other";
+    using Family = T (*)(uint32_t);
+    const Family families[] = {
+        [](uint32_t r) { return T().ref(r, 1).ref(r, 2).op(0x03); },
+        [](uint32_t r) { return T().ref(r, 1, r % 2, r % 3).ref(r * 7 % 65536, r % 256, r % 5, true).op(0x03); },
+        // Same count, first and last byte as the one after: only the constant differs.
+        [](uint32_t r) { return T().ref(r, 0).integer(2).op(0x05).ref(r, 1).op(0x03); },
+        [](uint32_t r) { return T().ref(r, 0).integer(3).op(0x05).ref(r, 1).op(0x03); },
+        [](uint32_t r) {
+            return T().ref(r, 1).integer(0).op(0x0D).attr(0x02, 7).wstr(u"正").attr(0x08, 5).wstr(u"负")
+                .attr(0x08, 3).funcVar(3, 1);
+        },
+        [](uint32_t r) { return T().area(r % 3 ? r : 0, r % 3 ? r + 4 : 65535, r % 4, r % 4).attr(0x10); },
+        [](uint32_t r) { return T().area(r, r + 1, r % 2 ? 0 : 1, 255).funcVar(1, 0); },
+        [](uint32_t r) {
+            return T().ref(r % 3, (r * 5) % 7, true, true, 0x2C).area(0, r % 4, 1, 2, 0x2D).funcVar(2, 4);
+        },
+        [](uint32_t r) { return T().str("say \"hi\"").ref(r, 0).op(0x08); },
+        [](uint32_t r) { return T().str(std::string("\x01\x02", 2)).ref(r, 0).op(0x08).ref(r, 1).op(0x08); },
+        [](uint32_t r) { return T().u8(0x23).u16(1).u16(0).ref(r, 0).op(0x05); },
+        [](uint32_t r) { return T().ref3d(0, r, 0).ref(r, 1).op(0x03); },
+        [](uint32_t r) { return T().ref3d(2, r, 0).ref(r, 1).op(0x03); },  // 第一章!A1+B1
+        [](uint32_t r) { return T().ref(r, 0).num(r * 0.25).op(0x05).func(19).op(0x03); },
+        [](uint32_t r) { return T().ref(r, 0).ref(r, 1); },          // two values left over
+        [](uint32_t r) { return T().ref(r, 0).op(0x03).ref(r, 1); },  // an operator short of operands
+    };
+    // Texts leave converted to the legacy code page, or to a mark per byte that is not
+    // ASCII, or not at all: each shape is converted once for each conversion asked for.
+    const biff::TextConvert conversions[] = {
+        nullptr, capi::makeLegacy, [](std::string& s) {
+            for (char& ch : s)
+                if (static_cast<unsigned char>(ch) >= 0x80) ch = '#';
+        }};
+    int checked = 0;
+    for (uint32_t r = 0; r < 40; ++r) {
+        for (const Family& family : families) {
+            const T t = family(r * 613 % 65536);
+            const uint32_t col = r % 9, row = r * 37;
+            for (const Workbook* book : {&wb, &other}) {
+                for (biff::TextConvert convert : conversions) {
+                    std::string cached = "=";
+                    biff::appendFormulaText(*book, t.b, {}, col, row, cached, convert);
+                    std::string afresh = "=" + biff::formulaToText(*book, t.b, {}, col, row);
+                    if (convert) convert(afresh);
+                    EXPECT_EQ(cached, afresh) << r;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 40 * 2 * 3 * static_cast<int>(std::size(families)));
+    // What the families above give, to be sure both readings are not wrong alike.
+    std::string text = "=";
+    biff::appendFormulaText(wb, families[4](19999).b, {}, 0, 0, text);
+    EXPECT_EQ(text, "=IF(B20000>0,\"正\",\"负\")");
+    text.clear();
+    biff::appendFormulaText(wb, families[4](7).b, {}, 0, 0, text, capi::makeLegacy);
+    EXPECT_EQ(text, "IF(B8>0,\"\xD5\xFD\",\"\xB8\xBA\")");  // 正 and 负 in GB18030
+    text.clear();
+    biff::appendFormulaText(other, families[10](3).b, {}, 0, 0, text);
+    EXPECT_EQ(text, "Tax*A4");
+    text.clear();
+    biff::appendFormulaText(wb, families[7](2).b, {}, 3, 9, text);
+    EXPECT_EQ(text, "SUM(G12,E10:F12)");
 }
 
 TEST(EngineFormulaText, SheetNamesAreQuotedOnlyWhenNeeded) {

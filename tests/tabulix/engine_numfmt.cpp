@@ -52,6 +52,21 @@ TEST(NumberText, ShortestFifteenDigitForm) {
         // Judged after rounding to 15 digits: these round up into the plain range.
         {999999999999999.9, "1E15"},
         {0.0000099999999999999999, "0.00001"},
+        // Exactly halfway at the 15th digit: to the even digit, as printf rounds.
+        {123456789012344.5, "123456789012344"},
+        {123456789012345.5, "123456789012346"},
+        {100000000000000.5, "100000000000000"},
+        {999999999999999.5, "1E15"},
+        {-314159265358979.5, "-314159265358980"},
+        // Next to the powers of ten, where the first guess of the exponent is one short.
+        {9.99999999999999e-14, "9.99999999999999E-14"},
+        {9.999999999999999e-14, "1E-13"},
+        {1e-13, "1E-13"},
+        {1.0000000000000002e-13, "1E-13"},
+        {0.09999999999999999, "0.1"},
+        {1e14 + 0.25, "100000000000000"},
+        {99999999999999.9, "99999999999999.9"},
+        {99999999999999.98, "100000000000000"},
         // The percent rule writes value x 100 in this form.
         {0.1234 * 100, "12.34"},
         {1e-9 * 100, "1E-7"},
@@ -96,6 +111,66 @@ TEST(NumberText, ReadsBackAsTheFifteenDigitRounding) {
         // The text's exponent form is Excel's ("1.5E-7"); strtod reads it as well.
         if (std::strtod(text.c_str(), nullptr) != std::strtod(printed, nullptr) && ++wrong <= 10)
             ADD_FAILURE() << printed << " shown as " << text;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Digits and point of the 15-digit rounding, as decimal15 gives them.
+std::string roundedDigits(int (*convert)(double, char*, int&), double v) {
+    char digits[20];
+    int point = 0;
+    int n = convert(v, digits, point);
+    return std::string(digits, static_cast<size_t>(n)) + "e" + std::to_string(point);
+}
+
+// The same read off printf's "%.14e" ("d.ddde+xx"), trailing zeros dropped.
+std::string printfDigits(double v) {
+    if (v == 0) return "e0";
+    char printed[40];
+    std::snprintf(printed, sizeof printed, "%.14e", std::fabs(v));
+    std::string digits;
+    const char* p = printed;
+    for (; *p != 'e'; ++p)
+        if (*p != '.') digits += *p;
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    return digits + "e" + std::to_string(std::atoi(p + 1) + 1);
+}
+
+// The integer form of the rounding that most values take gives the digits of the
+// general conversion and of printf: values of every binade it covers and just outside
+// them, exact halves of the 15th digit (to even), values a hair either side of them,
+// nines that carry into the next power of ten, and powers of ten with their neighbours.
+TEST(NumberText, QuickRoundingAgreesWithTheGeneralOne) {
+    std::mt19937_64 rng(1515);
+    std::vector<double> values = {0.5, 1.5, 2.5, 0.1, 0.2, 0.3, 1.0 / 3, 123456.789, 1e-13, 1e15};
+    for (int p = -16; p <= 16; ++p) values.push_back(std::pow(10.0, p));
+    for (int i = 0; i < 20000; ++i) {
+        // Uniform in the exponent across the quick range and a little beyond.
+        values.push_back(std::pow(10.0, std::uniform_real_distribution<double>(-15, 16)(rng)));
+        values.push_back(std::uniform_real_distribution<double>(0, 1000)(rng));
+        values.push_back(std::ldexp(double(rng() >> 11), -int(rng() % 100)));
+        // N + 1/2 with N of 15 digits is a double: the only exact ties below 1E15.
+        values.push_back(double(100000000000000ULL + rng() % 900000000000000ULL) + 0.5);
+        char text[64];
+        std::snprintf(text, sizeof text, "%llu5e%d", 100000000000000ULL + rng() % 900000000000000ULL,
+                      int(rng() % 30) - 28);
+        values.push_back(std::strtod(text, nullptr));
+        std::snprintf(text, sizeof text, "99999999999999%d%de%d", 4 + int(rng() % 6), int(rng() % 10),
+                      int(rng() % 30) - 28);
+        values.push_back(std::strtod(text, nullptr));
+    }
+    for (size_t i = 0, n = values.size(); i < n; ++i) {
+        values.push_back(std::nextafter(values[i], 0.0));
+        values.push_back(std::nextafter(values[i], INFINITY));
+        values.push_back(-values[i]);
+    }
+    int wrong = 0;
+    for (double v : values) {
+        std::string quick = roundedDigits(decimal15, v);
+        std::string general = roundedDigits(decimal15General, v);
+        std::string printed = printfDigits(v);
+        if ((quick != general || quick != printed) && ++wrong <= 10)
+            ADD_FAILURE() << printed << " (%.14e of " << v << "): quick " << quick << ", general " << general;
     }
     EXPECT_EQ(wrong, 0);
 }

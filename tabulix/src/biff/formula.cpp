@@ -2,6 +2,10 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "io/cursor.h"
 #include "io/utf.h"
@@ -535,15 +539,21 @@ private:
     size_t size_ = 0;
 };
 
-void appendColName(std::string& out, uint32_t col) {
-    char buf[8];
-    char* e = buf + sizeof buf;
-    char* p = e;
+// Column letters of col (A, Z, AA, XFD) written backwards from end; returns their start.
+char* putColName(char* end, uint32_t col) {
+    char* p = end;
     uint32_t c = col + 1;
     while (c > 0) {
         *--p = static_cast<char>('A' + (c - 1) % 26);
         c = (c - 1) / 26;
     }
+    return p;
+}
+
+void appendColName(std::string& out, uint32_t col) {
+    char buf[8];
+    char* e = buf + sizeof buf;
+    char* p = putColName(e, col);
     out.append(p, static_cast<size_t>(e - p));
 }
 
@@ -552,11 +562,17 @@ void appendNumber(std::string& out, uint32_t v) {
     out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
 }
 
+// A reference is built whole and appended once: they are most of a formula's
+// tokens, and each append of a piece costs as much as the piece.
 void appendCellRef(std::string& out, uint32_t row, uint32_t col, bool rowRel, bool colRel) {
-    if (!colRel) out += '$';
-    appendColName(out, col);
-    if (!rowRel) out += '$';
-    appendNumber(out, row + 1);
+    char buf[32];
+    char* w = buf + 8;
+    char* p = col < 26 ? w - 1 : putColName(w, col);
+    if (col < 26) *p = static_cast<char>('A' + col);
+    if (!colRel) *--p = '$';
+    if (!rowRel) *w++ = '$';
+    w = std::to_chars(w, buf + sizeof buf, row + 1).ptr;
+    out.append(p, static_cast<size_t>(w - p));
 }
 
 void appendAreaRef(std::string& out, uint32_t r1, uint32_t r2, uint16_t c1raw, uint16_t c2raw) {
@@ -583,6 +599,36 @@ void appendAreaRef(std::string& out, uint32_t r1, uint32_t r2, uint16_t c1raw, u
     appendCellRef(out, r2, c2, r2Rel, c2Rel);
 }
 
+// Puts s into out at `at`, moving the rest along: the general insert also
+// handles text from inside out itself, which operators and names never are.
+void insertAt(std::string& out, size_t at, std::string_view s) {
+    const size_t old = out.size();
+    out.append(s);  // room, mostly overwritten by the move
+    char* p = out.data();
+    std::memmove(p + at + s.size(), p + at, old - at);
+    std::memcpy(p + at, s.data(), s.size());
+}
+
+// The call's "name(" in front of operand `first` and a comma in front of each
+// later one, every byte of the arguments moved once: operand first + i moves
+// on by the name, the bracket and the i commas before it.
+void spreadCall(std::string& out, const OperandText& st, size_t first, std::string_view name) {
+    const size_t last = st.size() - 1, old = out.size();
+    out.append(name.size() + 1 + (last - first), ',');
+    char* p = out.data();
+    size_t end = old;
+    for (size_t i = last; i > first; --i) {
+        const size_t from = st.start(i), by = name.size() + 1 + (i - first);
+        std::memmove(p + from + by, p + from, end - from);
+        p[from + by - 1] = ',';
+        end = from;
+    }
+    const size_t from = st.start(first);
+    std::memmove(p + from + name.size() + 1, p + from, end - from);
+    std::memcpy(p + from, name.data(), name.size());
+    p[from + name.size()] = '(';
+}
+
 void appendQuoted(std::string& out, std::string_view s) {
     out += '"';
     for (char c : s) {
@@ -592,10 +638,106 @@ void appendQuoted(std::string& out, std::string_view s) {
     out += '"';
 }
 
+// The text of a reference token (tRef, tRefN, tArea, tAreaN and their
+// classes) at t for the cell (col, row).
+void appendReference(std::string& out, const uint8_t* t, uint32_t col, uint32_t row) {
+    const uint8_t b = baseToken(t[0]);
+    const uint8_t* d = t + 1;
+    if (b == 0x24 || b == 0x2C) {
+        uint16_t rw = readU16(d), cl = readU16(d + 2);
+        if (b == 0x2C) relocate(rw, cl, col, row);
+        appendCellRef(out, rw, cl & 0x3FFF, cl & 0x8000, cl & 0x4000);
+        return;
+    }
+    uint16_t r1 = readU16(d), r2 = readU16(d + 2), c1 = readU16(d + 4), c2 = readU16(d + 6);
+    if (b == 0x2D) {
+        relocate(r1, c1, col, row);
+        relocate(r2, c2, col, row);
+    }
+    appendAreaRef(out, r1, r2, c1, c2);
+}
+
+// A formula's text with a hole where each of its references goes: the
+// cells of a column mostly hold one formula over and over with other cell
+// references, and everything else in its text follows from the token bytes
+// that are not the references' rows and columns. Formulas that name a
+// sheet, a defined name or an array constant also depend on the workbook
+// and get no shape.
+// A hole is kHole and then the reference's number plus kFirstHole, both
+// ASCII: a code-page conversion leaves them as they are, so the converted
+// shape is the shape of the converted text.
+constexpr char kHole = '\x01';
+constexpr uint8_t kFirstHole = 0x20;
+// Longer formulas are rare and get no shape; this also bounds the text of
+// a shape, and the number of its references (five bytes each) to a byte.
+constexpr size_t kMaxShapeTokens = 256;
+static_assert(kFirstHole + kMaxShapeTokens / 5 < 0x80);
+
+struct Shape {
+    std::vector<uint32_t> holes;  // token offset of reference i
+    std::string text;             // the text, kHole and i where reference i goes
+    std::string key;              // the tokens, the references' rows and columns zeroed
+    std::string mask;             // 0xFF where a token byte must equal key, 0 elsewhere
+    bool cacheable = true;        // false once a token turns out to depend on the workbook
+    std::string converted;        // text after convertedBy, made on the first call that asks
+    TextConvert convertedBy = nullptr;
+
+    bool fits(std::span<const uint8_t> tokens) const {
+        if (tokens.size() != key.size() || key.empty()) return false;
+        const size_t n = tokens.size();
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t t, m, k;
+            std::memcpy(&t, tokens.data() + i, 8);
+            std::memcpy(&m, mask.data() + i, 8);
+            std::memcpy(&k, key.data() + i, 8);
+            if ((t & m) != k) return false;
+        }
+        for (; i < n; ++i)
+            if ((tokens[i] & static_cast<uint8_t>(mask[i])) != static_cast<uint8_t>(key[i])) return false;
+        return true;
+    }
+
+    // Keyed on tokens once their text was made with holes.
+    void keep(std::span<const uint8_t> tokens) {
+        key.assign(tokens.begin(), tokens.end());
+        mask.assign(tokens.size(), '\xFF');
+        for (uint32_t at : holes) {
+            const size_t payload = baseToken(tokens[at]) == 0x24 || baseToken(tokens[at]) == 0x2C ? 4 : 8;
+            for (size_t k = 1; k <= payload; ++k) key[at + k] = mask[at + k] = 0;
+        }
+    }
+
+    // The text for a formula that fits the shape, at the cell (col, row),
+    // converted when convert is given.
+    void fill(std::span<const uint8_t> tokens, uint32_t col, uint32_t row, std::string& out, TextConvert convert) {
+        if (convert && convertedBy != convert) {
+            converted = text;
+            convert(converted);
+            convertedBy = convert;
+        }
+        const std::string& from = convert ? converted : text;
+        const char* p = from.data();
+        const char* end = p + from.size();
+        while (p < end) {
+            const char* h = static_cast<const char*>(std::memchr(p, kHole, static_cast<size_t>(end - p)));
+            if (!h) {
+                out.append(p, static_cast<size_t>(end - p));
+                return;
+            }
+            out.append(p, static_cast<size_t>(h - p));
+            appendReference(out, tokens.data() + holes[static_cast<uint8_t>(h[1]) - kFirstHole], col, row);
+            p = h + 2;
+        }
+    }
+};
+
 // Appends the formula's text to out; false when the tokens cannot be read,
-// with out then holding whatever was appended so far.
+// with out then holding whatever was appended so far. With a shape, the
+// references are left as holes in the text and listed in the shape; a token
+// that depends on the workbook stops it there, with shape->cacheable false.
 bool appendFormula(const Workbook& wb, std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
-                   uint32_t col, uint32_t row, std::string& out) {
+                   uint32_t col, uint32_t row, std::string& out, Shape* shape = nullptr) {
     OperandText st(out);
     Cursor ex(extra);
     std::string scratch;
@@ -606,18 +748,25 @@ bool appendFormula(const Workbook& wb, std::span<const uint8_t> tokens, std::spa
         uint8_t p = tokens[pos];
         uint8_t b = baseToken(p);
         const uint8_t* d = tokens.data() + pos + 1;
+        const size_t at = pos;
         pos += len;
+        if (shape && (b == 0x20 || b == 0x23 || b == 0x39 || (b >= 0x3A && b <= 0x3D))) {
+            shape->cacheable = false;
+            return false;
+        }
         if (p >= 0x03 && p <= 0x11) {
-            static const char* ops[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
+            static constexpr std::string_view ops[] = {"+", "-", "*", "/", "^", "&", "<", "<=",
+                                                       "=", ">=", ">", "<>", " ", ",", ":"};
             if (st.size() < 2) return false;
-            out.insert(st.start(st.size() - 1), ops[p - 0x03]);
+            const std::string_view op = ops[p - 0x03];
+            insertAt(out, st.start(st.size() - 1), op);
             st.join(2);
             continue;
         }
         switch (b) {
             case 0x12: case 0x13:
                 if (st.size() == 0) return false;
-                out.insert(st.start(st.size() - 1), 1, b == 0x12 ? '+' : '-');
+                insertAt(out, st.start(st.size() - 1), b == 0x12 ? "+" : "-");
                 break;
             case 0x14:
                 if (st.size() == 0) return false;
@@ -625,22 +774,36 @@ bool appendFormula(const Workbook& wb, std::span<const uint8_t> tokens, std::spa
                 break;
             case 0x15:
                 if (st.size() == 0) return false;
-                out.insert(st.start(st.size() - 1), 1, '(');
+                insertAt(out, st.start(st.size() - 1), "(");
                 out += ')';
                 break;
             case 0x16: st.push(); break;
             case 0x17: {
-                scratch.clear();
+                // Converted straight into the text; only a string that holds
+                // a quote goes round again to have it doubled.
+                std::string& t = st.push();
+                const size_t open = t.size();
                 size_t cch = d[0];
-                if (d[1] & 1) appendUtf16le(scratch, d + 2, cch);
-                else appendLatin1(scratch, d + 2, cch);
-                appendQuoted(st.push(), scratch);
+                t += '"';
+                if (d[1] & 1) appendUtf16le(t, d + 2, cch);
+                else appendLatin1(t, d + 2, cch);
+                if (shape && t.find(kHole, open + 1) != std::string::npos) {
+                    shape->cacheable = false;
+                    return false;
+                }
+                if (t.find('"', open + 1) != std::string::npos) {
+                    scratch.assign(t, open + 1);
+                    t.resize(open);
+                    appendQuoted(t, scratch);
+                } else {
+                    t += '"';
+                }
                 break;
             }
             case 0x19:
                 if (d[0] & 0x10) {  // SUM with one argument
                     if (st.size() == 0) return false;
-                    out.insert(st.start(st.size() - 1), "SUM(");
+                    insertAt(out, st.start(st.size() - 1), "SUM(");
                     out += ')';
                 }
                 break;
@@ -687,10 +850,7 @@ bool appendFormula(const Workbook& wb, std::span<const uint8_t> tokens, std::spa
                     out += name;
                     out += "()";
                 } else {
-                    for (size_t i = st.size() - 1; i > args; --i) out.insert(st.start(i), 1, ',');
-                    size_t at = st.start(args);
-                    out.insert(at, 1, '(');
-                    out.insert(at, name);
+                    spreadCall(out, st, args, name);
                     out += ')';
                 }
                 if (n > 0) st.join(n);
@@ -714,19 +874,15 @@ bool appendFormula(const Workbook& wb, std::span<const uint8_t> tokens, std::spa
                     st.push("#NAME?");
                 break;
             }
-            case 0x24: case 0x2C: {
-                uint16_t rw = readU16(d), cl = readU16(d + 2);
-                if (b == 0x2C) relocate(rw, cl, col, row);
-                appendCellRef(st.push(), rw, cl & 0x3FFF, cl & 0x8000, cl & 0x4000);
-                break;
-            }
-            case 0x25: case 0x2D: {
-                uint16_t r1 = readU16(d), r2 = readU16(d + 2), c1 = readU16(d + 4), c2 = readU16(d + 6);
-                if (b == 0x2D) {
-                    relocate(r1, c1, col, row);
-                    relocate(r2, c2, col, row);
+            case 0x24: case 0x2C: case 0x25: case 0x2D: {
+                std::string& t = st.push();
+                if (!shape) {
+                    appendReference(t, tokens.data() + at, col, row);
+                    break;
                 }
-                appendAreaRef(st.push(), r1, r2, c1, c2);
+                t += kHole;
+                t += static_cast<char>(kFirstHole + shape->holes.size());
+                shape->holes.push_back(static_cast<uint32_t>(at));
                 break;
             }
             case 0x2A: case 0x2B: st.push("#REF!"); break;
@@ -767,12 +923,50 @@ std::string formulaToText(const Workbook& wb, std::span<const uint8_t> tokens, s
 }
 
 void appendFormulaText(const Workbook& wb, std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
-                       uint32_t col, uint32_t row, std::string& out) {
+                       uint32_t col, uint32_t row, std::string& out, TextConvert convert) {
+    // The shapes met last, a few per thread: one slot per token count and
+    // first and last byte, which a column's copies of a formula share.
+    constexpr size_t kSlots = 16;
+    struct Shapes {
+        Shape kept[kSlots];
+        Shape fresh;  // the one being made, which takes a slot's place when done
+    };
+    static thread_local Shapes shapes;  // one thread-local look-up per formula
+    Shape& fresh = shapes.fresh;
     size_t start = out.size();
-    if (!appendFormula(wb, tokens, extra, col, row, out)) {
-        out.resize(start);
-        out += "#FORMULA?";
+    if (!tokens.empty() && tokens.size() <= kMaxShapeTokens) {
+        Shape& slot = shapes.kept[(tokens.size() * 7 + tokens.front() * 3 + tokens.back()) % kSlots];
+        if (slot.fits(tokens)) {
+            slot.fill(tokens, col, row, out, convert);
+            return;
+        }
+        fresh.holes.clear();
+        fresh.text.clear();
+        fresh.cacheable = true;
+        fresh.convertedBy = nullptr;
+        bool ok = appendFormula(wb, tokens, extra, col, row, fresh.text, &fresh);
+        if (ok) {
+            fresh.keep(tokens);
+            std::swap(slot, fresh);
+            slot.fill(tokens, col, row, out, convert);
+            return;
+        }
+        if (fresh.cacheable) {  // the tokens cannot be read, with holes or without
+            out += "#FORMULA?";
+            return;
+        }
     }
+    if (!convert) {
+        if (!appendFormula(wb, tokens, extra, col, row, out)) {
+            out.resize(start);
+            out += "#FORMULA?";
+        }
+        return;
+    }
+    std::string text;
+    if (!appendFormula(wb, tokens, extra, col, row, text)) text = "#FORMULA?";
+    convert(text);
+    out += text;
 }
 
 }  // namespace tabulix::biff

@@ -18,9 +18,18 @@ namespace tabulix::biff {
 std::string formulaToText(const Workbook& wb, std::span<const uint8_t> tokens,
                           std::span<const uint8_t> extra, uint32_t col, uint32_t row);
 
-// The same text appended to out, which may already hold a prefix ("=").
+// A conversion of a whole text (to a code page) that leaves ASCII as it is
+// and converts each character on its own.
+using TextConvert = void (*)(std::string&);
+
+// The same text appended to out, which may already hold a prefix ("="), and
+// converted by convert when given. The shapes of the last few formulas are
+// kept (per thread): a formula that differs from one of them only in its
+// references' rows and columns gets its text from the shape, converted once
+// per shape. Only tokens that need nothing of the workbook make a shape, so
+// a kept one never goes stale.
 void appendFormulaText(const Workbook& wb, std::span<const uint8_t> tokens, std::span<const uint8_t> extra,
-                       uint32_t col, uint32_t row, std::string& out);
+                       uint32_t col, uint32_t row, std::string& out, TextConvert convert = nullptr);
 
 // Rewrites the tokens of a shared formula for the cell (col, row): relative
 // tRefN/tAreaN (and their 3-D forms) become plain references. False when the

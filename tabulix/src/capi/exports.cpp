@@ -706,12 +706,14 @@ const char *TABULIX_CALL GetCellText(int32_t col, int32_t row)
         // Text cells are the bulk of a question bank and need no rule but the last.
         if (cell->kind == CellKind::Text)
             return legacyTexts().get(c.wb.strings, cell->ref);
-        // Numbers, dates and formulas are written straight into the slot;
-        // only a text that is not ASCII then needs converting.
+        // Numbers, dates and formulas are written straight into the slot.
+        // Only a formula's text can hold more than ASCII (its strings,
+        // sheet and defined names), and it is converted on its way there
+        // (a column's copies of one formula share one conversion): the
+        // other texts are digits and words.
         std::string &out = textSlot();
         out.clear();
-        appendCellText(c.wb, c.sh, *cell, c.col, c.row, out);
-        makeLegacy(out);
+        appendCellText(c.wb, c.sh, *cell, c.col, c.row, out, makeLegacy);
         return out.c_str();
     });
 }

@@ -8,7 +8,8 @@ namespace tabulix
 {
 
 // Day count of y-m-d (m 1..12, d 1..31); exact for any year, negative ones too.
-inline int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+// Constant expressions, so the fixed days (the epochs, the last date) cost nothing.
+constexpr int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
 {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -25,7 +26,7 @@ struct CivilDate {
 };
 
 // The date of a day count; the inverse of daysFromCivil.
-inline CivilDate civilFromDays(int64_t z)
+constexpr CivilDate civilFromDays(int64_t z)
 {
     z += 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -43,7 +44,7 @@ inline CivilDate civilFromDays(int64_t z)
 // Day count of serial 0: 1904-01-01 in the 1904 system, 1899-12-30 in the
 // 1900 system (right from serial 61 on; earlier serials are one day off
 // because of the sheet's phantom 1900-02-29).
-inline int64_t epochDays(bool date1904)
+constexpr int64_t epochDays(bool date1904)
 {
     return date1904 ? daysFromCivil(1904, 1, 1) : daysFromCivil(1899, 12, 30);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace tabulix {
@@ -39,16 +40,124 @@ int scientificDigits(const char* p, const char* end, char* digits, int room, int
     return n;
 }
 
-// The digits of |a| rounded to 15 significant digits, without trailing
-// zeros, into digits (room for 20); returns their count (0 for zero and
-// non-finite values) and sets point as Decimal has it.
-int decimal15(double a, char* digits, int& point) {
+// 64 x 64 -> 128-bit product in two halves. Written out in 32-bit pieces
+// rather than with a 128-bit type, which the 32-bit Windows build lacks: one
+// form for every build, and four multiplications are nothing beside the
+// digits' work.
+struct Wide {
+    uint64_t hi, lo;
+};
+
+Wide multiplyWide(uint64_t a, uint64_t b) {
+    uint64_t a0 = static_cast<uint32_t>(a), a1 = a >> 32;
+    uint64_t b0 = static_cast<uint32_t>(b), b1 = b >> 32;
+    uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    uint64_t mid = (p00 >> 32) + static_cast<uint32_t>(p01) + static_cast<uint32_t>(p10);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), (mid << 32) | static_cast<uint32_t>(p00)};
+}
+
+// 5^k for k = 0..27, the powers that fit in 64 bits.
+constexpr uint64_t kPowersOfFive[28] = {
+    1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull,
+    9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
+    152587890625ull, 762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull,
+    476837158203125ull, 2384185791015625ull, 11920928955078125ull, 59604644775390625ull,
+    298023223876953125ull, 1490116119384765625ull, 7450580596923828125ull};
+
+constexpr uint64_t kE14 = 100000000000000ull, kE15 = 1000000000000000ull;
+
+// "00" "01" ... "99".
+constexpr struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+} kDigitPairs;
+
+// v (below 10^15) as exactly 15 digits at p, two at a time from both ends
+// of its 7- and 8-digit halves. Written straight where they are read from:
+// digits put together in a buffer and copied on would be read back across
+// the pieces just stored, which the processor cannot forward.
+void putFifteenDigits(char* p, uint64_t v) {
+    uint32_t hi = static_cast<uint32_t>(v / 100000000), lo = static_cast<uint32_t>(v % 100000000);
+    p[0] = static_cast<char>('0' + hi / 1000000);
+    hi %= 1000000;
+    for (int i = 5; i >= 1; i -= 2) {
+        uint32_t q = hi / 100;
+        std::memcpy(p + i, kDigitPairs.text + 2 * (hi - q * 100), 2);
+        hi = q;
+    }
+    for (int i = 13; i >= 7; i -= 2) {
+        uint32_t q = lo / 100;
+        std::memcpy(p + i, kDigitPairs.text + 2 * (lo - q * 100), 2);
+        lo = q;
+    }
+}
+
+// The 15-digit rounding of a (positive, finite) worked out exactly in
+// integers for 1E-13 <= a < 1E15, the numbers a sheet mostly holds:
+// a = m * 2^e, so a * 10^k = m * 5^k * 2^(e+k), and with k chosen to bring
+// that between 1E14 and 1E15 its integer part is the 15 digits and the bits
+// shifted out decide the rounding, halfway to even as printf rounds.
+// False outside that range, for the general conversion to do.
+bool quickDecimal15(double a, char* digits, int& count, int& point) {
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+    if (biased == 0 || biased == 0x7FF) return false;  // subnormal, infinite, NaN
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int e = biased - 1075;
+    // floor(log10 a) is floor(log2(a) * log10(2)) or one more: tried in that order.
+    int dec = ((biased - 1023) * 78913) >> 18;
+    for (int attempt = 0; attempt < 2; ++attempt, ++dec) {
+        const int k = 14 - dec;
+        const int shift = -(e + k);  // a * 10^k = product / 2^shift
+        if (k < 0 || k > 27 || shift < 1 || shift > 127) return false;
+        const Wide p = multiplyWide(m, kPowersOfFive[k]);
+        uint64_t whole;
+        Wide rest, half;
+        if (shift < 64) {
+            if (p.hi >> shift) continue;  // 2^64 or more: far past 15 digits
+            whole = (p.lo >> shift) | (p.hi << (64 - shift));
+            rest = {0, p.lo & ((uint64_t{1} << shift) - 1)};
+            half = {0, uint64_t{1} << (shift - 1)};
+        } else {
+            whole = p.hi >> (shift - 64);
+            rest = {shift == 64 ? 0 : p.hi & ((uint64_t{1} << (shift - 64)) - 1), p.lo};
+            half = shift == 64 ? Wide{0, uint64_t{1} << 63} : Wide{uint64_t{1} << (shift - 65), 0};
+        }
+        if (whole >= kE15) continue;
+        if (whole < kE14) return false;
+        const bool above = rest.hi != half.hi ? rest.hi > half.hi : rest.lo > half.lo;
+        const bool tie = rest.hi == half.hi && rest.lo == half.lo;
+        if (above || (tie && (whole & 1))) ++whole;
+        point = dec + 1;
+        if (whole == kE15) {  // 9.99...95 and up carried into the next power of ten
+            digits[0] = '1';
+            count = 1;
+            point = dec + 2;
+            return true;
+        }
+        putFifteenDigits(digits, whole);
+        count = 15;
+        while (digits[count - 1] == '0') --count;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int decimal15General(double a, char* digits, int& point) {
     a = std::fabs(a);
     point = 0;
     if (a == 0.0 || !std::isfinite(a)) return 0;
     // Rounded to 15 significant digits as printf's "%.14e" rounds, from the
     // shortest digits that read back as the same double (the cheap form of
-    // to_chars): this runs once per number shown.
+    // to_chars), for any value.
     // - 15 digits or fewer: they are the rounding, as the value lies within
     //   half a unit of their last place, far less than half a unit of the 15th.
     // - 16 or 17: rounding them at the 15th digit rounds the value, unless the
@@ -83,6 +192,15 @@ int decimal15(double a, char* digits, int& point) {
     point = n ? exp + 1 : 0;
     return n;
 }
+
+int decimal15(double a, char* digits, int& point) {
+    a = std::fabs(a);
+    int count = 0;
+    if (quickDecimal15(a, digits, count, point)) return count;
+    return decimal15General(a, digits, point);
+}
+
+namespace {
 
 Decimal toDecimal15(double a) {
     Decimal d;
@@ -189,7 +307,7 @@ std::string generalText(double a) {
 // Calendar.
 
 // Serial of 10000-01-01: dates at or past it have no text.
-double serialLimit(bool date1904) {
+constexpr double serialLimit(bool date1904) {
     return static_cast<double>(daysFromCivil(10000, 1, 1) - epochDays(date1904));
 }
 
@@ -998,7 +1116,7 @@ void appendNumberText(double v, std::string& out) {
     if (v == std::trunc(v) && std::fabs(v) < 1e15) {
         char buf[24];
         auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v));
-        out.append(buf, r.ptr);
+        out.append(buf, static_cast<size_t>(r.ptr - buf));
         return;
     }
     char digits[20];
@@ -1027,7 +1145,7 @@ void appendNumberText(double v, std::string& out) {
                 for (int i = point; i < n; ++i) *w++ = digits[i];
             }
         }
-        out.append(buf, w);
+        out.append(buf, static_cast<size_t>(w - buf));
         return;
     }
     Decimal d;
@@ -1051,14 +1169,16 @@ bool shortDateTimeText(double serial, bool date1904, std::string& out) {
 }
 
 bool appendShortDateTimeText(double serial, bool date1904, std::string& out) {
-    if (!(serial >= 0.0) || serial >= serialLimit(date1904)) return false;
-    int64_t days = static_cast<int64_t>(std::floor(serial));
+    static constexpr double kLimit[2] = {serialLimit(false), serialLimit(true)};
+    static constexpr int64_t kEpoch[2] = {epochDays(false), epochDays(true)};
+    if (!(serial >= 0.0) || serial >= kLimit[date1904]) return false;
+    int64_t days = static_cast<int64_t>(serial);  // not negative: the floor
     int64_t secs = std::llround((serial - static_cast<double>(days)) * 86400.0);
     if (secs >= 86400) {
         ++days;
         secs -= 86400;
     }
-    const CivilDate date = civilFromDays(epochDays(date1904) + days);
+    const CivilDate date = civilFromDays(kEpoch[date1904] + days);
     // y/m/d h:mm:ss; written by hand, as printf's format parsing would cost
     // more than the date arithmetic for every date cell read.
     char buf[160]; // room for five numbers of any size and the separators
@@ -1068,18 +1188,22 @@ bool appendShortDateTimeText(double serial, bool date1904, std::string& out) {
         *w++ = static_cast<char>('0' + v / 10);
         *w++ = static_cast<char>('0' + v % 10);
     };
+    auto upToTwo = [&w](unsigned v) {  // month, day, hour
+        if (v >= 10) *w++ = static_cast<char>('0' + v / 10);
+        *w++ = static_cast<char>('0' + v % 10);
+    };
     num(static_cast<long>(date.year));
     *w++ = '/';
-    num(static_cast<long>(date.month));
+    upToTwo(date.month);
     *w++ = '/';
-    num(static_cast<long>(date.day));
+    upToTwo(date.day);
     *w++ = ' ';
-    num(static_cast<long>(secs / 3600));
+    upToTwo(static_cast<unsigned>(secs / 3600));
     *w++ = ':';
     two(static_cast<int>(secs / 60 % 60));
     *w++ = ':';
     two(static_cast<int>(secs % 60));
-    out.append(buf, w);
+    out.append(buf, static_cast<size_t>(w - buf));
     return true;
 }
 

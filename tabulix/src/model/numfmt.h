@@ -18,6 +18,15 @@ bool isDateTimeFormat(std::string_view code);
 std::string numberText(double v);
 void appendNumberText(double v, std::string& out);
 
+// The digits of |v| rounded to 15 significant digits as printf's "%.14e"
+// rounds (halfway to even), without trailing zeros, into digits (room for
+// 20); returns their count, 0 for zero and non-finite values, and sets point
+// so that |v| = 0.d1d2d3... x 10^point. Most values are worked out exactly in
+// integers; decimal15General is the conversion through the shortest digits
+// that takes every other value, and gives the same for those.
+int decimal15(double v, char* digits, int& point);
+int decimal15General(double v, char* digits, int& point);
+
 // "yyyy/M/d H:mm:ss" for a date serial; false when the serial is negative or
 // not below the serial of 10000-01-01.
 bool shortDateTimeText(double serial, bool date1904, std::string& out);

@@ -365,10 +365,17 @@ std::string errorText(uint8_t code) {
 
 namespace {
 void appendFormulaOf(const Workbook& wb, const Sheet& sh, const Formula& f, uint32_t col, uint32_t row,
-                     std::string& out) {
+                     std::string& out, biff::TextConvert convert = nullptr) {
     out += '=';
-    if (f.source != Formula::kNoSource) out += wb.strings.get(f.source);
-    else biff::appendFormulaText(wb, sh.tokens(f), sh.extra(f), col, row, out);
+    if (f.source == Formula::kNoSource) {
+        biff::appendFormulaText(wb, sh.tokens(f), sh.extra(f), col, row, out, convert);
+    } else if (!convert) {
+        out += wb.strings.get(f.source);
+    } else {
+        std::string text(wb.strings.get(f.source));
+        convert(text);
+        out += text;
+    }
 }
 }  // namespace
 
@@ -391,7 +398,7 @@ std::string cellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint
 }
 
 void appendCellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row,
-                    std::string& out) {
+                    std::string& out, void (*convertFormula)(std::string&)) {
     const Cell* c = &cell;
     uint16_t fmt = xfAt(wb, c->xf).format;
     const Formula* f = nullptr;
@@ -408,8 +415,11 @@ void appendCellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint3
         }
     }
     bool typedDate = (c->flags & Cell::kTypedDate) != 0;
-    if (isNum && (typedDate || isDateFormatIndex(wb, fmt)) && appendShortDateTimeText(num, wb.date1904, out)) return;
-    if (f) return appendFormulaOf(wb, sh, *f, col, row, out);
+    // Formats below 14 (General, the number and percent formats) are never dates.
+    if (isNum && (typedDate || (fmt >= 14 && isDateFormatIndex(wb, fmt))) &&
+        appendShortDateTimeText(num, wb.date1904, out))
+        return;
+    if (f) return appendFormulaOf(wb, sh, *f, col, row, out, convertFormula);
     switch (c->kind) {
         case CellKind::Number:
             appendNumberText(fmt == 9 || fmt == 10 ? num * 100 : num, out);

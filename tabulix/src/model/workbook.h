@@ -420,8 +420,10 @@ std::string_view cellString(const Workbook& wb, const Cell& c);      // Text cel
 std::string cellText(const Workbook& wb, const Sheet& sh, uint32_t col, uint32_t row);
 // The same for a cell already found at (col, row), and appended to out.
 std::string cellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row);
+// convertFormula, when given, converts a formula's text (the only one that is
+// not ASCII) on its way out; it must leave ASCII as it is.
 void appendCellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row,
-                    std::string& out);
+                    std::string& out, void (*convertFormula)(std::string&) = nullptr);
 // "=..." in A1 syntax; empty when the cell holds no formula.
 std::string formulaText(const Workbook& wb, const Sheet& sh, const Formula& f, uint32_t col, uint32_t row);
 std::string errorText(uint8_t code);   // "#DIV/0!" ...
