@@ -2,8 +2,9 @@
 // one status update (the settings screen's Label15, with the import's own text) and one
 // event pass, with no workbook read at all. The floor under which no bank of that many
 // rows reaches the board. Each part alone and both together, rounds interleaved.
-//   bench_row_pass [ROWS] [ROUNDS]
-// Run pinned (taskset -c N): prints the median seconds of each.
+//   bench_row_pass [ROWS] [ROUNDS] [rule]
+// Run pinned (taskset -c N): prints the median seconds of each. With "rule" only both
+// together are run: a whole process to set beside the bank to the board (same start-up).
 #include "setup/bankboard.h"
 #include "setup/settingsscreen.h"
 #include "stage/contest.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 int main(int argc, char **argv)
@@ -27,6 +29,7 @@ int main(int argc, char **argv)
     installFontSubstitutions();
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1048576;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const bool ruleOnly = argc > 3 && std::strcmp(argv[3], "rule") == 0;
     {
         bench::ShownContest shown;
         Contest &contest = *shown.contest;
@@ -44,8 +47,11 @@ int main(int argc, char **argv)
         } parts[] = {{"status update", true, false, {}},
                      {"event pass", false, true, {}},
                      {"both (the rule)", true, true, {}}};
+        const auto run = ruleOnly ? std::begin(parts) + 2 : std::begin(parts);
         for (int round = 0; round < rounds; ++round) {
             for (Part &p : parts) {
+                if (&p < run)
+                    continue;
                 const auto start = std::chrono::steady_clock::now();
                 for (int r = 0; r < rows; ++r) {
                     if (p.text)
@@ -59,6 +65,8 @@ int main(int argc, char **argv)
             }
         }
         for (Part &p : parts) {
+            if (p.seconds.empty())
+                continue;
             std::sort(p.seconds.begin(), p.seconds.end());
             std::printf("%-16s %d rows: median %.3f s (%.0f ns a row)\n", p.name, rows,
                         p.seconds[p.seconds.size() / 2],

@@ -11,7 +11,8 @@
 #   .xls read of the same bank                against the read floor (floors/floor_read.c),
 #                                             FreeXL and xlrd
 #   mixed-20000.xls (numbers, formulas)       against xlrd
-#   a 1,048,576-row .xlsx bank to the board   bench_bank_to_board (seconds, MiB)
+#   a 1,048,576-row .xlsx bank to the board   bench_bank_to_board (seconds, MiB), and beside it
+#                                             the import's per-row rule alone (bench_row_pass)
 #   --check-bank on the 65,535-row bank       quizmara --check-bank (seconds, MiB)
 #   start-up to the first screen              quizmara --exit-when-ready against bench_bare_window
 # The banks are written into a temporary folder by the generators in the peers folder
@@ -25,7 +26,7 @@ REPO=$(cd "$(dirname "$0")/../.." && pwd)
 PEERS=${PEERS_DIR:-$REPO/tests/bench/peers}
 BIN=${QUIZMARA_BIN:-$REPO/build/bin}
 BIG_ROWS=${BIG_ROWS:-1048576}
-for t in tabulix_read quizmara bench_bank_to_board bench_bare_window; do
+for t in tabulix_read quizmara bench_bank_to_board bench_row_pass bench_bare_window; do
   [ -x "$BIN/$t" ] || { echo "missing $BIN/$t: build the project first" >&2; exit 1; }
 done
 [ -f "$PEERS/make_big.py" ] || { echo "no bench generators in $PEERS (set PEERS_DIR)" >&2; exit 1; }
@@ -78,6 +79,7 @@ pyhas xlrd && bench_add m_xlrd "mixed: xlrd" /usr/bin/python3 "$PEERS/peer_xlrd.
 bench_add g_floor "big xlsx: zlib inflate floor" ./floor_inflate bank-big.xlsx
 bench_add g_tabulix "big xlsx: tabulix" "$BIN/tabulix_read" bank-big.xlsx
 bench_add g_board "big xlsx: bank to the board" "$BIN/bench_bank_to_board" "$W/bank-big.xlsx"
+bench_add g_rule "big xlsx: the per-row rule alone" "$BIN/bench_row_pass" "$BIG_ROWS" 1 rule
 bench_add c_board "check: bank to the board" "$BIN/bench_bank_to_board" "$W/$B"
 bench_add c_check "check: quizmara --check-bank" "$BIN/quizmara" --home "$W/home" --check-bank "$W/$B"
 bench_add s_bare "start-up: bare Qt window" "$BIN/bench_bare_window"
@@ -109,7 +111,7 @@ echo "| mixed-20000.xls (numbers, formulas) |" \
   "xlrd $(slower m_xlrd m_tabulix)× slower than tabulix |" \
   "≥ 10× faster than xlrd |"
 echo "| $BIG_ROWS-row .xlsx bank to the board |" \
-  "$(w g_board) s, $(bench_rss g_board) MiB; $(r "$(w g_board)" "$(w g_tabulix)")× tabulix reading it alone ($(w g_tabulix) s, $(bench_rss g_tabulix) MiB), $(r "$(w g_board)" "$(w g_floor)")× its zlib floor |" \
+  "$(w g_board) s, $(bench_rss g_board) MiB; $(r "$(w g_board)" "$(w g_tabulix)")× tabulix reading it alone ($(w g_tabulix) s, $(bench_rss g_tabulix) MiB), $(r "$(w g_board)" "$(w g_floor)")× its zlib floor; without the per-row status update and event pass ($(w g_rule) s alone, same start-up) $(echo "$(w g_board) $(w g_rule)" | awk '{printf "%.4f", $1 - $2}') s |" \
   "– |" "≤ 3 s, ≤ 600 MB |"
 echo "| --check-bank, 65,535-row .xls bank |" \
   "$(w c_check) s, $(bench_rss c_check) MiB; $(r "$(w c_check)" "$(w c_board)")× the same bank to the board |" \
@@ -122,7 +124,7 @@ echo "== every command"
 bench_details
 echo
 echo "== what each read (last round)"
-for id in x_tabulix b_tabulix m_tabulix g_tabulix g_board c_board; do
+for id in x_tabulix b_tabulix m_tabulix g_tabulix g_board g_rule c_board; do
   printf '%-46s %s\n' "${BENCH_LABEL[$id]}" "$(bench_output $id)"
 done
 pyhas openpyxl && printf '%-46s %s\n' "${BENCH_LABEL[x_openpyxl]}" "$(bench_output x_openpyxl) (cells with a value, characters)"
