@@ -150,15 +150,58 @@ std::optional<QString> BankBoard::loadBankFile(const QString &path, BankFileRead
     BankFileRead &read = *info;
     // Looked up once: a sheet may have a million rows.
     const RowStatusText progressLine(tr("状态：正在合并第：%1行"));
-    read = readBankFile(path, [status, &progressLine](int row) {
-        // One update and one event pass per row: the window stays alive on long banks.
-        if (status)
-            status->setText(progressLine(row));
-        QCoreApplication::processEvents();
-    });
+    {
+        FramePacedLabel paced(status, m_contest.clock());
+        read = readBankFile(path, [&paced, &progressLine](int row) {
+            // One update and one event pass per row: the window stays alive on long banks.
+            paced.setText(progressLine(row));
+            QCoreApplication::processEvents();
+            paced.passDone();
+        });
+    }
     if (read.text)
         setStatus(tr("状态：题库打开"));
     return read.text;
+}
+
+FramePacedLabel::FramePacedLabel(QLabel *label, const Clock &clock)
+    : m_label(label), m_clock(clock)
+{
+    // A label whose updates someone else holds is left as it is.
+    if (m_label && m_label->updatesEnabled()) {
+        m_label->setUpdatesEnabled(false);
+        m_held = true;
+    }
+}
+
+FramePacedLabel::~FramePacedLabel()
+{
+    if (m_held && m_label)
+        m_label->setUpdatesEnabled(true); // and so repainted at the next pass
+}
+
+void FramePacedLabel::setText(const QString &text)
+{
+    if (!m_label)
+        return;
+    m_label->setText(text);
+    if (!m_held)
+        return;
+    const double now = m_clock.now();
+    if (m_first || now >= m_nextPaint) {
+        m_first = false;
+        m_nextPaint = now + kFrameSeconds;
+        m_label->setUpdatesEnabled(true); // repaints it in the coming pass
+        m_open = true;
+    }
+}
+
+void FramePacedLabel::passDone()
+{
+    if (m_open && m_label) {
+        m_label->setUpdatesEnabled(false);
+        m_open = false;
+    }
 }
 
 RowStatusText::RowStatusText(const QString &pattern) : m_pattern(pattern)

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <optional>
 
+class Clock;
 class Contest;
 class QLabel;
 class QListView;
@@ -32,6 +33,36 @@ public:
 private:
     QString m_pattern;
     qsizetype m_at = -1; // where its one %1 stands; -1: left to arg()
+};
+
+// A status label whose text changes far faster than any screen can show it (a row of
+// a bank at a time): its text is set every time, but it is repainted at most once a
+// frame. A repaint goes out to the window system, which costs about 100 us a row
+// under X, so painting every row of a big bank would take minutes. From construction
+// to destruction the label's own updates are held, except in the event pass after a
+// setText that comes a frame or more after the last repaint; at the end it is
+// repainted with whatever it then shows.
+class FramePacedLabel
+{
+public:
+    static constexpr double kFrameSeconds = 1.0 / 60;
+
+    FramePacedLabel(QLabel *label, const Clock &clock);
+    ~FramePacedLabel();
+    FramePacedLabel(const FramePacedLabel &) = delete;
+    FramePacedLabel &operator=(const FramePacedLabel &) = delete;
+
+    void setText(const QString &text);
+    // After the event pass that follows setText.
+    void passDone();
+
+private:
+    QPointer<QLabel> m_label; // the screen may go while events run
+    const Clock &m_clock;
+    double m_nextPaint = 0;
+    bool m_first = true;
+    bool m_open = false; // updates let through for the current pass
+    bool m_held = false; // this object disabled the label's updates
 };
 
 // The settings screen's bank operations: it opens banks for a preview (the show then

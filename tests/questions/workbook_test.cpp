@@ -90,6 +90,35 @@ private:
     QLabel *m_label;
 };
 
+// Records the status label's text at every event pass, and moves the clock on by `step`
+// seconds after each: an event that posts itself again is delivered once a pass.
+class PassTexts : public QObject
+{
+public:
+    PassTexts(QLabel *label, ManualClock &clock, double step)
+        : m_label(label), m_clock(clock), m_step(step)
+    {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    QStringList texts;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        texts << m_label->text();
+        m_clock.t += m_step;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        return true;
+    }
+
+private:
+    QLabel *m_label;
+    ManualClock &m_clock;
+    double m_step;
+};
+
 // A workbook package of stored (uncompressed) parts, as small as the library reads: the
 // first sheet is `sheet`, the shared strings `strings`.
 QByteArray storedWorkbook(const QByteArray &sheet, const QByteArray &strings)
@@ -184,22 +213,32 @@ TEST(WorkbookImport, TheFixtureBankGivesItsTableWithAStatusPerRow)
     EXPECT_EQ(rows.front(), 0);
     EXPECT_EQ(rows.back(), 30);
 
-    // Through the settings screen: the status label repaints for every row.
+    // Through the settings screen: the status label is set for every row and the events
+    // run once a row, but it is repainted at most once a frame. Here each pass takes 5 ms,
+    // so a frame (1/60 s) has passed every fourth row.
     TestInstall install;
     Contest &contest = install.contest();
     SettingsScreen &s = contest.settings();
     BankBoard &board = BankBoard::of(contest);
     auto *status = s.findChild<QLabel *>(QStringLiteral("Label15"));
     s.show();
+    QCoreApplication::processEvents();
     PaintedTexts painted(status);
+    PassTexts passes(status, install.clock, 0.005);
     install.prompter.files.push_back(xls);
     ASSERT_TRUE(board.openBank());
     EXPECT_TRUE(install.prompter.messages.isEmpty());
-    QStringList perRow;
-    for (int r = 0; r < 31; ++r)
+    QStringList perRow, everyFourth;
+    for (int r = 0; r < 31; ++r) {
         perRow << QStringLiteral("状态：正在合并第：") + QString::number(r) + QStringLiteral("行");
-    EXPECT_EQ(painted.texts, perRow);
+        if (r % 4 == 0)
+            everyFourth << perRow.last();
+    }
+    EXPECT_EQ(passes.texts, perRow);
     EXPECT_EQ(status->text(), QStringLiteral("状态：题库打开"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(painted.texts, everyFourth + QStringList{QStringLiteral("状态：题库打开")});
+    EXPECT_TRUE(status->updatesEnabled());
 
     const QuestionTable &table = board.questionTable();
     EXPECT_EQ(table.rowCount(), 32); // a blank row after the last sheet row
