@@ -47,8 +47,15 @@ struct Program {
             Contest::Seams{install.prompter, clock, install.random, install.shell, install.wave});
         phones = &PhoneBuzzers::of(*contest);
         phones->server().setLimits(limits);
-        port = freePort();
-        started = phones->start(port, QStringLiteral("1234"));
+        // The probed port is free only until the probe closes it: on a busy machine another
+        // program's connection may take it first, so a few ports are tried.
+        const qsizetype said = install.prompter.messages.size();
+        for (int attempt = 0; attempt < 8 && !started; ++attempt) {
+            port = freePort();
+            started = phones->start(port, QStringLiteral("1234"));
+        }
+        if (started)
+            install.prompter.messages.resize(said); // what a taken port said
         question = std::make_unique<OpenQuestion>(contest->clock(), contest->cues(),
                                                   contest->state(), contest->show().settings());
         question->setQuestionText(QStringLiteral("题"));
