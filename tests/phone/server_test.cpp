@@ -53,6 +53,14 @@ double threadCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+// Between seeing the buzz-in open and pressing, as people do, longer than any credit for a
+// press's way back: a press sent at once, credited with round trips measured while the
+// machine was busy, would be judged to come before the opening.
+void reactAsPeopleDo()
+{
+    QTest::qWait(int(PhoneProtocol::kMaxCredit * 1000) + 50);
+}
+
 // The longest stretch of work the program's thread did between two ticks of a 5 ms
 // timer, in CPU time: what kept it from its events, whatever else the machine was doing.
 class BusyWatch
@@ -334,6 +342,7 @@ TEST(PhoneServer, ACrowdAndItsAttackers)
     program.open();
     WAIT_EQ(crowd.count(all, [](const Crowd::Client &c) { return c.phase == "open"; }),
             int(all.size()));
+    reactAsPeopleDo();
     crowd.sendEach(all, [](int) { return QByteArray(R"({"type":"press"})"); });
     WAIT_EQ(program.question->presses().size(), size_t(12));
     WAIT_EQ(crowd.count(stations, [](const Crowd::Client &c) { return !c.result.isEmpty(); }), 12);
@@ -435,6 +444,7 @@ TEST(PhoneServer, ACrowdAndItsAttackers)
     // The next buzz-in still works for the phones in, the returned one among them.
     program.open();
     WAIT_EQ(crowd.client(back).phase, QStringLiteral("open"));
+    reactAsPeopleDo();
     crowd.send(back, R"({"type":"press"})");
     WAIT_EQ(crowd.client(back).result, QStringLiteral("won"));
     EXPECT_EQ(program.question->station(), 5);
