@@ -32,13 +32,9 @@ QStringView QuestionTable::field(int row, int column) const
     return QStringView(m_text).mid(c.offset, qsizetype(c.length));
 }
 
-namespace
+std::vector<QStringView> splitBankRows(QStringView text)
 {
-
-// Calls `row` with each row of a bank text in turn, cut as splitBankRows says.
-template <typename Row>
-void forEachBankRow(QStringView text, Row &&row)
-{
+    std::vector<QStringView> rows;
     const bool crlf = text.contains(u"\r\n");
     const qsizetype n = text.size();
     const QChar *p = text.data();
@@ -50,21 +46,13 @@ void forEachBankRow(QStringView text, Row &&row)
             // Only CR LF pairs end a row; a lone LF stays in its field.
             if (i == 0 || p[i - 1] != u'\r')
                 continue;
-            row(text.mid(start, i - 1 - start));
+            rows.push_back(text.mid(start, i - 1 - start));
         } else {
-            row(text.mid(start, i - start));
+            rows.push_back(text.mid(start, i - start));
         }
         start = i + 1;
     }
-    row(text.mid(start));
-}
-
-} // namespace
-
-std::vector<QStringView> splitBankRows(QStringView text)
-{
-    std::vector<QStringView> rows;
-    forEachBankRow(text, [&rows](QStringView row) { rows.push_back(row); });
+    rows.push_back(text.mid(start));
     return rows;
 }
 

@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <iterator>
 
-
 namespace
 {
 
@@ -188,8 +187,7 @@ void FramePacedLabel::setText(const QString &text)
     if (!m_held)
         return;
     const double now = m_clock.now();
-    if (m_first || now >= m_nextPaint) {
-        m_first = false;
+    if (now >= m_nextPaint) {
         m_nextPaint = now + kFrameSeconds;
         m_label->setUpdatesEnabled(true); // repaints it in the coming pass
         m_open = true;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <limits>
 #include <optional>
 
 class Clock;
@@ -59,8 +60,7 @@ public:
 private:
     QPointer<QLabel> m_label; // the screen may go while events run
     const Clock &m_clock;
-    double m_nextPaint = 0;
-    bool m_first = true;
+    double m_nextPaint = -std::numeric_limits<double>::infinity(); // the first at once
     bool m_open = false; // updates let through for the current pass
     bool m_held = false; // this object disabled the label's updates
 };
