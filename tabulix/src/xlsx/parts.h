@@ -26,11 +26,9 @@ bool readTheme(std::string_view xml, ThemeColors &out, std::string *detail);
 bool readStyles(std::string_view xml, const ThemeColors *theme, Workbook &wb, uint32_t &xfCount,
                 std::string *detail);
 // Adds every <si> text to the workbook's pool; out[i] is the pool index of item i.
-// quick: plain items are read straight from the bytes (false: the general
-// reader reads every one, which tests compare against).
-bool readSharedStrings(std::string_view xml, Workbook &wb, std::vector<uint32_t> &out,
-                       std::string *detail, bool quick = true);
-// The same from a reader over a part of (about) size bytes, e.g. one streamed.
+// x reads a part of (about) size bytes, e.g. one streamed. quick: plain items
+// are read straight from the bytes (false: the general reader reads every one,
+// which tests compare against).
 bool readSharedStrings(XmlReader &x, size_t size, Workbook &wb, std::vector<uint32_t> &out,
                        std::string *detail, bool quick = true);
 
@@ -39,8 +37,6 @@ struct SheetInputs {
     uint32_t xfCount = 1;
     bool quick = true; // plain cells read straight from the bytes, as for the strings
 };
-bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet &sh,
-               std::string *detail);
 bool readSheet(XmlReader &x, size_t size, const SheetInputs &in, Workbook &wb, Sheet &sh,
                std::string *detail);
 

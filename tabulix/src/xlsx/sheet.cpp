@@ -124,15 +124,6 @@ bool richText(XmlReader &x, std::string &out, std::string &scratch)
 // there) makes the quick path give up before it changes anything, and the
 // general reader reads that element as always.
 
-bool isSpaceByte(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-bool endsName(char c)
-{
-    return isSpaceByte(c) || c == '>' || c == '/' || c == '=';
-}
-
 // s holds lit at p.
 bool holds(std::string_view s, size_t p, std::string_view lit)
 {
@@ -171,12 +162,12 @@ bool quickTag(std::string_view s, size_t at, std::string_view name, QuickTag &t)
 {
     size_t n = s.size();
     if (at + 1 + name.size() >= n || s[at] != '<' || s.compare(at + 1, name.size(), name) != 0 ||
-        !endsName(s[at + 1 + name.size()]))
+        !endsXmlName(s[at + 1 + name.size()]))
         return false;
     size_t p = at + 1 + name.size();
     t.count = 0;
     for (;;) {
-        while (p < n && isSpaceByte(s[p]))
+        while (p < n && isXmlSpace(s[p]))
             ++p;
         if (p >= n)
             return false;
@@ -189,15 +180,15 @@ bool quickTag(std::string_view s, size_t at, std::string_view name, QuickTag &t)
             return true;
         }
         size_t an = p;
-        while (p < n && !endsName(s[p]))
+        while (p < n && !endsXmlName(s[p]))
             ++p;
         std::string_view aname = s.substr(an, p - an);
-        while (p < n && isSpaceByte(s[p]))
+        while (p < n && isXmlSpace(s[p]))
             ++p;
         if (aname.empty() || p >= n || s[p] != '=')
             return false;
         ++p;
-        while (p < n && isSpaceByte(s[p]))
+        while (p < n && isXmlSpace(s[p]))
             ++p;
         if (p >= n || (s[p] != '"' && s[p] != '\''))
             return false;
@@ -658,13 +649,6 @@ bool isoDateText(std::string_view s, std::string &out)
     return true;
 }
 
-bool readSharedStrings(std::string_view xml, Workbook &wb, std::vector<uint32_t> &out,
-                       std::string *detail, bool quick)
-{
-    XmlReader x(xml);
-    return readSharedStrings(x, xml.size(), wb, out, detail, quick);
-}
-
 bool readSharedStrings(XmlReader &x, size_t size, Workbook &wb, std::vector<uint32_t> &out,
                        std::string *detail, bool quick)
 {
@@ -698,13 +682,6 @@ bool readSharedStrings(XmlReader &x, size_t size, Workbook &wb, std::vector<uint
         }
     }
     return !x.failed();
-}
-
-bool readSheet(std::string_view xml, const SheetInputs &in, Workbook &wb, Sheet &sh,
-               std::string *detail)
-{
-    XmlReader x(xml);
-    return readSheet(x, xml.size(), in, wb, sh, detail);
 }
 
 bool readSheet(XmlReader &x, size_t size, const SheetInputs &in, Workbook &wb, Sheet &sh,

@@ -11,15 +11,6 @@ namespace tabulix::xlsx
 namespace
 {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-bool isNameEnd(char c)
-{
-    return isSpace(c) || c == '>' || c == '/' || c == '=';
-}
-
 // Names are short: a plain loop beats a library search per tag.
 std::string_view localOf(std::string_view q)
 {
@@ -223,7 +214,7 @@ XmlReader::Event XmlReader::token()
             pos_ = lt;
             if (starts_.empty()) {
                 for (char c : raw)
-                    if (!isSpace(c))
+                    if (!isXmlSpace(c))
                         return fail("text outside the root element");
                 continue;
             }
@@ -289,7 +280,7 @@ XmlReader::Event XmlReader::startTag()
 {
     size_t p = pos_ + 1;
     size_t nameStart = p;
-    while (p < doc_.size() && !isNameEnd(doc_[p]))
+    while (p < doc_.size() && !endsXmlName(doc_[p]))
         ++p;
     if (p == nameStart || p >= doc_.size())
         return fail("bad start tag");
@@ -301,7 +292,7 @@ XmlReader::Event XmlReader::startTag()
     attrs_.clear();
     size_t used = 0;
     for (;;) {
-        while (p < doc_.size() && isSpace(doc_[p]))
+        while (p < doc_.size() && isXmlSpace(doc_[p]))
             ++p;
         if (p >= doc_.size())
             return fail("unterminated start tag <" + std::string(qname) + ">");
@@ -318,15 +309,15 @@ XmlReader::Event XmlReader::startTag()
             return Start;
         }
         size_t an = p;
-        while (p < doc_.size() && !isNameEnd(doc_[p]))
+        while (p < doc_.size() && !endsXmlName(doc_[p]))
             ++p;
         std::string_view aname = doc_.substr(an, p - an);
-        while (p < doc_.size() && isSpace(doc_[p]))
+        while (p < doc_.size() && isXmlSpace(doc_[p]))
             ++p;
         if (aname.empty() || p >= doc_.size() || doc_[p] != '=')
             return fail("bad attribute");
         ++p;
-        while (p < doc_.size() && isSpace(doc_[p]))
+        while (p < doc_.size() && isXmlSpace(doc_[p]))
             ++p;
         if (p >= doc_.size() || (doc_[p] != '"' && doc_[p] != '\''))
             return fail("unquoted attribute value");
@@ -368,7 +359,7 @@ XmlReader::Event XmlReader::endTag()
     if (gt >= doc_.size())
         return fail("unterminated end tag");
     std::string_view qname = doc_.substr(p, gt - p);
-    while (!qname.empty() && isSpace(qname.back()))
+    while (!qname.empty() && isXmlSpace(qname.back()))
         qname.remove_suffix(1);
     if (starts_.empty() || top() != qname)
         return fail("</" + std::string(qname) + "> does not close " +

@@ -13,6 +13,16 @@
 namespace tabulix::xlsx
 {
 
+// XML's white space, and the bytes that end a name in a tag.
+inline bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+inline bool endsXmlName(char c)
+{
+    return isXmlSpace(c) || c == '>' || c == '/' || c == '=';
+}
+
 // Where a document read piece by piece comes from.
 class XmlSource
 {

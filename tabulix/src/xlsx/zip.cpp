@@ -336,7 +336,7 @@ bool ZipStream::more(std::string &out, size_t n)
     size_t got = want - z.avail_out;
     out.resize(old + got);
     produced_ += got;
-    if (rc == Z_STREAM_END || produced_ > size_ || rc != Z_OK || z.avail_in == 0) {
+    if (rc != Z_OK || produced_ > size_ || z.avail_in == 0) {
         if (rc == Z_OK && z.avail_in == 0 && z.avail_out == 0 && produced_ <= size_)
             return true; // the output filled just as the input ran out: ask again
         return finish(rc);

@@ -43,7 +43,7 @@ private:
     bool finish(int rc);
     std::span<const uint8_t> data_;
     uint64_t size_ = 0, produced_ = 0;
-    bool stored_ = false, started_ = false, done_ = false;
+    bool stored_ = false, done_ = false;
     std::string where_, error_;
     struct Inflater;
     Inflater *z_ = nullptr;
