@@ -326,13 +326,13 @@ std::string sheetPrefix(const Workbook& wb, uint16_t ixti, bool& ok) {
     return quoteSheetName(inner) + "!";
 }
 
-std::string quoteText(const std::string& s) {
-    std::string out = "\"";
+void appendQuoted(std::string& out, std::string_view s) {
+    out += '"';
     for (char c : s) {
         if (c == '"') out += '"';
         out += c;
     }
-    return out + "\"";
+    out += '"';
 }
 
 bool readXlString(Cursor& c, std::string& out) {
@@ -362,7 +362,7 @@ bool arrayConstant(Cursor& ex, std::string& out) {
                 case 0x02: {
                     std::string s;
                     if (!readXlString(ex, s)) return false;
-                    out += quoteText(s);
+                    appendQuoted(out, s);
                     break;
                 }
                 case 0x04: out += ex.u8() ? "TRUE" : "FALSE"; ex.skip(7); break;
@@ -627,15 +627,6 @@ void spreadCall(std::string& out, const OperandText& st, size_t first, std::stri
     std::memmove(p + from + name.size() + 1, p + from, end - from);
     std::memcpy(p + from, name.data(), name.size());
     p[from + name.size()] = '(';
-}
-
-void appendQuoted(std::string& out, std::string_view s) {
-    out += '"';
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
 }
 
 // The text of a reference token (tRef, tRefN, tArea, tAreaN and their

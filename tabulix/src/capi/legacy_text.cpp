@@ -9,13 +9,13 @@
 #include <new>
 #include <vector>
 
+#include "io/release.h"
 #include "model/workbook.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <iconv.h>
-#include <sys/mman.h>
 #endif
 
 namespace tabulix::capi
@@ -431,10 +431,8 @@ char *LegacyTextCache::room(size_t bytes)
         } else if (posix_memalign(&p, kBlockBytes, size) != 0) {
             p = nullptr;
         }
-#ifdef MADV_HUGEPAGE
         if (p && size >= kBlockBytes)
-            madvise(p, size, MADV_HUGEPAGE);
-#endif
+            tabulix::adviseLargePages(p, size);
 #endif
         kept_ += size;
         if (!p)

@@ -3,41 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "biff/formula.h"
+#include "io/release.h"
 #include "model/numfmt.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace tabulix {
-
-namespace {
-
-// Large pages for the whole 2 MiB pages inside [p, p + bytes); a hint only.
-void adviseLarge(const void* p, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kLarge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-
-}  // namespace
 
 // ---- StringPool -------------------------------------------------------------
 
 void StringPool::adviseLargePages() const {
-    adviseLarge(data_.data(), data_.capacity());
-    adviseLarge(offsets_.data(), offsets_.capacity() * sizeof(uint32_t));
+    tabulix::adviseLargePages(data_.data(), data_.capacity());
+    tabulix::adviseLargePages(offsets_.data(), offsets_.capacity() * sizeof(uint32_t));
 }
 
 uint32_t StringPool::add(std::string_view utf8) {
@@ -213,8 +190,8 @@ void CellStore::sortFar() const {
 }
 
 void CellStore::adviseLargePages() const {
-    adviseLarge(cells_.data(), cells_.capacity() * sizeof(Cell));
-    adviseLarge(farRows_.data(), farRows_.capacity() * sizeof(Cell));
+    tabulix::adviseLargePages(cells_.data(), cells_.capacity() * sizeof(Cell));
+    tabulix::adviseLargePages(farRows_.data(), farRows_.capacity() * sizeof(Cell));
 }
 
 void CellStore::clear() {
@@ -387,13 +364,8 @@ std::string formulaText(const Workbook& wb, const Sheet& sh, const Formula& f, u
 }
 
 std::string cellText(const Workbook& wb, const Sheet& sh, uint32_t col, uint32_t row) {
-    const Cell* c = sh.cells.find(col, row);
-    return c ? cellText(wb, sh, *c, col, row) : std::string();
-}
-
-std::string cellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row) {
     std::string out;
-    appendCellText(wb, sh, cell, col, row, out);
+    if (const Cell* c = sh.cells.find(col, row)) appendCellText(wb, sh, *c, col, row, out);
     return out;
 }
 

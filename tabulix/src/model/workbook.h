@@ -418,8 +418,7 @@ std::string_view cellString(const Workbook& wb, const Cell& c);      // Text cel
 
 // GetCellText conventions (date, formula, percent, stored text).
 std::string cellText(const Workbook& wb, const Sheet& sh, uint32_t col, uint32_t row);
-// The same for a cell already found at (col, row), and appended to out.
-std::string cellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row);
+// The same for a cell already found at (col, row), appended to out.
 // convertFormula, when given, converts a formula's text (the only one that is
 // not ASCII) on its way out; it must leave ASCII as it is.
 void appendCellText(const Workbook& wb, const Sheet& sh, const Cell& cell, uint32_t col, uint32_t row,
